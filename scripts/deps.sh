@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the program and the tests need.
+# Quick when everything is already there: apt-get runs only for what is missing.
+set -euo pipefail
+pkgs=(g++ cmake ninja-build pkg-config
+      qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6sql6-sqlite qt6-translations-l10n
+      libsqlite3-dev sqlite3 libsodium-dev libxlsxwriter-dev libbenchmark-dev
+      fonts-arphic-uming fonts-wqy-zenhei poppler-utils xvfb xauth imagemagick)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,31 @@
+#include "DataCon.h"
+#include "ErrorHandler.h"
+#include "Main.h"
+#include "Splash.h"
+#include "Startup.h"
+#include <QTimer>
+
+int main(int argc, char **argv)
+{
+    KorvelApplication app(argc, argv);
+    Startup::prepare(app);
+
+    FrmSplash = new TFrmSplash;
+    FrmSplash->show();
+    // Nothing else starts until the splash timer has fired once.
+    while (FrmSplash->Timer1->isActive())
+        app.processEvents(QEventLoop::WaitForMoreEvents);
+
+    DataFrmCon = new TDataFrmCon;
+    if (!DataFrmCon->DataModuleCreate()) {
+        delete FrmSplash;
+        return 0;
+    }
+    FrmMain = new TFrmMain;
+    delete FrmSplash;
+    FrmMain->showMaximized();
+    const int rc = app.exec();
+    delete FrmMain;
+    delete DataFrmCon;
+    return rc;
+}

@@ -1,0 +1,81 @@
+#include "ADOClass.h"
+#include "DataCon.h"
+#include "Messages.h"
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+void failure(const char16_t *text)
+{
+    Messages::show(QString::fromUtf16(text), QStringLiteral("系统提示"));
+}
+} // namespace
+
+TADOClass::TADOClass(TDataFrmCon *con) : Query(new Dataset), m_con(con ? con : DataFrmCon) {}
+
+TADOClass::~TADOClass() { delete Query; }
+
+void TADOClass::SetSQL(const QString &sql, const QVariantList &params)
+{
+    SQL = sql;
+    Params = params;
+}
+
+void TADOClass::Execute(const QString &sql, const QString &action)
+{
+    Execute(sql, action, sql == SQL ? Params : QVariantList());
+}
+
+void TADOClass::Execute(const QString &sql, const QString &action, const QVariantList &params)
+{
+    if (action == QLatin1String("Search"))
+        OpenSQL(sql, params);
+    else if (action == QLatin1String("ExecSQL"))
+        RunSQL(sql, params);
+    else if (action == QLatin1String("Add") || action == QLatin1String("Mod")
+             || action == QLatin1String("Del"))
+        UpdateSQL(sql, params);
+    else
+        failure(u"执行SQL语句失败，请检查！");
+}
+
+void TADOClass::OpenSQL(const QString &sql, const QVariantList &params)
+{
+    try {
+        Query->Close();
+        if (!m_con)
+            throw std::runtime_error("no data module");
+        Query->Open(m_con->ADOConData().connectionName(), sql, params);
+    } catch (const std::exception &) {
+        failure(u"执行SQL查询操作失败，请检查！");
+    }
+}
+
+bool TADOClass::command(const QString &sql, const QVariantList &params)
+{
+    try {
+        Query->Close();
+        if (!m_con)
+            return false;
+        QSqlQuery q(m_con->ADOConData());
+        if (!q.prepare(sql))
+            return false;
+        for (const auto &p : params)
+            q.addBindValue(p);
+        return q.exec();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void TADOClass::RunSQL(const QString &sql, const QVariantList &params)
+{
+    if (!command(sql, params))
+        failure(u"执行SQL更新操作失败，请检查！");
+}
+
+void TADOClass::UpdateSQL(const QString &sql, const QVariantList &params)
+{
+    if (!command(sql, params))
+        failure(u"执行更新数据失败，请检查！");
+}

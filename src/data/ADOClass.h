@@ -1,0 +1,35 @@
+#pragma once
+#include "Dataset.h"
+#include <QString>
+#include <QVariantList>
+
+class TDataFrmCon;
+
+// The query wrapper every window uses: runs a statement by its action word and turns
+// every database error into one fixed message. Values travel as bound parameters.
+class TADOClass {
+public:
+    explicit TADOClass(TDataFrmCon *con = nullptr); // nullptr: the program's DataFrmCon
+    ~TADOClass();
+    TADOClass(const TADOClass &) = delete;
+    TADOClass &operator=(const TADOClass &) = delete;
+
+    void SetSQL(const QString &sql, const QVariantList &params = {});
+    QString GetSQL() const { return SQL; }
+    // Runs sql by action word ("Search", "ExecSQL", "Add", "Mod", "Del"; exact case).
+    // The parameters given to SetSQL travel with the same text.
+    void Execute(const QString &sql, const QString &action);
+    void Execute(const QString &sql, const QString &action, const QVariantList &params);
+    void OpenSQL(const QString &sql, const QVariantList &params = {});
+    void RunSQL(const QString &sql, const QVariantList &params = {});
+    void UpdateSQL(const QString &sql, const QVariantList &params = {});
+
+    Dataset *const Query;      // the open result; grids and reports bind to it
+    Dataset *DataSource() const { return Query; }
+
+private:
+    bool command(const QString &sql, const QVariantList &params);
+    TDataFrmCon *m_con;
+    QString SQL;
+    QVariantList Params;
+};

@@ -1,0 +1,67 @@
+#include "DataCon.h"
+#include "AppPaths.h"
+#include "DataFile.h"
+#include "JetFunctions.h"
+#include "Messages.h"
+#include "PubModule.h"
+#include "Settings.h"
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <stdexcept>
+
+TDataFrmCon *DataFrmCon = nullptr;
+
+TDataFrmCon::TDataFrmCon()
+    : m_name(QStringLiteral("ADOConData-") + QUuid::createUuid().toString(QUuid::Id128))
+{
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+}
+
+TDataFrmCon::~TDataFrmCon()
+{
+    Close();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+bool TDataFrmCon::DataModuleCreate()
+{
+    const QString path = AppPaths::dataFile();
+    if (!QFileInfo(path).isFile()) {
+        Messages::info(QStringLiteral("数据库文件没有找到，系统停止运行。"));
+        return false;
+    }
+    DataPath = path;
+    PurviewList.clear();
+    return true;
+}
+
+bool TDataFrmCon::Connected() const { return QSqlDatabase::database(m_name, false).isOpen(); }
+
+QSqlDatabase TDataFrmCon::ADOConData()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (db.isOpen())
+        return db;
+    if (DataPath.isEmpty() || !QFileInfo(DataPath).isFile())
+        throw std::runtime_error("the data file was not found");
+    db.setDatabaseName(DataFile::openUri(DataPath));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        throw std::runtime_error(db.lastError().text().toStdString());
+    const QString why = DataFile::verify(db, Settings::dbPassword());
+    if (!why.isEmpty()) {
+        db.close();
+        throw std::runtime_error(why.toStdString());
+    }
+    JetFunctions::install(db);
+    return db;
+}
+
+void TDataFrmCon::Close()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (db.isOpen())
+        db.close();
+}

@@ -1,0 +1,202 @@
+#include "DataFile.h"
+#include "PassHash.h"
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUuid>
+#include <sodium.h>
+
+namespace {
+const char *const kSchema[] = {
+    "CREATE TABLE I_DbInfo (Name TEXT PRIMARY KEY, Value TEXT)",
+    "CREATE TABLE I_SysUser (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, Pass TEXT, Pur TEXT)",
+    "CREATE TABLE E_Transactor (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT)",
+    "CREATE TABLE E_Auditing (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT)",
+    "CREATE TABLE E_XMJL (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT)",
+    "CREATE TABLE E_ZGHS (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT)",
+    "CREATE TABLE E_SWB (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT)",
+    "CREATE TABLE E_JSB (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT)",
+    "CREATE TABLE R_Item (ItemID INTEGER PRIMARY KEY AUTOINCREMENT, Year INTEGER, YearText TEXT,"
+    " CorpName TEXT)",
+    "CREATE TABLE R_Corp (ID INTEGER PRIMARY KEY AUTOINCREMENT, ItemID INTEGER, CorpName TEXT,"
+    " CorpTel TEXT, CorpFax TEXT, CorpAddress TEXT, RefCodeShort TEXT, LicenceName TEXT)",
+    "CREATE TABLE R_RefList (ID INTEGER PRIMARY KEY AUTOINCREMENT, ItemID INTEGER,"
+    " RefNumber INTEGER, ProjectName TEXT, BuildUnits TEXT, Introducer TEXT, IntUserCount TEXT,"
+    " IntContact TEXT, Auditing TEXT, Status TEXT, DateStart DATE, DateEnd DATE, BuildType TEXT,"
+    " XMJL TEXT, Affiche TEXT, Supply TEXT, AppUnit TEXT, Transactor TEXT, TraTel TEXT,"
+    " SignUpAddres TEXT, SignUpCost REAL, ElseCost REAL, CountCost REAL, ArtPerson TEXT,"
+    " ArtCardCode TEXT, Memo TEXT, BlankOut INTEGER DEFAULT 0)",
+    "CREATE TABLE B_Item (ItemID INTEGER PRIMARY KEY AUTOINCREMENT, Year INTEGER, YearText TEXT,"
+    " ItemName TEXT)",
+    "CREATE TABLE B_BidList (ID INTEGER PRIMARY KEY AUTOINCREMENT, ItemID INTEGER, GcCode TEXT,"
+    " ProjectName TEXT, BuildUnits TEXT, BuildType TEXT, BidDate DATE, BidTime TEXT,"
+    " BidAddres TEXT, ArtPerson TEXT, CautionMon TEXT, Drawing TEXT, Memo TEXT,"
+    " BidAffirm BOOLEAN DEFAULT 0, CountDown INTEGER, GcCost REAL, Transactor TEXT, ZGHSR TEXT,"
+    " SWBR TEXT, JSBR TEXT, TBF REAL, YSTBF REAL, YWTC REAL)",
+    "CREATE TABLE R_Report (ID INTEGER PRIMARY KEY AUTOINCREMENT, ReprotName TEXT, ReprotPath TEXT)",
+    "CREATE TABLE B_Report (ID INTEGER PRIMARY KEY AUTOINCREMENT, ReprotName TEXT, ReprotPath TEXT)",
+    "CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)",
+    "CREATE INDEX R_RefList_Date ON R_RefList (DateStart)",
+    "CREATE INDEX R_Corp_Item ON R_Corp (ItemID)",
+    "CREATE INDEX B_BidList_Item ON B_BidList (ItemID)",
+    "CREATE INDEX B_BidList_Affirm ON B_BidList (BidAffirm, BidDate)",
+    "CREATE INDEX B_BidList_Date ON B_BidList (BidDate)",
+};
+
+QString hex(const QByteArray &b) { return QString::fromLatin1(b.toHex()); }
+
+QByteArray verifierOf(const QString &password, const QByteArray &salt)
+{
+    const QByteArray pw = password.toUtf8();
+    QByteArray out(crypto_generichash_BYTES, '\0');
+    crypto_generichash(reinterpret_cast<unsigned char *>(out.data()), size_t(out.size()),
+                       reinterpret_cast<const unsigned char *>(pw.constData()), size_t(pw.size()),
+                       reinterpret_cast<const unsigned char *>(salt.constData()), size_t(salt.size()));
+    return out;
+}
+
+bool run(QSqlDatabase &db, const QString &sql, const QVariantList &params, QString *error)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
+        *error = q.lastError().text();
+        return false;
+    }
+    for (const auto &p : params)
+        q.addBindValue(p);
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+// A private connection that is removed when it goes out of scope.
+struct ScopedConnection {
+    QString name = QStringLiteral("korvel-file-") + QUuid::createUuid().toString(QUuid::Id128);
+    QSqlDatabase db;
+    explicit ScopedConnection(const QString &dbName, const QString &options = {})
+    {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dbName);
+        db.setConnectOptions(options);
+    }
+    ~ScopedConnection()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+} // namespace
+
+namespace DataFile {
+const QList<ReportFormat> &defaultReportFormats()
+{
+    static const QList<ReportFormat> formats;
+    return formats;
+}
+
+QString allPermissions()
+{
+    QStringList lines;
+    for (int i = 1; i <= 23; ++i)
+        lines << QStringLiteral("P%1=1").arg(i);
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+QString openUri(const QString &path, bool readOnly)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+        + (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
+}
+
+bool create(const QString &path, const QString &dbPassword, const QString &userName,
+            const QString &userPassword, QString *error)
+{
+    QString err;
+    if (QFileInfo::exists(path)) {
+        *error = QStringLiteral("%1 already exists; it is left as it is").arg(path);
+        return false;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Build beside the target and rename at the end, so a failure leaves no half file.
+    const QString tmp = path + QStringLiteral(".new");
+    QFile::remove(tmp);
+    bool ok = false;
+    {
+        ScopedConnection c(tmp);
+        if (!c.db.open()) {
+            *error = c.db.lastError().text();
+            return false;
+        }
+        ok = run(c.db, QStringLiteral("BEGIN"), {}, &err);
+        for (const char *stmt : kSchema)
+            ok = ok && run(c.db, QString::fromLatin1(stmt), {}, &err);
+        InitSodium();
+        QByteArray salt(16, '\0');
+        randombytes_buf(salt.data(), size_t(salt.size()));
+        ok = ok
+            && run(c.db, QStringLiteral("INSERT INTO I_DbInfo VALUES ('PassSalt', ?), ('PassCheck', ?), ('Format', '1')"),
+                   {hex(salt), hex(verifierOf(dbPassword, salt))}, &err)
+            && run(c.db, QStringLiteral("INSERT INTO I_SysUser (Name, Pass, Pur) VALUES (?, ?, ?)"),
+                   {userName, HashPassword(userPassword), allPermissions()}, &err);
+        for (const auto &f : defaultReportFormats())
+            ok = ok && run(c.db, QStringLiteral("INSERT INTO %1 (ReprotName, ReprotPath) VALUES (?, ?)").arg(f.table),
+                           {f.name, f.path}, &err);
+        ok = ok && run(c.db, QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId), {}, &err)
+            && run(c.db, QStringLiteral("COMMIT"), {}, &err);
+    }
+    if (ok && !QFile::rename(tmp, path)) {
+        err = QStringLiteral("cannot rename %1 to %2").arg(tmp, path);
+        ok = false;
+    }
+    if (!ok) {
+        QFile::remove(tmp);
+        *error = err;
+    }
+    return ok;
+}
+
+QString verify(QSqlDatabase &db, const QString &dbPassword)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA application_id")) || !q.next())
+        return QStringLiteral("not a readable database: %1").arg(q.lastError().text());
+    if (q.value(0).toInt() != ApplicationId)
+        return QStringLiteral("not a data file of this program");
+    QByteArray salt, check;
+    if (!q.exec(QStringLiteral("SELECT Name, Value FROM I_DbInfo")))
+        return QStringLiteral("not a data file of this program");
+    while (q.next()) {
+        if (q.value(0).toString() == QLatin1String("PassSalt"))
+            salt = QByteArray::fromHex(q.value(1).toString().toLatin1());
+        else if (q.value(0).toString() == QLatin1String("PassCheck"))
+            check = QByteArray::fromHex(q.value(1).toString().toLatin1());
+    }
+    if (salt.isEmpty() || check.size() != crypto_generichash_BYTES)
+        return QStringLiteral("the data file has no password check");
+    const QByteArray got = verifierOf(dbPassword, salt);
+    if (sodium_memcmp(got.constData(), check.constData(), size_t(check.size())) != 0)
+        return QStringLiteral("wrong database password");
+    return {};
+}
+
+QString verifyFile(const QString &path, const QString &dbPassword)
+{
+    if (!QFileInfo(path).isFile())
+        return QStringLiteral("file not found");
+    ScopedConnection c(openUri(path, true), QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
+    if (!c.db.open())
+        return c.db.lastError().text();
+    QSqlQuery q(c.db);
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()
+        || q.value(0).toString() != QLatin1String("ok"))
+        return QStringLiteral("the file is damaged");
+    q.finish();
+    return verify(c.db, dbPassword);
+}
+} // namespace DataFile

@@ -1,0 +1,34 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The data file: an SQLite database marked as ours (application_id), holding every
+// table of the program and a salted verifier of the database password.
+namespace DataFile {
+constexpr int ApplicationId = 0x4B4F5256; // "KORV"
+
+struct ReportFormat {
+    QString table; // R_Report or B_Report
+    QString name;
+    QString path;  // relative to the program folder
+};
+// The report formats a new data file lists (templates shipped in Report/).
+const QList<ReportFormat> &defaultReportFormats();
+
+// Creates a new data file with every table, the first user and the default report
+// formats. Refuses (returns false with a reason) when the file exists.
+bool create(const QString &path, const QString &dbPassword, const QString &userName,
+            const QString &userPassword, QString *error);
+
+// Checks that db is a data file of this program opened with the right password.
+// Returns an empty text when it is, else the reason.
+QString verify(QSqlDatabase &db, const QString &dbPassword);
+// The same on a file path (opens it read-only on a private connection).
+QString verifyFile(const QString &path, const QString &dbPassword);
+
+// The full permission text with every code granted (the first user's).
+QString allPermissions();
+// SQLite URI that opens an existing file only (never creates one).
+QString openUri(const QString &path, bool readOnly = false);
+} // namespace DataFile

@@ -1,0 +1,121 @@
+#include "JetFunctions.h"
+#include "Clock.h"
+#include <QSqlDriver>
+#include <sqlite3.h>
+
+namespace JetFunctions {
+QDateTime parse(const QString &text)
+{
+    const QString t = text.trimmed();
+    QDateTime dt = QDateTime::fromString(t.left(19).replace(QLatin1Char(' '), QLatin1Char('T')),
+                                         Qt::ISODate);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    return dt;
+}
+
+qint64 datePart(const QString &interval, const QDateTime &when, bool *ok)
+{
+    const QString i = interval.toLower();
+    const QDate d = when.date();
+    *ok = true;
+    if (i == QLatin1String("yyyy")) return d.year();
+    if (i == QLatin1String("q")) return (d.month() - 1) / 3 + 1;
+    if (i == QLatin1String("m")) return d.month();
+    if (i == QLatin1String("y")) return d.dayOfYear();
+    if (i == QLatin1String("d")) return d.day();
+    if (i == QLatin1String("w")) return d.dayOfWeek() % 7 + 1; // Sunday = 1
+    if (i == QLatin1String("h")) return when.time().hour();
+    if (i == QLatin1String("n")) return when.time().minute();
+    if (i == QLatin1String("s")) return when.time().second();
+    *ok = false;
+    return 0;
+}
+
+qint64 dateDiff(const QString &interval, const QDateTime &from, const QDateTime &to, bool *ok)
+{
+    const QString i = interval.toLower();
+    *ok = true;
+    // Jet counts boundaries crossed: days between calendar dates, not 24-hour spans.
+    if (i == QLatin1String("d") || i == QLatin1String("y"))
+        return from.date().daysTo(to.date());
+    if (i == QLatin1String("yyyy"))
+        return to.date().year() - from.date().year();
+    if (i == QLatin1String("m"))
+        return (to.date().year() - from.date().year()) * 12 + to.date().month() - from.date().month();
+    if (i == QLatin1String("q"))
+        return (to.date().year() - from.date().year()) * 4 + (to.date().month() - 1) / 3
+            - (from.date().month() - 1) / 3;
+    const auto secs = [](const QDateTime &t) {
+        return QDateTime(t.date(), t.time(), Qt::UTC).toSecsSinceEpoch();
+    };
+    if (i == QLatin1String("h")) return secs(to) / 3600 - secs(from) / 3600;
+    if (i == QLatin1String("n")) return secs(to) / 60 - secs(from) / 60;
+    if (i == QLatin1String("s")) return secs(to) - secs(from);
+    *ok = false;
+    return 0;
+}
+} // namespace JetFunctions
+
+namespace {
+QString textArg(sqlite3_value *v)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return p ? QString::fromUtf8(p) : QString();
+}
+
+void datePartFn(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QDateTime when = JetFunctions::parse(textArg(argv[1]));
+    bool ok = false;
+    const qint64 r = when.isValid() ? JetFunctions::datePart(textArg(argv[0]), when, &ok) : 0;
+    if (ok)
+        sqlite3_result_int64(ctx, r);
+    else
+        sqlite3_result_null(ctx);
+}
+
+void dateDiffFn(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_type(argv[2]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QDateTime a = JetFunctions::parse(textArg(argv[1]));
+    const QDateTime b = JetFunctions::parse(textArg(argv[2]));
+    bool ok = false;
+    const qint64 r = (a.isValid() && b.isValid())
+        ? JetFunctions::dateDiff(textArg(argv[0]), a, b, &ok) : 0;
+    if (ok)
+        sqlite3_result_int64(ctx, r);
+    else
+        sqlite3_result_null(ctx);
+}
+
+void nowFn(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    const QByteArray t = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    sqlite3_result_text(ctx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+}
+} // namespace
+
+bool JetFunctions::install(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *h = *static_cast<sqlite3 *const *>(v.constData());
+    if (!h)
+        return false;
+    const int flags = SQLITE_UTF8; // now() depends on the clock: not deterministic
+    return sqlite3_create_function(h, "DATEPART", 2, flags, nullptr, datePartFn, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_create_function(h, "DATEDIFF", 3, flags, nullptr, dateDiffFn, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_create_function(h, "NOW", 0, flags, nullptr, nowFn, nullptr, nullptr) == SQLITE_OK;
+}

@@ -1,0 +1,577 @@
+#include "Dataset.h"
+#include "ErrorHandler.h"
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+struct ColumnInfo {
+    Dataset::FieldKind kind;
+    bool isKey;
+};
+
+Dataset::FieldKind kindOfDeclared(const QString &declared)
+{
+    const QString t = declared.toUpper();
+    if (t.contains(QLatin1String("BOOL")))
+        return Dataset::FieldKind::Boolean;
+    if (t.contains(QLatin1String("INT")))
+        return Dataset::FieldKind::Integer;
+    if (t.contains(QLatin1String("DATE")))
+        return Dataset::FieldKind::Date;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA"))
+        || t.contains(QLatin1String("DOUB")) || t.contains(QLatin1String("NUM")))
+        return Dataset::FieldKind::Real;
+    return Dataset::FieldKind::Text;
+}
+
+// Column kinds and keys of a table, read once per connection and table.
+QHash<QString, ColumnInfo> tableInfo(const QSqlDatabase &db, const QString &table)
+{
+    static QHash<QString, QHash<QString, ColumnInfo>> cache;
+    const QString key = db.connectionName() + QLatin1Char('|') + db.databaseName()
+        + QLatin1Char('|') + table.toLower();
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    QHash<QString, ColumnInfo> info;
+    QSqlQuery q(db);
+    // The table name comes from our own statement text, never from input.
+    if (q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table))) {
+        while (q.next())
+            info.insert(q.value(1).toString().toLower(),
+                        {kindOfDeclared(q.value(2).toString()), q.value(5).toInt() > 0});
+    }
+    if (!info.isEmpty())
+        cache.insert(key, info);
+    return info;
+}
+
+QString singleTableOf(const QString &sql)
+{
+    static const QRegularExpression from(
+        QStringLiteral("^\\s*select\\b.*?\\bfrom\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*(?:$|where\\b|order\\b)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto m = from.match(sql);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+[[noreturn]] void fail(const QString &text) { throw UserError(text); }
+
+QDate parseDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    QDate d = QDate::fromString(t.left(10), Qt::ISODate);
+    return d;
+}
+} // namespace
+
+Dataset::Dataset(QObject *parent) : QObject(parent) {}
+Dataset::~Dataset() = default;
+
+void Dataset::Open(const QString &connection, const QString &sql, const QVariantList &params)
+{
+    Close();
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    if (!db.isOpen())
+        throw std::runtime_error("database connection is not open");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw std::runtime_error(q.lastError().text().toStdString());
+    for (const QVariant &p : params)
+        q.addBindValue(p);
+    if (!q.exec())
+        throw std::runtime_error(q.lastError().text().toStdString());
+
+    const QString table = singleTableOf(sql);
+    const auto info = table.isEmpty() ? QHash<QString, ColumnInfo>() : tableInfo(db, table);
+    const QSqlRecord rec = q.record();
+    QVector<Field> fields;
+    fields.reserve(rec.count());
+    int keyCol = -1;
+    for (int i = 0; i < rec.count(); ++i) {
+        Field f;
+        f.name = rec.fieldName(i);
+        const auto ci = info.constFind(f.name.toLower());
+        if (ci != info.constEnd()) {
+            f.kind = ci->kind;
+            f.isKey = ci->isKey;
+            f.inTable = true;
+            if (f.isKey && keyCol < 0)
+                keyCol = i;
+        } else {
+            const QMetaType::Type t = QMetaType::Type(rec.field(i).metaType().id());
+            f.kind = (t == QMetaType::LongLong || t == QMetaType::Int) ? FieldKind::Integer
+                : (t == QMetaType::Double)                             ? FieldKind::Real
+                                                                       : FieldKind::Text;
+        }
+        fields.append(f);
+    }
+    QVector<QVariantList> rows;
+    const int n = int(fields.size());
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.append(q.value(i));
+        rows.append(std::move(row));
+    }
+    // Expressions without a declared type (aggregates): take the kind from the values.
+    for (int c = 0; c < n; ++c) {
+        if (fields[c].inTable)
+            continue;
+        for (const auto &row : rows) {
+            const QVariant &v = row[c];
+            if (v.isNull())
+                continue;
+            const int id = v.metaType().id();
+            fields[c].kind = (id == QMetaType::LongLong || id == QMetaType::Int) ? FieldKind::Integer
+                : id == QMetaType::Double                                        ? FieldKind::Real
+                                                                                 : FieldKind::Text;
+            break;
+        }
+    }
+
+    m_connection = connection;
+    m_table = table;
+    m_fields = std::move(fields);
+    m_rows = std::move(rows);
+    m_keyCol = keyCol;
+    m_state = State::Browse;
+    m_cur = m_rows.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.isEmpty();
+    emit reset();
+    emit currentChanged(m_cur);
+    emit stateChanged();
+}
+
+void Dataset::Close()
+{
+    if (m_state == State::Inactive)
+        return;
+    m_rows.clear();
+    m_fields.clear();
+    m_table.clear();
+    m_keyCol = -1;
+    m_cur = -1;
+    m_bof = m_eof = true;
+    m_state = State::Inactive;
+    emit reset();
+    emit currentChanged(-1);
+    emit stateChanged();
+}
+
+void Dataset::setCurrent(int row)
+{
+    if (m_state == State::Edit || m_state == State::Insert) {
+        if (row == m_cur)
+            return;
+        Post(); // moving away posts the pending row, as data sets do
+    }
+    if (row != m_cur) {
+        m_cur = row;
+        emit currentChanged(m_cur);
+    }
+}
+
+void Dataset::First()
+{
+    setCurrent(m_rows.isEmpty() ? -1 : 0);
+    m_bof = true;
+    m_eof = m_rows.isEmpty();
+}
+
+void Dataset::Next()
+{
+    if (m_cur + 1 < m_rows.size()) {
+        setCurrent(m_cur + 1);
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_eof = true;
+    }
+}
+
+void Dataset::Prior()
+{
+    if (m_cur > 0) {
+        setCurrent(m_cur - 1);
+        m_eof = false;
+        m_bof = false;
+    } else {
+        m_bof = true;
+    }
+}
+
+void Dataset::Last()
+{
+    setCurrent(int(m_rows.size()) - 1);
+    m_eof = true;
+    m_bof = m_rows.isEmpty();
+}
+
+void Dataset::MoveTo(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    setCurrent(row);
+    m_bof = m_eof = false;
+}
+
+bool Dataset::Locate(const QString &field, const QVariant &value)
+{
+    const int c = FieldIndex(field);
+    if (c < 0)
+        return false;
+    const QString wanted = DisplayText(value);
+    for (int r = 0; r < m_rows.size(); ++r) {
+        if (DisplayText(m_rows[r][c]) == wanted) {
+            MoveTo(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+int Dataset::FieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QStringList Dataset::FieldNames() const
+{
+    QStringList names;
+    for (const auto &f : m_fields)
+        names << f.name;
+    return names;
+}
+
+int Dataset::fieldOrThrow(const QString &field) const
+{
+    const int c = FieldIndex(field);
+    if (c < 0)
+        fail(QStringLiteral("字段“%1”不存在").arg(field));
+    return c;
+}
+
+QVariant Dataset::Value(const QString &field) const
+{
+    const int c = fieldOrThrow(field);
+    if (m_cur < 0)
+        return {};
+    return m_rows[m_cur][c];
+}
+
+QVariant Dataset::ValueAt(int row, int col) const
+{
+    if (row < 0 || row >= m_rows.size() || col < 0 || col >= m_fields.size())
+        return {};
+    return m_rows[row][col];
+}
+
+QString Dataset::DisplayText(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    switch (v.metaType().id()) {
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate);
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default: return v.toString();
+    }
+}
+
+QString Dataset::TextAt(int row, int col) const { return DisplayText(ValueAt(row, col)); }
+QString Dataset::AsString(const QString &field) const { return DisplayText(Value(field)); }
+
+qint64 Dataset::AsInteger(const QString &field) const
+{
+    const QVariant v = Value(field);
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (ok)
+        return n;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    if (!ok)
+        fail(QStringLiteral("“%1”不是有效的整数").arg(v.toString()));
+    return qint64(d);
+}
+
+double Dataset::AsFloat(const QString &field) const
+{
+    const QVariant v = Value(field);
+    if (v.isNull())
+        return 0.0;
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    if (!ok)
+        fail(QStringLiteral("“%1”不是有效的数值").arg(v.toString()));
+    return d;
+}
+
+QDate Dataset::AsDate(const QString &field) const
+{
+    const QVariant v = Value(field);
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate();
+    return parseDate(v.toString());
+}
+
+bool Dataset::AsBoolean(const QString &field) const
+{
+    const QVariant v = Value(field);
+    return !v.isNull() && v.toLongLong() != 0;
+}
+
+bool Dataset::IsNull(const QString &field) const { return Value(field).isNull(); }
+
+void Dataset::Append()
+{
+    if (m_state == State::Inactive)
+        fail(QStringLiteral("数据集没有打开"));
+    if (m_state == State::Edit || m_state == State::Insert)
+        Post();
+    QVariantList row;
+    row.resize(m_fields.size());
+    m_before.clear();
+    m_changed = QVector<bool>(m_fields.size(), false);
+    const int at = int(m_rows.size());
+    m_rows.append(row);
+    m_state = State::Insert;
+    emit rowInserted(at);
+    m_cur = at;
+    m_bof = m_eof = false;
+    emit currentChanged(m_cur);
+    emit stateChanged();
+}
+
+void Dataset::Edit()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    if (m_state == State::Inactive || m_cur < 0)
+        fail(QStringLiteral("没有可以修改的记录"));
+    m_before = m_rows[m_cur];
+    m_changed = QVector<bool>(m_fields.size(), false);
+    m_state = State::Edit;
+    emit stateChanged();
+}
+
+void Dataset::SetField(const QString &field, const QVariant &value)
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        fail(QStringLiteral("数据集不在编辑状态"));
+    const int c = fieldOrThrow(field);
+    const QVariantList before = m_rows[m_cur];
+    m_rows[m_cur][c] = value;
+    m_changed[c] = true;
+    emit rowUpdated(m_cur, before);
+}
+
+QVariant Dataset::convert(const Field &f, const QVariant &v) const
+{
+    if (v.isNull())
+        return QVariant();
+    const int id = v.metaType().id();
+    switch (f.kind) {
+    case FieldKind::Text:
+        if (id == QMetaType::QDate)
+            return v.toDate().toString(Qt::ISODate);
+        return DisplayText(v);
+    case FieldKind::Integer:
+    case FieldKind::Real:
+    case FieldKind::Boolean: {
+        if (id == QMetaType::Bool)
+            return qlonglong(v.toBool() ? 1 : 0);
+        if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt
+            || id == QMetaType::ULongLong)
+            return f.kind == FieldKind::Real ? QVariant(v.toDouble()) : QVariant(v.toLongLong());
+        if (id == QMetaType::Double)
+            return f.kind == FieldKind::Real ? v : QVariant(qlonglong(qRound64(v.toDouble())));
+        const QString t = v.toString().trimmed();
+        if (t.isEmpty())
+            return QVariant();
+        bool ok = false;
+        if (f.kind == FieldKind::Real) {
+            const double d = t.toDouble(&ok);
+            if (ok)
+                return d;
+        } else {
+            const qlonglong n = t.toLongLong(&ok);
+            if (ok)
+                return n;
+        }
+        fail(QStringLiteral("“%1”不是有效的数值（字段 %2）").arg(v.toString(), f.name));
+    }
+    case FieldKind::Date: {
+        if (id == QMetaType::QDate)
+            return v.toDate().isValid() ? QVariant(v.toDate().toString(Qt::ISODate)) : QVariant();
+        if (id == QMetaType::QDateTime)
+            return v.toDateTime().date().toString(Qt::ISODate);
+        const QString t = v.toString().trimmed();
+        if (t.isEmpty())
+            return QVariant();
+        const QDate d = parseDate(t);
+        if (!d.isValid())
+            fail(QStringLiteral("“%1”不是有效的日期（字段 %2）").arg(v.toString(), f.name));
+        return d.toString(Qt::ISODate);
+    }
+    }
+    return v;
+}
+
+void Dataset::Post()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    if (m_table.isEmpty() || m_keyCol < 0) {
+        Cancel();
+        fail(QStringLiteral("这些数据不能保存"));
+    }
+    QVariantList row = m_rows[m_cur];
+    try {
+        for (int c = 0; c < m_fields.size(); ++c)
+            if (m_changed[c])
+                row[c] = convert(m_fields[c], row[c]);
+        if (m_state == State::Insert)
+            writeInsert(row);
+        else
+            writeUpdate(row);
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+    const QVariantList before = m_rows[m_cur];
+    m_rows[m_cur] = row;
+    finishEdit();
+    emit rowUpdated(m_cur, before);
+}
+
+void Dataset::writeInsert(QVariantList &row)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QStringList cols, marks;
+    QVariantList values;
+    for (int c = 0; c < m_fields.size(); ++c) {
+        if (!m_fields[c].inTable || c == m_keyCol || !m_changed[c] || row[c].isNull())
+            continue;
+        cols << QLatin1Char('"') + m_fields[c].name + QLatin1Char('"');
+        marks << QStringLiteral("?");
+        values << row[c];
+    }
+    QSqlQuery q(db);
+    const QString sql = cols.isEmpty()
+        ? QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(m_table)
+        : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+              .arg(m_table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    if (!q.prepare(sql))
+        fail(q.lastError().text());
+    for (const auto &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        fail(q.lastError().text());
+    const QVariant key = q.lastInsertId();
+    // Read back the key and the column defaults of the new row.
+    QStringList all;
+    QVector<int> map;
+    for (int c = 0; c < m_fields.size(); ++c) {
+        if (m_fields[c].inTable) {
+            all << QLatin1Char('"') + m_fields[c].name + QLatin1Char('"');
+            map << c;
+        }
+    }
+    QSqlQuery back(db);
+    back.prepare(QStringLiteral("SELECT %1 FROM \"%2\" WHERE rowid=?")
+                     .arg(all.join(QLatin1Char(',')), m_table));
+    back.addBindValue(key);
+    if (back.exec() && back.next())
+        for (int i = 0; i < map.size(); ++i)
+            row[map[i]] = back.value(i);
+}
+
+void Dataset::writeUpdate(const QVariantList &row)
+{
+    QStringList sets;
+    QVariantList values;
+    for (int c = 0; c < m_fields.size(); ++c) {
+        if (!m_fields[c].inTable || !m_changed[c] || c == m_keyCol)
+            continue;
+        sets << QLatin1Char('"') + m_fields[c].name + QStringLiteral("\"=?");
+        values << row[c];
+    }
+    if (sets.isEmpty())
+        return;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (!q.prepare(QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"%3\"=?")
+                       .arg(m_table, sets.join(QLatin1Char(',')), m_fields[m_keyCol].name)))
+        fail(q.lastError().text());
+    for (const auto &v : values)
+        q.addBindValue(v);
+    q.addBindValue(m_before[m_keyCol]);
+    if (!q.exec())
+        fail(q.lastError().text());
+}
+
+void Dataset::finishEdit()
+{
+    m_state = State::Browse;
+    m_before.clear();
+    m_changed.clear();
+    emit stateChanged();
+}
+
+void Dataset::Cancel()
+{
+    if (m_state == State::Insert) {
+        const int at = m_cur;
+        emit rowAboutToBeRemoved(at);
+        m_rows.removeAt(at);
+        finishEdit();
+        emit rowRemoved(at);
+        m_cur = std::min(at, int(m_rows.size()) - 1);
+        emit currentChanged(m_cur);
+    } else if (m_state == State::Edit) {
+        const QVariantList now = m_rows[m_cur];
+        m_rows[m_cur] = m_before;
+        finishEdit();
+        emit rowUpdated(m_cur, now);
+    }
+}
+
+void Dataset::Delete()
+{
+    if (m_state == State::Insert) {
+        Cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        Cancel();
+    if (m_state == State::Inactive || m_cur < 0)
+        fail(QStringLiteral("没有可以删除的记录"));
+    if (m_table.isEmpty() || m_keyCol < 0)
+        fail(QStringLiteral("这些数据不能删除"));
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\"=?").arg(m_table, m_fields[m_keyCol].name));
+    q.addBindValue(m_rows[m_cur][m_keyCol]);
+    if (!q.exec())
+        fail(q.lastError().text());
+    const int at = m_cur;
+    emit rowAboutToBeRemoved(at);
+    m_rows.removeAt(at);
+    emit rowRemoved(at);
+    m_cur = std::min(at, int(m_rows.size()) - 1);
+    m_eof = m_rows.isEmpty();
+    emit currentChanged(m_cur);
+}

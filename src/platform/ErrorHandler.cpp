@@ -1,0 +1,31 @@
+#include "ErrorHandler.h"
+#include "Messages.h"
+
+namespace ErrorHandler {
+void show(const std::exception &e)
+{
+    Messages::show(QString::fromStdString(e.what()), QStringLiteral("施工经营管理系统"),
+                   MsgIcon::Error);
+}
+
+void guarded(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const std::exception &e) {
+        show(e);
+    }
+}
+} // namespace ErrorHandler
+
+KorvelApplication::KorvelApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool KorvelApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        ErrorHandler::show(e);
+    }
+    return false;
+}
