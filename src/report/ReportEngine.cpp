@@ -1,0 +1,1 @@
+// The report engine's units are added here as they are written.
