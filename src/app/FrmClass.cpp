@@ -1,0 +1,17 @@
+#include "FrmClass.h"
+#include "Modal.h"
+
+namespace {
+// The common shape of every launcher: mode 0 means the window takes none.
+template <class W>
+void launch(W *&globalRef, int mode = 0)
+{
+    LaunchModal(globalRef, [mode](W *w) {
+        if (mode)
+            w->setProperty("Tag", mode);
+    });
+}
+} // namespace
+
+namespace FrmClass {
+} // namespace FrmClass
