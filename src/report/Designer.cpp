@@ -1,0 +1,2 @@
+#include "Report.h"
+int Report::Design(QWidget *) { return 0; }

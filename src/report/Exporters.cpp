@@ -1,0 +1,296 @@
+// PDF, Excel and RTF output of the prepared pages.
+#include "Exporters.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <xlsxwriter.h>
+#include <cmath>
+
+namespace rpt {
+
+namespace {
+QPageLayout layoutOf(const Page &p)
+{
+    const bool land = p.width > p.height;
+    const QPageSize size(QSizeF(land ? p.height : p.width, land ? p.width : p.height), QPageSize::Millimeter);
+    return QPageLayout(size, land ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+// Rows of a page: text items grouped by their top edge, top to bottom, left to right.
+QList<QList<const PageItem *>> rowsOf(const Page &p)
+{
+    QMap<int, QList<const PageItem *>> byY;
+    for (const PageItem &it : p.items)
+        if (it.kind == PageItem::Text)
+            byY[int(std::lround(it.r.top() * 2))].append(&it);
+    QList<QList<const PageItem *>> out;
+    for (auto &row : byY) {
+        std::sort(row.begin(), row.end(), [](auto *a, auto *b) { return a->r.left() < b->r.left(); });
+        out << row;
+    }
+    return out;
+}
+} // namespace
+
+bool exportPdf(const PageModel &m, QIODevice *device, QString *error)
+{
+    QPdfWriter w(device);
+    w.setCreator(QStringLiteral("Korvel"));
+    w.setResolution(600);
+    if (!m.pages.isEmpty())
+        w.setPageLayout(layoutOf(m.pages[0]));
+    QPainter p;
+    if (!p.begin(&w)) {
+        if (error)
+            *error = QStringLiteral("无法写入PDF文件");
+        return false;
+    }
+    const double k = w.resolution() / 25.4;
+    for (int i = 0; i < m.pages.size(); ++i) {
+        if (i > 0) {
+            w.setPageLayout(layoutOf(m.pages[i]));
+            w.newPage();
+        }
+        drawPage(p, m, i, k);
+    }
+    p.end();
+    return true;
+}
+
+bool exportPdf(const PageModel &m, const QString &path, QString *error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    if (!exportPdf(m, &f, error))
+        return false;
+    if (!f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+// ---- Excel ----
+
+bool exportXlsx(const PageModel &m, const QString &path, QString *error)
+{
+    // Columns: every left and right edge of a text, so a text spanning several
+    // columns becomes a merged cell.
+    QList<int> edges; // half millimetres
+    for (const Page &p : m.pages)
+        for (const PageItem &it : p.items)
+            if (it.kind == PageItem::Text) {
+                edges << int(std::lround(it.r.left() * 2)) << int(std::lround(it.r.right() * 2));
+            }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    auto colOf = [&](double x) {
+        return int(std::lower_bound(edges.begin(), edges.end(), int(std::lround(x * 2))) - edges.begin());
+    };
+
+    const QString tmp = path + QStringLiteral(".part");
+    QFile::remove(tmp);
+    const QByteArray tmpName = QFile::encodeName(tmp);
+    lxw_workbook *wb = workbook_new(tmpName.constData());
+    if (!wb) {
+        if (error)
+            *error = QStringLiteral("无法创建Excel文件");
+        return false;
+    }
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    for (int c = 0; c + 1 < edges.size(); ++c)
+        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), (edges[c + 1] - edges[c]) / 2.0 / 1.9, nullptr);
+
+    QHash<QString, lxw_format *> formats;
+    auto formatFor = [&](const PageItem &it, const QString &numFmt) {
+        const FontSpec &f = m.fonts.value(it.font);
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(numFmt).arg(it.hAlign).arg(f.bold).arg(f.size).arg(it.frame);
+        auto found = formats.find(key);
+        if (found != formats.end())
+            return *found;
+        lxw_format *fmt = workbook_add_format(wb);
+        if (!numFmt.isEmpty())
+            format_set_num_format(fmt, numFmt.toUtf8().constData());
+        format_set_align(fmt, it.hAlign == 1 ? LXW_ALIGN_CENTER : it.hAlign == 2 ? LXW_ALIGN_RIGHT : LXW_ALIGN_LEFT);
+        format_set_align(fmt, LXW_ALIGN_VERTICAL_CENTER);
+        format_set_text_wrap(fmt);
+        if (f.bold)
+            format_set_bold(fmt);
+        if (f.size > 0)
+            format_set_font_size(fmt, f.size);
+        if (it.frame & FrameLeft)
+            format_set_left(fmt, LXW_BORDER_THIN);
+        if (it.frame & FrameTop)
+            format_set_top(fmt, LXW_BORDER_THIN);
+        if (it.frame & FrameRight)
+            format_set_right(fmt, LXW_BORDER_THIN);
+        if (it.frame & FrameBottom)
+            format_set_bottom(fmt, LXW_BORDER_THIN);
+        formats.insert(key, fmt);
+        return fmt;
+    };
+
+    lxw_row_t row = 0;
+    for (const Page &p : m.pages) {
+        for (const auto &items : rowsOf(p)) {
+            QList<bool> used(edges.size(), false);
+            double height = 0;
+            for (const PageItem *it : items) {
+                int c1 = colOf(it->r.left());
+                int c2 = std::max(c1, colOf(it->r.right()) - 1);
+                while (c1 < used.size() && used[c1])
+                    ++c1;
+                if (c1 >= int(edges.size()) - 1)
+                    continue;
+                c2 = std::clamp(c2, c1, int(edges.size()) - 2);
+                for (int c = c1; c <= c2; ++c)
+                    if (used[c]) {
+                        c2 = c - 1;
+                        break;
+                    }
+                for (int c = c1; c <= c2; ++c)
+                    used[c] = true;
+                height = std::max(height, it->r.height());
+                QString numFmt;
+                if (it->isNumber) {
+                    const int dot = int(it->text.indexOf('.'));
+                    numFmt = it->text.contains(',') ? QStringLiteral("#,##0") : QStringLiteral("0");
+                    if (dot >= 0)
+                        numFmt += '.' + QString(it->text.size() - dot - 1, '0');
+                }
+                lxw_format *fmt = formatFor(*it, numFmt);
+                const QByteArray text = it->text.toUtf8();
+                if (c2 > c1)
+                    worksheet_merge_range(ws, row, lxw_col_t(c1), row, lxw_col_t(c2), "", fmt);
+                if (it->isNumber)
+                    worksheet_write_number(ws, row, lxw_col_t(c1), it->number, fmt);
+                else
+                    worksheet_write_string(ws, row, lxw_col_t(c1), text.constData(), fmt);
+            }
+            worksheet_set_row(ws, row, std::max(height, 4.0) * 72 / 25.4, nullptr);
+            ++row;
+        }
+    }
+    const lxw_error err = workbook_close(wb);
+    if (err != LXW_NO_ERROR) {
+        QFile::remove(tmp);
+        if (error)
+            *error = QString::fromUtf8(lxw_strerror(err));
+        return false;
+    }
+    QFile::remove(path);
+    if (!QFile::rename(tmp, path)) {
+        QFile::remove(tmp);
+        if (error)
+            *error = QStringLiteral("无法写入文件%1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+// ---- RTF ----
+
+namespace {
+QByteArray rtfText(const QString &s)
+{
+    QByteArray out;
+    for (QChar c : s) {
+        const ushort u = c.unicode();
+        if (u == '\\' || u == '{' || u == '}') {
+            out += '\\';
+            out += char(u);
+        } else if (u == '\n') {
+            out += "\\line ";
+        } else if (u < 0x80) {
+            out += char(u);
+        } else {
+            out += "\\u" + QByteArray::number(qint16(u)) + '?';
+        }
+    }
+    return out;
+}
+
+int twips(double mm) { return int(std::lround(mm * 1440 / 25.4)); }
+
+QByteArray rtfFormat(const PageModel &m, const PageItem &it)
+{
+    const FontSpec f = m.fonts.value(it.font);
+    QByteArray s = it.hAlign == 1 ? "\\qc" : it.hAlign == 2 ? "\\qr" : "\\ql";
+    s += "\\fs" + QByteArray::number(int(std::lround((f.size > 0 ? f.size : 10) * 2)));
+    s += f.bold ? "\\b" : "\\b0";
+    s += ' ';
+    return s;
+}
+} // namespace
+
+QByteArray rtfDocument(const PageModel &m)
+{
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg936\\uc1\\deff0"
+                     "{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\n";
+    const PageSetup &ps = m.setup;
+    out += "\\paperw" + QByteArray::number(twips(ps.pageWidth())) + "\\paperh"
+        + QByteArray::number(twips(ps.pageHeight())) + "\\margl" + QByteArray::number(twips(ps.left)) + "\\margr"
+        + QByteArray::number(twips(ps.right)) + "\\margt" + QByteArray::number(twips(ps.top)) + "\\margb"
+        + QByteArray::number(twips(ps.bottom)) + (ps.landscape ? "\\landscape" : "") + "\n";
+    for (int pi = 0; pi < m.pages.size(); ++pi) {
+        if (pi > 0)
+            out += "\\page\n";
+        for (const auto &items : rowsOf(m.pages[pi])) {
+            if (items.size() == 1) {
+                const PageItem &it = *items[0];
+                out += "\\pard\\plain" + rtfFormat(m, it) + rtfText(it.text) + "\\par\n";
+                continue;
+            }
+            // A row of several texts: one table row, gaps as empty cells.
+            QByteArray defs = "\\trowd\\trgaph56";
+            QByteArray cells;
+            double x = ps.left;
+            for (const PageItem *it : items) {
+                if (it->r.left() > x + 0.5) {
+                    defs += "\\cellx" + QByteArray::number(twips(it->r.left() - ps.left));
+                    cells += "\\pard\\intbl\\cell ";
+                }
+                const double right = std::max(it->r.right(), x + 1);
+                if (it->frame)
+                    defs += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+                defs += "\\cellx" + QByteArray::number(twips(right - ps.left));
+                cells += "\\pard\\intbl\\plain" + rtfFormat(m, *it) + rtfText(it->text) + "\\cell ";
+                x = right;
+            }
+            out += defs + '\n' + cells + "\\row\n";
+        }
+    }
+    out += "}\n";
+    return out;
+}
+
+bool exportRtf(const PageModel &m, const QString &path, QString *error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    f.write(rtfDocument(m));
+    if (!f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace rpt

@@ -1,0 +1,161 @@
+#include "PageModel.h"
+#include <QPaintDevice>
+#include <QPainter>
+#include <QTextStream>
+
+namespace rpt {
+
+namespace {
+QString mm(double v) { return QString::number(v, 'f', 1); }
+
+QString mapFamily(const QString &f)
+{
+    if (f == u"宋体" || f == u"SimSun" || f == u"新宋体" || f == u"仿宋_GB2312" || f == u"仿宋")
+        return QStringLiteral("AR PL UMing CN");
+    if (f == u"黑体" || f == u"SimHei" || f == u"微软雅黑" || f == u"楷体_GB2312")
+        return QStringLiteral("WenQuanYi Zen Hei");
+    return f;
+}
+} // namespace
+
+QFont makeFont(const FontSpec &spec)
+{
+    QFont f;
+    const QString fam = mapFamily(spec.family);
+    // Latin text in the chosen family; CJK from fonts that embed and extract cleanly.
+    f.setFamilies({fam, QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("AR PL UMing CN")});
+    f.setPointSizeF(spec.size > 0 ? spec.size : 10);
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    // Unhinted outlines scale linearly, so text measured once fits on every device.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
+    return f;
+}
+
+QString PageModel::dump() const
+{
+    QString out;
+    QTextStream s(&out);
+    s << "pages " << pages.size() << '\n';
+    for (int i = 0; i < pages.size(); ++i) {
+        const Page &p = pages[i];
+        s << "page " << (i + 1) << ' ' << mm(p.width) << 'x' << mm(p.height) << '\n';
+        for (const PageItem &it : p.items) {
+            switch (it.kind) {
+            case PageItem::Text: {
+                s << "  text " << mm(it.r.x()) << ',' << mm(it.r.y()) << ' ' << mm(it.r.width()) << 'x'
+                  << mm(it.r.height());
+                if (it.hAlign)
+                    s << (it.hAlign == 1 ? " center" : " right");
+                if (it.frame)
+                    s << " frame" << it.frame;
+                if (it.isNumber)
+                    s << " num";
+                QString t = it.text;
+                t.replace('\n', QStringLiteral("|"));
+                s << " \"" << t << "\"\n";
+                break;
+            }
+            case PageItem::Line:
+                s << "  line " << mm(it.r.left()) << ',' << mm(it.r.top()) << ' ' << mm(it.r.right()) << ','
+                  << mm(it.r.bottom()) << '\n';
+                break;
+            case PageItem::Rect:
+                s << "  rect " << mm(it.r.x()) << ',' << mm(it.r.y()) << ' ' << mm(it.r.width()) << 'x'
+                  << mm(it.r.height()) << '\n';
+                break;
+            case PageItem::Image:
+                s << "  image " << mm(it.r.x()) << ',' << mm(it.r.y()) << ' ' << mm(it.r.width()) << 'x'
+                  << mm(it.r.height()) << '\n';
+                break;
+            }
+        }
+    }
+    for (const OutlineEntry &o : outline)
+        s << "outline " << o.level << " p" << (o.page + 1) << " \"" << o.title << "\"\n";
+    return out;
+}
+
+namespace {
+void drawFrame(QPainter &p, const QRectF &r, int frame, double pen, const QColor &color)
+{
+    if (!frame)
+        return;
+    QPen pn(color, std::max(pen, 0.5));
+    pn.setCapStyle(Qt::SquareCap);
+    p.setPen(pn);
+    if (frame & FrameLeft)
+        p.drawLine(r.topLeft(), r.bottomLeft());
+    if (frame & FrameTop)
+        p.drawLine(r.topLeft(), r.topRight());
+    if (frame & FrameRight)
+        p.drawLine(r.topRight(), r.bottomRight());
+    if (frame & FrameBottom)
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+} // namespace
+
+void drawPage(QPainter &p, const PageModel &m, int page, double k, const QString &highlight)
+{
+    if (page < 0 || page >= m.pages.size())
+        return;
+    const Page &pg = m.pages[page];
+    const double dpi = p.device() ? p.device()->logicalDpiY() : 96;
+    QList<QFont> fonts;
+    fonts.reserve(m.fonts.size());
+    for (const FontSpec &f : m.fonts) {
+        QFont qf = makeFont(f);
+        // Point size on this device so that glyphs have the size they have on paper.
+        qf.setPointSizeF((f.size > 0 ? f.size : 10) * k * 25.4 / dpi);
+        fonts << qf;
+    }
+    auto R = [k](const QRectF &r) { return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k); };
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    for (const PageItem &it : pg.items) {
+        const QRectF r = R(it.r);
+        switch (it.kind) {
+        case PageItem::Text: {
+            if (qAlpha(it.fill))
+                p.fillRect(r, QColor::fromRgba(it.fill));
+            if (!highlight.isEmpty() && it.text.contains(highlight, Qt::CaseInsensitive))
+                p.fillRect(r, QColor(255, 230, 0, 140));
+            if (!it.text.isEmpty() && it.font >= 0 && it.font < fonts.size()) {
+                p.setFont(fonts[it.font]);
+                p.setPen(QColor::fromRgba(it.color));
+                const int flags = Qt::TextDontClip | Qt::AlignVCenter
+                    | (it.hAlign == 1 ? Qt::AlignHCenter : it.hAlign == 2 ? Qt::AlignRight : Qt::AlignLeft);
+                double y = r.y() + it.textTop * k;
+                const double lh = it.lineHeight * k;
+                for (const QStringView line : QStringView(it.text).split(u'\n')) {
+                    p.drawText(QRectF(r.x() + 0.5 * k, y, r.width() - 1.0 * k, lh), flags, line.toString());
+                    y += lh;
+                }
+            }
+            drawFrame(p, r, it.frame, it.penWidth * k, Qt::black);
+            break;
+        }
+        case PageItem::Line: {
+            QPen pn(QColor::fromRgba(it.color), std::max(double(it.penWidth) * k, 0.5));
+            p.setPen(pn);
+            p.drawLine(QPointF(it.r.left() * k, it.r.top() * k), QPointF(it.r.right() * k, it.r.bottom() * k));
+            break;
+        }
+        case PageItem::Rect:
+            if (qAlpha(it.fill))
+                p.fillRect(r, QColor::fromRgba(it.fill));
+            drawFrame(p, r, it.frame ? it.frame : int(FrameAll), it.penWidth * k, QColor::fromRgba(it.color));
+            break;
+        case PageItem::Image:
+            if (it.image >= 0 && it.image < m.images.size())
+                p.drawImage(r, m.images[it.image]);
+            break;
+        }
+    }
+    p.restore();
+}
+
+} // namespace rpt

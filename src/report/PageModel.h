@@ -1,0 +1,66 @@
+#pragma once
+#include "ReportTemplate.h"
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+// The prepared report: pages of primitives in millimetres that every output draws
+// (screen, printer, PDF) and the exporters read.
+namespace rpt {
+
+struct PageItem {
+    enum Kind : quint8 { Text, Line, Rect, Image };
+    Kind kind = Text;
+    quint8 hAlign = 0;  // texts: 0 left, 1 centre, 2 right
+    quint8 frame = 0;   // FrameSide bits (texts and rects)
+    bool isNumber = false; // texts: the whole text is one number
+    qint16 font = 0;    // index into PageModel::fonts
+    float penWidth = 0.2f; // mm
+    QRectF r;           // mm on the page; lines run from topLeft to bottomRight
+    QString text;       // texts: lines already broken, joined by '\n'
+    QRgb color = 0xff000000;
+    QRgb fill = 0;      // alpha 0: none
+    double number = 0;  // texts with isNumber
+    float lineHeight = 0; // texts: mm between lines
+    float textTop = 0;    // texts: offset of the first line from r.top() (vertical alignment)
+    int image = -1;     // images: index into PageModel::images
+};
+
+struct Page {
+    double width = 210, height = 297;
+    QList<PageItem> items;
+};
+
+struct OutlineEntry {
+    QString title;
+    int page = 0;
+    double y = 0;
+    int level = 0;
+};
+
+struct PageModel {
+    QList<FontSpec> fonts; // resolved specs (family and size always set)
+    QList<QImage> images;
+    QList<Page> pages;
+    QList<OutlineEntry> outline;
+    PageSetup setup;
+
+    void clear() { *this = PageModel(); }
+    int pageCount() const { return int(pages.size()); }
+    // A stable text form of the pages for golden tests.
+    QString dump() const;
+};
+
+// The font used to measure and draw a spec: mapped Windows names, CJK fallback.
+QFont makeFont(const FontSpec &spec);
+
+// Draws one page: the painter's device gets pxPerMm pixels per millimetre; the
+// page's top left lands at the painter's origin.
+void drawPage(QPainter &p, const PageModel &m, int page, double pxPerMm, const QString &highlight = {});
+
+} // namespace rpt

@@ -1,0 +1,900 @@
+#include "Report.h"
+#include "Clock.h"
+#include "Dataset.h"
+#include "Expression.h"
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QTextLayout>
+#include <cmath>
+#include <limits>
+
+using namespace rpt;
+
+// ---- variable catalogue ----
+
+void ReportVariables::Clear()
+{
+    m_t->variables.clear();
+    m_categories.clear();
+}
+
+void ReportVariables::AddCategory(const QString &title)
+{
+    if (!m_categories.contains(title))
+        m_categories << title;
+}
+
+void ReportVariables::AddVariable(const QString &category, const QString &name, const QVariant &value)
+{
+    AddCategory(category);
+    for (TemplateVariable &v : m_t->variables)
+        if (v.name == name) {
+            v.category = category;
+            v.value = value.toString();
+            return;
+        }
+    m_t->variables.append({category, name, value.toString()});
+}
+
+QStringList ReportVariables::categories() const
+{
+    QStringList out = m_categories;
+    for (const TemplateVariable &v : m_t->variables)
+        if (!out.contains(v.category))
+            out << v.category;
+    return out;
+}
+
+QStringList ReportVariables::names(const QString &category) const
+{
+    QStringList out;
+    for (const TemplateVariable &v : m_t->variables)
+        if (v.category == category)
+            out << v.name;
+    return out;
+}
+
+std::optional<QString> ReportVariables::value(const QString &name) const
+{
+    for (const TemplateVariable &v : m_t->variables)
+        if (v.name == name)
+            return v.value;
+    return std::nullopt;
+}
+
+int ReportVariables::count() const { return int(m_t->variables.size()); }
+
+// ---- report ----
+
+Report::Report(QObject *parent) : QObject(parent) {}
+Report::~Report() = default;
+
+void Report::Clear()
+{
+    m_t.clear();
+    m_vars = ReportVariables(&m_t);
+    m_pages.clear();
+    m_error.clear();
+    m_fileName.clear();
+    m_cancelled = false;
+}
+
+bool Report::LoadFromFile(const QString &path)
+{
+    Clear();
+    if (!QFileInfo(path).isFile())
+        return false;
+    m_fileName = path;
+    QString err;
+    if (!loadTemplate(path, &m_t, &err)) {
+        m_error = QStringLiteral("报表格式文件“%1”无法打开：%2").arg(QFileInfo(path).fileName(), err);
+        return false;
+    }
+    return true;
+}
+
+bool Report::SaveToFile(const QString &path)
+{
+    QString err;
+    if (!saveTemplate(path, m_t, &err)) {
+        m_error = err;
+        return false;
+    }
+    m_fileName = path;
+    return true;
+}
+
+void Report::setTemplate(const Template &t)
+{
+    m_t = t;
+    m_vars = ReportVariables(&m_t);
+    m_pages.clear();
+}
+
+void Report::RegisterDataSource(const QString &userName, Dataset *data)
+{
+    for (auto &s : m_sources)
+        if (s.first == userName) {
+            s.second = data;
+            return;
+        }
+    m_sources.append({userName, data});
+}
+
+QStringList Report::dataSourceNames() const
+{
+    QStringList out;
+    for (const auto &s : m_sources)
+        out << s.first;
+    return out;
+}
+
+Dataset *Report::dataSource(const QString &userName) const
+{
+    for (const auto &s : m_sources)
+        if (s.first == userName)
+            return s.second;
+    return nullptr;
+}
+
+std::optional<QVariant> Report::requestValue(const QString &name) const
+{
+    if (m_request)
+        if (auto v = m_request(name))
+            return v;
+    if (auto v = m_vars.value(name))
+        return QVariant(*v);
+    return std::nullopt;
+}
+
+// ---- layout ----
+
+namespace {
+constexpr double kMeasureDpi = 720;
+constexpr double kPxPerMm = kMeasureDpi / 25.4;
+constexpr double kPad = 0.5; // mm of inner padding left and right of a text
+const QChar kTotalPagesMark(0xE000); // private-use placeholder, filled after layout
+
+// Measures text at one fixed resolution so every output breaks lines the same way.
+class Measurer {
+public:
+    Measurer() : m_device(1, 1, QImage::Format_RGB32)
+    {
+        m_device.setDotsPerMeterX(int(std::lround(kMeasureDpi / 0.0254)));
+        m_device.setDotsPerMeterY(int(std::lround(kMeasureDpi / 0.0254)));
+    }
+    struct Metrics {
+        QFont font;
+        QFontMetricsF fm;
+        double lineHeight; // mm
+    };
+    const Metrics &metrics(int font, const FontSpec &spec)
+    {
+        while (m_metrics.size() <= font)
+            m_metrics.append(nullptr);
+        if (!m_metrics[font]) {
+            QFont f = makeFont(spec);
+            QFontMetricsF fm(f, &m_device);
+            m_metrics[font].reset(new Metrics{f, fm, fm.lineSpacing() / kPxPerMm});
+        }
+        return *m_metrics[font];
+    }
+    QStringList wrap(const QString &text, double widthMm, bool wordWrap, const Metrics &m)
+    {
+        QStringList lines;
+        const double wpx = std::max(widthMm, 0.1) * kPxPerMm;
+        for (const QString &para : text.split('\n')) {
+            if (!wordWrap || para.isEmpty() || m.fm.horizontalAdvance(para) <= wpx) {
+                lines << para;
+                continue;
+            }
+            QTextLayout layout(para, m.font, &m_device);
+            QTextOption opt;
+            opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(opt);
+            layout.beginLayout();
+            for (;;) {
+                QTextLine line = layout.createLine();
+                if (!line.isValid())
+                    break;
+                line.setLineWidth(wpx);
+                lines << para.mid(line.textStart(), line.textLength()).trimmed();
+            }
+            layout.endLayout();
+        }
+        return lines;
+    }
+
+private:
+    QImage m_device;
+    QList<std::shared_ptr<Metrics>> m_metrics;
+};
+
+struct AggState {
+    AggregateSpec spec;
+    int section = -1; // group scope: the data section and level it belongs to
+    int level = -1;
+    double sum = 0, min = 0, max = 0;
+    qint64 count = 0;
+    void reset() { sum = min = max = 0, count = 0; }
+    QVariant value() const
+    {
+        switch (spec.func) {
+        case AggregateSpec::Sum:
+            return sum;
+        case AggregateSpec::Count:
+            return count;
+        case AggregateSpec::Avg:
+            return count ? sum / double(count) : 0.0;
+        case AggregateSpec::Min:
+            return count ? min : 0.0;
+        case AggregateSpec::Max:
+            return count ? max : 0.0;
+        }
+        return {};
+    }
+};
+
+struct CObject {
+    const ReportObject *o = nullptr;
+    CompiledText ct;
+    int font = 0;
+};
+
+struct CBand {
+    const Band *b = nullptr;
+    QList<CObject> objs;
+    CompiledText condition; // group headers
+};
+
+struct Section {
+    QList<int> headers; // outer to inner
+    int data = -1;
+    QList<int> footers; // by level: footers[level], -1 when none
+    int source = -1;
+};
+} // namespace
+
+class Layouter {
+public:
+    Layouter(Report &r) : R(r), T(r.m_t), M(r.m_pages) {}
+
+    void run()
+    {
+        M.clear();
+        M.setup = T.page;
+        R.m_cancelled = false;
+        compile();
+        const PageSetup &ps = T.page;
+        pageW = ps.pageWidth();
+        pageH = ps.pageHeight();
+        footerH = pageFooter >= 0 ? bands[pageFooter].b->height : 0;
+        totalRows = 0;
+        for (const Section &s : sections)
+            if (s.source >= 0 && sources[s.source])
+                totalRows += sources[s.source]->RecordCount();
+
+        newPage();
+        for (int i = 0; i < bands.size() && !R.m_cancelled; ++i) {
+            const BandKind k = bands[i].b->kind;
+            if (k == BandKind::ReportTitle || k == BandKind::Summary)
+                printBand(i);
+            else if (k == BandKind::MasterData)
+                runSection(sectionOf[i]);
+        }
+        finishPage();
+        const QString total = QString::number(M.pages.size());
+        for (auto [page, item] : totalFixups) {
+            PageItem &it = M.pages[page].items[item];
+            it.text.replace(kTotalPagesMark, total);
+        }
+    }
+
+    QString evaluateText(const QString &text)
+    {
+        compileSources();
+        QList<AggregateSpec> specs;
+        CompiledText ct = compileText(text, &specs);
+        resolve(ct);
+        QVariant single;
+        bool isSingle = false;
+        return evaluate(ct, QString(), &single, &isSingle);
+    }
+
+private:
+    Report &R;
+    Template &T;
+    PageModel &M;
+    Measurer meas;
+    QList<CBand> bands;
+    QList<Section> sections;
+    QHash<int, int> sectionOf; // data band index → section
+    QList<AggState> aggs;
+    QList<Dataset *> sources;
+    QStringList sourceNames;
+    int pageHeader = -1, pageFooter = -1, columnHeader = -1;
+    double pageW = 210, pageH = 297, footerH = 0, curY = 0;
+    int pageNo = 0;
+    int line = 0; // row number in the data band being printed
+    bool inData = false;
+    int totalRows = 0, rowsDone = 0;
+    QList<std::pair<int, int>> totalFixups;
+    QHash<QString, int> fontIndex;
+
+    // -- compilation --
+
+    void compileSources()
+    {
+        if (!sourceNames.isEmpty())
+            return;
+        for (const auto &s : R.m_sources) {
+            sourceNames << s.first;
+            sources << s.second.data();
+        }
+    }
+
+    int sourceIndex(const QString &name) const
+    {
+        for (int i = 0; i < sourceNames.size(); ++i)
+            if (sourceNames[i].compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+
+    void resolve(Segment &s)
+    {
+        if (s.kind != Segment::Field)
+            return;
+        s.srcIndex = sourceIndex(s.source);
+        if (s.srcIndex >= 0 && sources[s.srcIndex])
+            s.colIndex = sources[s.srcIndex]->FieldIndex(s.column);
+    }
+    void resolve(CompiledText &ct)
+    {
+        for (Segment &s : ct.segments)
+            resolve(s);
+    }
+
+    int fontOf(const FontSpec &spec)
+    {
+        FontSpec f = spec;
+        if (f.family.isEmpty())
+            f.family = T.font.family.isEmpty() ? QStringLiteral("Arial") : T.font.family;
+        if (f.size <= 0)
+            f.size = T.font.size > 0 ? T.font.size : 10;
+        const QString key = QStringLiteral("%1|%2|%3%4%5").arg(f.family).arg(f.size).arg(f.bold).arg(f.italic).arg(f.underline);
+        auto it = fontIndex.find(key);
+        if (it != fontIndex.end())
+            return *it;
+        M.fonts.append(f);
+        const int idx = int(M.fonts.size()) - 1;
+        fontIndex.insert(key, idx);
+        return idx;
+    }
+
+    void compile()
+    {
+        compileSources();
+        for (const Band &b : T.bands) {
+            CBand cb;
+            cb.b = &b;
+            if (b.kind == BandKind::GroupHeader) {
+                QList<AggregateSpec> dummy;
+                cb.condition = compileText(b.condition, &dummy);
+                resolve(cb.condition);
+            }
+            bands.append(cb);
+        }
+        // Sections: group headers right before a data band, footers right after it.
+        for (int i = 0; i < bands.size(); ++i) {
+            const BandKind k = bands[i].b->kind;
+            if (k == BandKind::PageHeader && pageHeader < 0)
+                pageHeader = i;
+            else if (k == BandKind::PageFooter && pageFooter < 0)
+                pageFooter = i;
+            else if (k == BandKind::ColumnHeader && columnHeader < 0)
+                columnHeader = i;
+            if (k != BandKind::MasterData)
+                continue;
+            Section s;
+            s.data = i;
+            s.source = sourceIndex(bands[i].b->dataSource);
+            for (int j = i - 1; j >= 0 && bands[j].b->kind == BandKind::GroupHeader; --j)
+                s.headers.prepend(j);
+            int level = int(s.headers.size()) - 1;
+            for (int j = i + 1; j < bands.size() && bands[j].b->kind == BandKind::GroupFooter; ++j) {
+                if (level < 0)
+                    break;
+                while (s.footers.size() < s.headers.size())
+                    s.footers << -1;
+                s.footers[level--] = j;
+            }
+            while (s.footers.size() < s.headers.size())
+                s.footers << -1;
+            sectionOf.insert(i, int(sections.size()));
+            sections.append(s);
+        }
+        // Objects and their aggregates, with the scope their band gives them.
+        for (int i = 0; i < bands.size(); ++i) {
+            CBand &cb = bands[i];
+            int sec = -1, level = -1;
+            for (int si = 0; si < sections.size(); ++si) {
+                const int fl = int(sections[si].footers.indexOf(i));
+                const int hl = int(sections[si].headers.indexOf(i));
+                if (fl >= 0 || hl >= 0) {
+                    sec = si;
+                    level = fl >= 0 ? fl : hl;
+                }
+            }
+            for (const ReportObject &o : cb.b->objects) {
+                CObject co;
+                co.o = &o;
+                if (o.kind == ObjectKind::Text) {
+                    QList<AggregateSpec> specs;
+                    co.ct = compileText(o.text, &specs);
+                    const int base = int(aggs.size());
+                    for (Segment &s : co.ct.segments)
+                        if (s.kind == Segment::Aggregate)
+                            s.agg += base;
+                    for (AggregateSpec &sp : specs) {
+                        resolve(sp.arg);
+                        AggState st;
+                        st.spec = sp;
+                        if (sp.scope == AggregateSpec::Auto)
+                            st.spec.scope = sec >= 0                              ? AggregateSpec::Group
+                                : cb.b->kind == BandKind::PageFooter || cb.b->kind == BandKind::PageHeader
+                                ? AggregateSpec::Page
+                                : AggregateSpec::Report;
+                        if (st.spec.scope == AggregateSpec::Group) {
+                            st.section = sec;
+                            st.level = level;
+                            if (sec < 0)
+                                st.spec.scope = AggregateSpec::Report;
+                        }
+                        aggs.append(st);
+                    }
+                    resolve(co.ct);
+                    co.font = fontOf(o.font);
+                }
+                cb.objs.append(co);
+            }
+        }
+    }
+
+    // -- evaluation --
+
+    QVariant fieldValue(const Segment &s) const
+    {
+        if (s.srcIndex < 0 || s.colIndex < 0)
+            return {};
+        const Dataset *d = sources[s.srcIndex];
+        if (!d || d->currentRow() < 0 || d->currentRow() >= d->RecordCount())
+            return {};
+        return d->ValueAt(d->currentRow(), s.colIndex);
+    }
+
+    QVariant segmentValue(const Segment &s)
+    {
+        switch (s.kind) {
+        case Segment::Literal:
+            return s.text;
+        case Segment::Variable:
+            return R.requestValue(s.text).value_or(QVariant());
+        case Segment::Field:
+            return fieldValue(s);
+        case Segment::Aggregate:
+            return aggs[s.agg].value();
+        case Segment::Page:
+            return pageNo;
+        case Segment::TotalPages:
+            return QString(kTotalPagesMark);
+        case Segment::Date:
+            return Clock::today();
+        case Segment::Time:
+            return Clock::now().time().toString(QStringLiteral("HH:mm:ss"));
+        case Segment::Line:
+            return line;
+        }
+        return {};
+    }
+
+    QString evaluate(const CompiledText &ct, const QString &format, QVariant *single, bool *isSingle)
+    {
+        *isSingle = false;
+        if (ct.segments.size() == 1 && ct.segments[0].kind != Segment::Literal) {
+            *single = segmentValue(ct.segments[0]);
+            *isSingle = true;
+            return formatValue(*single, ct.segments[0].format.isEmpty() ? format : ct.segments[0].format);
+        }
+        QString out;
+        for (const Segment &s : ct.segments)
+            out += s.kind == Segment::Literal ? s.text : formatValue(segmentValue(s), s.format.isEmpty() ? format : s.format);
+        return out;
+    }
+
+    void accumulate(int dataSource)
+    {
+        for (AggState &a : aggs) {
+            const Segment &arg = a.spec.arg;
+            if (arg.kind == Segment::Field && arg.srcIndex != dataSource)
+                continue;
+            if (arg.kind == Segment::Literal) { // COUNT()
+                ++a.count;
+                continue;
+            }
+            const QVariant v = segmentValue(arg);
+            if (!v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())) {
+                continue;
+            }
+            bool ok = true;
+            const double d = v.typeId() == QMetaType::QString ? v.toString().toDouble(&ok) : v.toDouble(&ok);
+            if (a.spec.func == AggregateSpec::Count) {
+                ++a.count;
+                continue;
+            }
+            if (!ok)
+                continue;
+            if (a.count == 0)
+                a.min = a.max = d;
+            a.min = std::min(a.min, d);
+            a.max = std::max(a.max, d);
+            a.sum += d;
+            ++a.count;
+        }
+    }
+
+    // -- bands into items --
+
+    struct Laid {
+        QList<PageItem> items;
+        double height = 0;
+        QList<int> totalItems; // items whose text waits for the page count
+    };
+
+    Laid layBand(int bi)
+    {
+        Laid out;
+        const CBand &cb = bands[bi];
+        double h = cb.b->height;
+        struct Tmp {
+            QStringList lines;
+            bool isNumber = false;
+            double number = 0;
+            double lh = 0;
+        };
+        QList<Tmp> tmp(cb.objs.size());
+        for (int i = 0; i < cb.objs.size(); ++i) {
+            const CObject &co = cb.objs[i];
+            if (co.o->kind != ObjectKind::Text)
+                continue;
+            QVariant single;
+            bool isSingle = false;
+            const QString text = co.ct.dynamic ? evaluate(co.ct, co.o->format, &single, &isSingle) : co.o->text;
+            const auto &m = meas.metrics(co.font, M.fonts[co.font]);
+            Tmp &t = tmp[i];
+            t.lh = m.lineHeight;
+            t.lines = meas.wrap(text, co.o->w - 2 * kPad, co.o->wordWrap, m);
+            if (isSingle) {
+                const int ty = single.typeId();
+                if (ty == QMetaType::Double || ty == QMetaType::Int || ty == QMetaType::LongLong
+                    || ty == QMetaType::Float) {
+                    t.isNumber = true;
+                    t.number = single.toDouble();
+                }
+            }
+            if (co.o->canGrow)
+                h = std::max(h, co.o->y + t.lines.size() * t.lh);
+        }
+        out.height = h;
+        for (int i = 0; i < cb.objs.size(); ++i) {
+            const ReportObject &o = *cb.objs[i].o;
+            PageItem it;
+            double oh = o.h;
+            if (o.stretch)
+                oh = std::max(oh, h - o.y);
+            else if (o.canGrow && o.kind == ObjectKind::Text)
+                oh = std::max(oh, tmp[i].lines.size() * tmp[i].lh);
+            it.r = QRectF(T.page.left + o.x, o.y, o.w, oh);
+            it.color = o.color.rgba();
+            it.fill = o.fill.isValid() ? o.fill.rgba() : 0;
+            it.penWidth = float(o.frameWidth);
+            it.frame = quint8(o.frame);
+            switch (o.kind) {
+            case ObjectKind::Text: {
+                const Tmp &t = tmp[i];
+                it.kind = PageItem::Text;
+                it.font = qint16(cb.objs[i].font);
+                it.hAlign = quint8(o.hAlign);
+                it.text = t.lines.join('\n');
+                it.lineHeight = float(t.lh);
+                const double th = t.lines.size() * t.lh;
+                it.textTop = float(o.vAlign == 1 ? (oh - th) / 2 : o.vAlign == 2 ? oh - th : 0);
+                if (it.textTop < 0)
+                    it.textTop = 0;
+                it.isNumber = t.isNumber;
+                it.number = t.number;
+                if (it.text.contains(kTotalPagesMark))
+                    out.totalItems << int(out.items.size());
+                break;
+            }
+            case ObjectKind::Line:
+                it.kind = PageItem::Line;
+                it.r = QRectF(T.page.left + o.x, o.y, o.w, o.h);
+                break;
+            case ObjectKind::Rect:
+                it.kind = PageItem::Rect;
+                if (!it.frame)
+                    it.frame = FrameAll;
+                break;
+            case ObjectKind::Picture: {
+                QImage img = QImage::fromData(o.image);
+                if (img.isNull())
+                    continue;
+                it.kind = PageItem::Image;
+                M.images.append(img);
+                it.image = int(M.images.size()) - 1;
+                break;
+            }
+            }
+            out.items.append(it);
+        }
+        return out;
+    }
+
+    double limit() const { return pageH - T.page.bottom - footerH; }
+
+    void place(Laid &l, double y)
+    {
+        Page &pg = M.pages.last();
+        const int base = int(pg.items.size());
+        for (PageItem &it : l.items) {
+            it.r.translate(0, y);
+            pg.items.append(it);
+        }
+        for (int ti : l.totalItems)
+            totalFixups.append({int(M.pages.size()) - 1, base + ti});
+    }
+
+    void newPage()
+    {
+        if (!M.pages.isEmpty())
+            finishPage();
+        Page pg;
+        pg.width = pageW;
+        pg.height = pageH;
+        M.pages.append(pg);
+        ++pageNo;
+        curY = T.page.top;
+        for (AggState &a : aggs)
+            if (a.spec.scope == AggregateSpec::Page)
+                a.reset();
+        if (pageHeader >= 0)
+            printBand(pageHeader, false);
+        if (inData && columnHeader >= 0)
+            printBand(columnHeader, false);
+    }
+
+    void finishPage()
+    {
+        if (pageFooter < 0)
+            return;
+        Laid l = layBand(pageFooter);
+        place(l, pageH - T.page.bottom - footerH);
+    }
+
+    void printBand(int bi, bool mayBreak = true)
+    {
+        Laid l = layBand(bi);
+        if (l.items.isEmpty() && l.height <= 0)
+            return;
+        const double usable = limit() - T.page.top;
+        if (curY + l.height <= limit() + 1e-6 || !mayBreak) {
+            place(l, curY);
+            curY += l.height;
+            return;
+        }
+        // A band that fits a fresh page moves there whole.
+        const double top = pageTopAfterHeaders();
+        if (l.height <= limit() - top + 1e-6 || usable <= 1) {
+            newPage();
+            place(l, curY);
+            curY += l.height;
+            return;
+        }
+        splitBand(l);
+    }
+
+    double pageTopAfterHeaders()
+    {
+        double h = T.page.top;
+        if (pageHeader >= 0)
+            h += bands[pageHeader].b->height;
+        if (inData && columnHeader >= 0)
+            h += bands[columnHeader].b->height;
+        return h;
+    }
+
+    // A band taller than a page: cut at line boundaries, the rest on the next pages.
+    void splitBand(Laid &l)
+    {
+        QList<PageItem> rest = l.items;
+        QList<bool> waits(rest.size(), false);
+        for (int ti : l.totalItems)
+            waits[ti] = true;
+        double offset = 0; // band y already placed
+        while (!rest.isEmpty()) {
+            if (curY >= limit() - 1)
+                newPage();
+            const double space = limit() - curY;
+            double cut = offset + space;
+            // Pull the cut up to the last whole text line that fits.
+            for (const PageItem &it : rest) {
+                if (it.r.top() >= cut || it.r.bottom() <= cut)
+                    continue;
+                if (it.kind == PageItem::Text && it.lineHeight > 0) {
+                    const double first = it.r.top() + it.textTop;
+                    const int n = int(std::floor((cut - first) / it.lineHeight + 1e-9));
+                    const double c = first + std::max(n, 0) * it.lineHeight;
+                    if (c > offset + 0.01)
+                        cut = std::min(cut, c);
+                } else if (it.kind == PageItem::Line || it.kind == PageItem::Image) {
+                    if (it.r.top() > offset + 0.01)
+                        cut = std::min(cut, it.r.top());
+                }
+            }
+            Page &pg = M.pages.last();
+            QList<PageItem> next;
+            QList<bool> nextWaits;
+            for (int i = 0; i < rest.size(); ++i) {
+                PageItem it = rest[i];
+                auto put = [&](PageItem p) {
+                    p.r.translate(0, curY - offset);
+                    if (waits[i])
+                        totalFixups.append({int(M.pages.size()) - 1, int(pg.items.size())});
+                    pg.items.append(p);
+                };
+                if (it.r.bottom() <= cut + 1e-6) {
+                    put(it);
+                } else if (it.r.top() >= cut - 1e-6) {
+                    next << it;
+                    nextWaits << waits[i];
+                } else if (it.kind == PageItem::Text) {
+                    QStringList lines = it.text.split('\n');
+                    const double first = it.r.top() + it.textTop;
+                    const int n = std::clamp(int(std::floor((cut - first) / it.lineHeight + 1e-9)), 0, int(lines.size()));
+                    PageItem a = it, b = it;
+                    a.text = lines.mid(0, n).join('\n');
+                    a.r.setBottom(cut);
+                    a.frame &= ~FrameBottom;
+                    b.text = lines.mid(n).join('\n');
+                    b.r.setTop(cut);
+                    b.textTop = 0;
+                    b.frame &= ~FrameTop;
+                    b.isNumber = false;
+                    put(a);
+                    next << b;
+                    nextWaits << waits[i];
+                } else {
+                    PageItem a = it, b = it;
+                    a.r.setBottom(cut);
+                    b.r.setTop(cut);
+                    put(a);
+                    next << b;
+                    nextWaits << waits[i];
+                }
+            }
+            curY += cut - offset;
+            offset = cut;
+            rest = next;
+            waits = nextWaits;
+            if (!rest.isEmpty())
+                newPage();
+        }
+        curY += std::max(0.0, l.height - offset);
+    }
+
+    // -- data sections --
+
+    QString groupKey(int headerBand)
+    {
+        QVariant single;
+        bool isSingle;
+        return evaluate(bands[headerBand].condition, QString(), &single, &isSingle);
+    }
+
+    void printFooters(const Section &s, int fromLevel)
+    {
+        for (int lv = int(s.headers.size()) - 1; lv >= fromLevel; --lv)
+            if (s.footers.value(lv, -1) >= 0)
+                printBand(s.footers[lv]);
+    }
+
+    void runSection(int si)
+    {
+        const Section &s = sections[si];
+        Dataset *d = s.source >= 0 ? sources[s.source] : nullptr;
+        inData = true;
+        if (columnHeader >= 0 && bands[columnHeader].b->height > 0)
+            printBand(columnHeader);
+        if (!d || d->RecordCount() == 0) {
+            inData = false;
+            return;
+        }
+        const int saved = d->currentRow();
+        const int n = d->RecordCount();
+        const int levels = int(s.headers.size());
+        QStringList keys(levels);
+        const Band &data = *bands[s.data].b;
+        for (int row = 0; row < n; ++row) {
+            d->MoveTo(row);
+            // Which group level starts here.
+            int from = levels;
+            if (row == 0) {
+                from = 0;
+                for (int lv = 0; lv < levels; ++lv)
+                    keys[lv] = groupKey(s.headers[lv]);
+            } else {
+                for (int lv = 0; lv < levels; ++lv) {
+                    const QString k = groupKey(s.headers[lv]);
+                    if (k != keys[lv] && from == levels)
+                        from = lv;
+                    keys[lv] = k;
+                }
+            }
+            bool freshPage = false;
+            for (int lv = from; lv < levels; ++lv) {
+                for (AggState &a : aggs)
+                    if (a.spec.scope == AggregateSpec::Group && a.section == si && a.level >= lv)
+                        a.reset();
+                const Band &hb = *bands[s.headers[lv]].b;
+                if (hb.startNewPage && row > 0 && !freshPage) {
+                    newPage();
+                    freshPage = true;
+                }
+                M.outline.append({keys[lv], int(M.pages.size()) - 1, curY, lv});
+                printBand(s.headers[lv]);
+            }
+            if (data.startNewPage && row > 0 && !freshPage)
+                newPage();
+            line = row + 1;
+            printBand(s.data);
+            // After printing: a page-scoped total counts the row on the page it landed on.
+            accumulate(s.source);
+            // Close the groups that end after this row, reading this row's values.
+            int closeFrom = levels;
+            if (row + 1 < n) {
+                if (levels > 0) {
+                    d->MoveTo(row + 1);
+                    for (int lv = 0; lv < levels; ++lv)
+                        if (groupKey(s.headers[lv]) != keys[lv]) {
+                            closeFrom = lv;
+                            break;
+                        }
+                    d->MoveTo(row);
+                }
+            } else {
+                closeFrom = 0;
+            }
+            printFooters(s, closeFrom);
+            ++rowsDone;
+            if (R.m_progress && rowsDone % 500 == 0 && !R.m_progress(rowsDone, totalRows)) {
+                R.m_cancelled = true;
+                break;
+            }
+            if (R.m_cancelled)
+                break;
+        }
+        d->MoveTo(saved);
+        inData = false;
+    }
+};
+
+const PageModel &Report::Prepare()
+{
+    Layouter(*this).run();
+    return m_pages;
+}
+
+QString Report::evaluate(const QString &text) { return Layouter(*this).evaluateText(text); }

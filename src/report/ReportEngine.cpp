@@ -1,1 +1,0 @@
-// The report engine's units are added here as they are written.

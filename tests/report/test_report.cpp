@@ -1,0 +1,453 @@
+// The report engine: template files, expressions, layout into pages, exports, preview.
+#include "Clock.h"
+#include "Dataset.h"
+#include "Exporters.h"
+#include "Expression.h"
+#include "MessageRecorder.h"
+#include "ModalDriver.h"
+#include "PreviewWindow.h"
+#include "Report.h"
+#include "ReportTemplate.h"
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace rpt;
+
+namespace {
+const char *kConn = "report_test";
+
+QString goldenPath(const QString &name) { return QStringLiteral(GOLDEN_DIR "/") + name; }
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+} // namespace
+
+class TestReport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void golden_data();
+    void golden();
+    void badTemplateFiles_data();
+    void badTemplateFiles();
+    void missingFileLoadsNothingSilently();
+    void saveStoresOnlyWhatDiffersAndReadsBack();
+    void cursorFollowsPrintedRowAndIsRestored();
+    void numberFormats_data();
+    void numberFormats();
+    void expressionsParse();
+    void pdfExportEmbedsCjkFonts();
+    void xlsxExportReadsBackWithNumbers();
+    void rtfExportHoldsTablesAndPageBreaks();
+    void previewNavigatesFindsAndRelaysOut();
+    void previewShowsALoadErrorOnce();
+
+private:
+    Dataset *people = nullptr;
+    Dataset *nobody = nullptr;
+    Dataset *few = nullptr;
+    QTemporaryDir tmp;
+    Report *makeReport(const QString &templateFile);
+};
+
+void TestReport::initTestCase()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kConn);
+    db.setDatabaseName(":memory:");
+    QVERIFY(db.open());
+    QSqlQuery q(db);
+    QVERIFY(q.exec("CREATE TABLE people (ID INTEGER PRIMARY KEY, Name TEXT, Dept TEXT, Amount REAL)"));
+    // 40 people in three departments, ordered by department: enough rows for page breaks
+    // inside a group on A5 paper.
+    const char *depts[] = {"工程部", "经营部", "财务部"};
+    const int sizes[] = {22, 12, 6};
+    int id = 1;
+    for (int d = 0; d < 3; ++d)
+        for (int i = 0; i < sizes[d]; ++i, ++id) {
+            q.prepare("INSERT INTO people VALUES (?, ?, ?, ?)");
+            q.addBindValue(id);
+            q.addBindValue(QStringLiteral("职员%1").arg(id, 2, 10, QChar('0')));
+            q.addBindValue(QString::fromUtf8(depts[d]));
+            q.addBindValue(id * 1000.5);
+            QVERIFY(q.exec());
+        }
+    people = new Dataset(this);
+    people->Open(kConn, "SELECT * FROM people ORDER BY ID");
+    few = new Dataset(this);
+    few->Open(kConn, "SELECT * FROM people WHERE ID <= 3 ORDER BY ID");
+    nobody = new Dataset(this);
+    nobody->Open(kConn, "SELECT * FROM people WHERE ID < 0");
+    Clock::setFixed(QDateTime(QDate(2009, 1, 10), QTime(9, 30)));
+}
+
+void TestReport::cleanupTestCase()
+{
+    delete people;
+    delete nobody;
+    delete few;
+    people = nobody = few = nullptr;
+    QSqlDatabase::removeDatabase(kConn);
+    Clock::setFixed({});
+}
+
+Report *TestReport::makeReport(const QString &templateFile)
+{
+    auto *r = new Report(this);
+    r->RegisterDataSource("people", people);
+    r->RegisterDataSource("nobody", nobody);
+    r->RegisterDataSource("few", few);
+    if (!templateFile.isEmpty() && !r->LoadFromFile(goldenPath(templateFile)))
+        qWarning() << "cannot load" << templateFile << r->lastError();
+    return r;
+}
+
+// Inputs (.fr3) and expected page dumps (.txt) lie side by side in golden/.
+// KORVEL_UPDATE_GOLDEN=1 rewrites the expected files after a deliberate change.
+void TestReport::golden_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("bands, groups, totals across pages, page X of Y") << "bands_groups";
+    QTest::newRow("data band over an empty source") << "empty_source";
+    QTest::newRow("variables: callback, template list, unknown") << "variables";
+    QTest::newRow("one letter per page, grown text, stretched frame") << "letter_pages";
+    QTest::newRow("band taller than a page splits at lines") << "tall_band";
+}
+
+void TestReport::golden()
+{
+    QFETCH(QString, name);
+    Report *r = makeReport(name + ".fr3");
+    QVERIFY2(r->lastError().isEmpty(), qPrintable(r->lastError()));
+    r->setValueRequest([](const QString &n) -> std::optional<QVariant> {
+        if (n == u"{回调}")
+            return QVariant(QStringLiteral("回调的值"));
+        if (n == u"年度")
+            return QVariant(2009);
+        if (n == u"{金额}")
+            return QVariant(1234.5);
+        if (n == u"{长文}") {
+            QStringList lines;
+            for (int i = 1; i <= 70; ++i)
+                lines << QStringLiteral("第%1行：很长的说明文字。").arg(i);
+            return QVariant(lines.join('\n'));
+        }
+        return std::nullopt;
+    });
+    const QString dump = r->Prepare().dump();
+    const QString expectedPath = goldenPath(name + ".txt");
+    if (qEnvironmentVariableIntValue("KORVEL_UPDATE_GOLDEN")) {
+        QFile f(expectedPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(dump.toUtf8());
+    }
+    QVERIFY2(QFile::exists(expectedPath), qPrintable("missing expected file " + expectedPath));
+    const QString expected = QString::fromUtf8(readAll(expectedPath));
+    if (dump != expected) {
+        const QStringList a = dump.split('\n'), b = expected.split('\n');
+        for (int i = 0; i < std::max(a.size(), b.size()); ++i)
+            if (a.value(i) != b.value(i))
+                QFAIL(qPrintable(QStringLiteral("line %1\n got:      %2\n expected: %3").arg(i + 1).arg(a.value(i), b.value(i))));
+    }
+    // Nothing of a previous run remains when preparing again.
+    QCOMPARE(r->Prepare().dump(), dump);
+}
+
+void TestReport::badTemplateFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("damaged XML") << QByteArray("<korvel-report version=\"1\"><band kind=\"Summary\"") << "已损坏";
+    QTest::newRow("not XML at all") << QByteArray("\x89PNG\r\n\x1a\n\0\0garbage", 16) << "不是报表格式文件";
+    QTest::newRow("another program's XML")
+        << QByteArray("<?xml version=\"1.0\"?><TfrxReport Version=\"4.0\"><TfrxReportPage/></TfrxReport>")
+        << "不是本程序";
+    QTest::newRow("future version") << QByteArray("<korvel-report version=\"7\"/>") << "比本程序新";
+    QTest::newRow("no version") << QByteArray("<korvel-report/>") << "版本号";
+    QTest::newRow("unknown band kind") << QByteArray("<korvel-report version=\"1\"><band kind=\"Chart\"/></korvel-report>")
+                                       << "未知的报表区域";
+    QTest::newRow("number that is not one")
+        << QByteArray("<korvel-report version=\"1\"><band kind=\"Summary\" height=\"abc\"/></korvel-report>") << "已损坏";
+    QTest::newRow("empty file") << QByteArray() << "不是报表格式文件";
+}
+
+void TestReport::badTemplateFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    const QString path = tmp.filePath("bad.fr3");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    Report r;
+    r.RegisterDataSource("people", people);
+    QVERIFY(!r.LoadFromFile(path));
+    QVERIFY2(r.lastError().contains(reason), qPrintable(r.lastError()));
+    QVERIFY(r.templ().bands.isEmpty());
+    QCOMPARE(r.Prepare().pageCount(), 1); // an empty report: one blank page
+    QVERIFY(r.prepared().pages[0].items.isEmpty());
+}
+
+void TestReport::missingFileLoadsNothingSilently()
+{
+    Report r;
+    QVERIFY(r.LoadFromFile(goldenPath("variables.fr3")));
+    QVERIFY(!r.LoadFromFile(tmp.filePath("no/such/file.fr3")));
+    QVERIFY(r.lastError().isEmpty());
+    QVERIFY(r.templ().bands.isEmpty());
+    QCOMPARE(r.Variables().count(), 0);
+}
+
+void TestReport::saveStoresOnlyWhatDiffersAndReadsBack()
+{
+    Template t;
+    QVERIFY(loadTemplate(goldenPath("bands_groups.fr3"), &t, nullptr));
+    t.page.landscape = true;
+    t.bands[0].objects[0].fill = QColor("#ffeecc");
+    t.variables.append({" 分类", "{名称}", "值"});
+    const QString path = tmp.filePath("saved.fr3");
+    QString err;
+    QVERIFY2(saveTemplate(path, t, &err), qPrintable(err));
+    const QByteArray xml = readAll(path);
+    QVERIFY(xml.contains("landscape=\"1\""));
+    QVERIFY(!xml.contains("wrap="));     // default word wrap is not written
+    QVERIFY(!xml.contains("valign="));   // nor the default alignment
+    QVERIFY(!xml.contains("color=\"#000000\""));
+    Template back;
+    QVERIFY(loadTemplate(path, &back, &err));
+    QCOMPARE(saveTemplateToData(back), saveTemplateToData(t));
+    QCOMPARE(back.bands.size(), t.bands.size());
+    QCOMPARE(back.bands[3].condition, t.bands[3].condition);
+    QCOMPARE(back.variables.size(), 1);
+    QCOMPARE(back.bands[0].objects[0].fill, QColor("#ffeecc"));
+
+    // A failed save leaves the old file whole.
+    QVERIFY(!saveTemplate(tmp.filePath("no/such/dir/x.fr3"), t, &err));
+    QVERIFY(!err.isEmpty());
+}
+
+void TestReport::cursorFollowsPrintedRowAndIsRestored()
+{
+    Report *r = makeReport("bands_groups.fr3");
+    people->MoveTo(5);
+    QStringList seen;
+    // The callback reads the data set's cursor: it sees the row being printed.
+    Template t;
+    Band data;
+    data.kind = BandKind::MasterData;
+    data.dataSource = "people";
+    ReportObject o;
+    o.text = "{当前}";
+    o.w = 100;
+    data.objects << o;
+    t.bands << data;
+    r->setTemplate(t);
+    r->setValueRequest([&](const QString &n) -> std::optional<QVariant> {
+        if (n != u"{当前}")
+            return std::nullopt;
+        seen << people->AsString("Name");
+        return QVariant(people->AsString("Name"));
+    });
+    r->Prepare();
+    QCOMPARE(seen.size(), 40);
+    QCOMPARE(seen.first(), QString("职员01"));
+    QCOMPARE(seen.last(), QString("职员40"));
+    QCOMPARE(people->currentRow(), 5);
+}
+
+void TestReport::numberFormats_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("two decimals") << QVariant(1001.0) << "0.00" << "1001.00";
+    QTest::newRow("grouping") << QVariant(1234567.891) << "#,##0.00" << "1,234,567.89";
+    QTest::newRow("optional decimals") << QVariant(12.5) << "0.##" << "12.5";
+    QTest::newRow("optional decimals, whole") << QVariant(12.0) << "0.##" << "12";
+    QTest::newRow("suffix") << QVariant(3456.0) << "#,##0元" << "3,456元";
+    QTest::newRow("negative") << QVariant(-2.345) << "0.00" << "-2.35";
+    QTest::newRow("no format, whole double") << QVariant(2009.0) << "" << "2009";
+    QTest::newRow("no format, fraction") << QVariant(0.1 + 0.2) << "" << "0.3";
+    QTest::newRow("integer") << QVariant(2009) << "" << "2009";
+    QTest::newRow("numeric text with format") << QVariant("15.5") << "0.00" << "15.50";
+    QTest::newRow("text stays text") << QVariant("abc") << "0.00" << "abc";
+    QTest::newRow("date") << QVariant(QDate(2009, 1, 10)) << "yyyy年MM月dd日" << "2009年01月10日";
+    QTest::newRow("date text") << QVariant("2009-01-25") << "yyyy年MM月dd日" << "2009年01月25日";
+    QTest::newRow("null") << QVariant() << "0.00" << "";
+}
+
+void TestReport::numberFormats()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    QCOMPARE(formatValue(value, format), expected);
+}
+
+void TestReport::expressionsParse()
+{
+    QList<AggregateSpec> aggs;
+    const CompiledText ct = compileText("第[Page]页{名称}[源.\"列 名\"][SUM([源.\"金额\"], Page)][COUNT()][x]{", &aggs);
+    QCOMPARE(ct.segments.size(), 9);
+    QCOMPARE(ct.segments[1].kind, Segment::Page);
+    QCOMPARE(ct.segments[3].kind, Segment::Variable);
+    QCOMPARE(ct.segments[3].text, QString("{名称}"));
+    QCOMPARE(ct.segments[4].kind, Segment::Field);
+    QCOMPARE(ct.segments[4].column, QString("列 名"));
+    QCOMPARE(ct.segments[5].kind, Segment::Aggregate);
+    QCOMPARE(aggs.size(), 2);
+    QCOMPARE(aggs[0].scope, AggregateSpec::Page);
+    QCOMPARE(aggs[0].arg.column, QString("金额"));
+    QCOMPARE(aggs[1].func, AggregateSpec::Count);
+    QCOMPARE(ct.segments[7].kind, Segment::Variable); // [x]: for the value request
+    QCOMPARE(ct.segments[7].text, QString("x"));
+    QCOMPARE(ct.segments[8].text, QString("{")); // an unclosed brace is text
+
+    Report r;
+    r.RegisterDataSource("people", people);
+    people->MoveTo(2);
+    QCOMPARE(r.evaluate("[people.\"Name\"]/[people.Dept]/[nosuch.\"x\"]/[people.\"nosuch\"]"),
+             QString("职员03/工程部//"));
+}
+
+void TestReport::pdfExportEmbedsCjkFonts()
+{
+    Report *r = makeReport("bands_groups.fr3");
+    const QString pdf = tmp.filePath("list.pdf");
+    QVERIFY2(r->ExportPdf(pdf), qPrintable(r->lastError()));
+    const int pages = r->prepared().pageCount();
+    QVERIFY(pages >= 3);
+    const QString text = run("pdftotext", {"-layout", pdf, "-"});
+    QVERIFY2(text.contains("人员费用清单"), qPrintable(text.left(400)));
+    QVERIFY(text.contains("职员01"));
+    // pdftotext drops the blanks between CJK characters.
+    QVERIFY(QString(text).remove(' ').contains(QStringLiteral("第1页共%1页").arg(pages)));
+    QVERIFY(QString(text).remove(' ').contains(QStringLiteral("第%1页共%1页").arg(pages)));
+    QVERIFY(text.contains("工程部 小计（22 人）"));
+    const QString fonts = run("pdffonts", {pdf});
+    QVERIFY2(fonts.contains("WenQuanYi") || fonts.contains("UMing"), qPrintable(fonts));
+    for (const QString &line : fonts.split('\n').mid(2))
+        if (!line.trimmed().isEmpty())
+            QVERIFY2(line.contains(" yes "), qPrintable("font not embedded: " + line));
+}
+
+void TestReport::xlsxExportReadsBackWithNumbers()
+{
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import openpyxl"}) != 0)
+        QSKIP("python3-openpyxl is not installed (scripts/deps.sh installs it)");
+    Report *r = makeReport("bands_groups.fr3");
+    const QString path = tmp.filePath("list.xlsx");
+    QVERIFY2(r->ExportXlsx(path), qPrintable(r->lastError()));
+    const QString script = QStringLiteral(
+        "import openpyxl,sys\n"
+        "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+        "rows=[[c.value for c in r] for r in ws.iter_rows()]\n"
+        "print(len(rows))\n"
+        "print([r for r in rows if r and isinstance(r[0],str) and r[0].startswith('1. ')][0])\n"
+        "print(sorted(str(m) for m in ws.merged_cells.ranges)[:1])\n");
+    const QString out = run("/usr/bin/python3", {"-c", script, path});
+    const QStringList lines = out.split('\n');
+    // Rows: title, per page header/column header/footer, 3 group headers + footers, 40 rows, summary.
+    QVERIFY2(lines.value(0).toInt() > 40, qPrintable(out));
+    // The first data row: name text, department text, amount as a number.
+    QVERIFY2(lines.value(1).contains("'1. 职员01'") && lines.value(1).contains("1000.5"), qPrintable(out));
+    QVERIFY2(!lines.value(1).contains("'1,000.50'"), qPrintable(out));
+    QVERIFY2(lines.value(2).contains(":"), qPrintable(out)); // the title spans merged columns
+}
+
+void TestReport::rtfExportHoldsTablesAndPageBreaks()
+{
+    Report *r = makeReport("bands_groups.fr3");
+    r->Prepare();
+    const QByteArray rtf = rtfDocument(r->prepared());
+    QVERIFY(rtf.startsWith("{\\rtf1"));
+    QCOMPARE(rtf.count("\\page\n"), r->prepared().pageCount() - 1);
+    QVERIFY(rtf.contains("\\trowd"));
+    QVERIFY(rtf.contains("\\cell "));
+    // 职 is U+804C, written as a signed 16-bit \u value.
+    QVERIFY(rtf.contains("\\u-32692?"));
+    int depth = 0;
+    for (char c : rtf)
+        depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+    QCOMPARE(depth, 0);
+    QVERIFY(r->ExportRtf(tmp.filePath("list.rtf")));
+    QCOMPARE(readAll(tmp.filePath("list.rtf")), rtf);
+}
+
+void TestReport::previewNavigatesFindsAndRelaysOut()
+{
+    Report *r = makeReport("bands_groups.fr3");
+    ModalDriver driver;
+    int pagesBefore = 0;
+    driver.then<PreviewWindow>([&](PreviewWindow *w) {
+        pagesBefore = w->pageCount();
+        if (w->zoom() != 1.0 || w->currentPage() != 0 || pagesBefore < 3)
+            return int(QDialog::Rejected);
+        w->showPage(pagesBefore - 1);
+        if (w->currentPage() != pagesBefore - 1)
+            return int(QDialog::Rejected);
+        w->showPage(pagesBefore); // past the end: stays
+        if (!w->findNext("职员40") || w->currentPage() != pagesBefore - 1)
+            return int(QDialog::Rejected);
+        if (!w->findNext("职员01") || w->currentPage() != 0)
+            return int(QDialog::Rejected);
+        if (w->findNext("没有这个词"))
+            return int(QDialog::Rejected);
+        w->pageSetup(); // the page setup dialog arrives at the next step
+        return int(QDialog::Accepted);
+    });
+    driver.then<QDialog>([](QDialog *d) {
+        d->findChild<QRadioButton *>("RBLandscape")->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    r->ShowReport();
+    QVERIFY(r->templ().page.landscape);
+    QVERIFY(r->prepared().pages[0].width > r->prepared().pages[0].height);
+    QVERIFY(r->prepared().pageCount() > pagesBefore); // fewer rows fit a landscape A5 page
+}
+
+void TestReport::previewShowsALoadErrorOnce()
+{
+    const QString path = tmp.filePath("broken.fr3");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<korvel-report version=\"99\"/>");
+    }
+    Report r;
+    QVERIFY(!r.LoadFromFile(path));
+    MessageRecorder rec;
+    ModalDriver driver;
+    driver.then([](QDialog *) { return int(QDialog::Accepted); });
+    driver.then([](QDialog *) { return int(QDialog::Accepted); });
+    r.ShowReport();
+    QCOMPARE(rec.count(), 1);
+    QVERIFY(rec.last().text.contains("broken.fr3"));
+    QVERIFY(rec.last().text.contains("比本程序新"));
+    r.ShowReport();
+    QCOMPARE(rec.count(), 1);
+}
+
+QTEST_MAIN(TestReport)
+#include "test_report.moc"
