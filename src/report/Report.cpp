@@ -200,7 +200,11 @@ public:
                 if (!line.isValid())
                     break;
                 line.setLineWidth(wpx);
-                lines << para.mid(line.textStart(), line.textLength()).trimmed();
+                // Keep leading blanks (paragraph indents); drop the blank a break fell on.
+                QString l = para.mid(line.textStart(), line.textLength());
+                while (!l.isEmpty() && l.back() == u' ')
+                    l.chop(1);
+                lines << l;
             }
             layout.endLayout();
         }

@@ -49,6 +49,7 @@ public:
     bool SaveToFile(const QString &path);
     QString lastError() const { return m_error; }
     QString fileName() const { return m_fileName; }
+    void setFileName(const QString &path) { m_fileName = path; }
 
     void RegisterDataSource(const QString &userName, Dataset *data);
     QStringList dataSourceNames() const;

@@ -182,6 +182,8 @@ void TReportFormatList::BtnDesignerClick()
         return;
     }
     loadChosen();
+    if (m_report->fileName().isEmpty())
+        m_report->setFileName(path); // a new template is saved where the format points
     m_report->Design(window());
 }
 

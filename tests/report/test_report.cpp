@@ -1,6 +1,7 @@
 // The report engine: template files, expressions, layout into pages, exports, preview.
 #include "Clock.h"
 #include "Dataset.h"
+#include "DesignerWindow.h"
 #include "Exporters.h"
 #include "Expression.h"
 #include "MessageRecorder.h"
@@ -9,6 +10,8 @@
 #include "Report.h"
 #include "ReportTemplate.h"
 #include <QDir>
+#include <QTreeWidget>
+#include <QUndoStack>
 #include <QFile>
 #include <QProcess>
 #include <QRadioButton>
@@ -61,6 +64,8 @@ private slots:
     void rtfExportHoldsTablesAndPageBreaks();
     void previewNavigatesFindsAndRelaysOut();
     void previewShowsALoadErrorOnce();
+    void designerEditsUndoesAndSaves();
+    void designerDropsFieldsAndVariables();
 
 private:
     Dataset *people = nullptr;
@@ -447,6 +452,99 @@ void TestReport::previewShowsALoadErrorOnce()
     QVERIFY(rec.last().text.contains("比本程序新"));
     r.ShowReport();
     QCOMPARE(rec.count(), 1);
+}
+
+void TestReport::designerEditsUndoesAndSaves()
+{
+    const QString path = tmp.filePath("designed.fr3");
+    QVERIFY(QFile::copy(goldenPath("variables.fr3"), path));
+    Report r;
+    QVERIFY(r.LoadFromFile(path));
+    ModalDriver driver;
+    driver.then<DesignerWindow>([&](DesignerWindow *w) {
+        using Sel = DesignerWindow::Sel;
+        const Template original = w->doc();
+        w->select({Sel{0, 0}});
+        w->moveSelection(2.4, 3); // snapped to whole millimetres
+        if (w->doc().bands[0].objects[0].x != 2 || w->doc().bands[0].objects[0].y != 3)
+            return 1;
+        w->resizeSelection(-10, 0);
+        w->addObject(ObjectKind::Line);                      // into the selected band
+        w->select({Sel{0, 1}, Sel{0, 2}, Sel{0, 0}});
+        w->align(DesignerWindow::AlignLeft);                 // to the first selected
+        if (w->doc().bands[0].objects[2].x != w->doc().bands[0].objects[1].x)
+            return 2;
+        w->select({Sel{0, 3}});
+        w->deleteSelection();
+        w->addBand(BandKind::Summary);
+        if (w->undoStack()->count() != 6 || !w->modified())
+            return 3;
+        for (int i = 0; i < 6; ++i)
+            w->undoStack()->undo();
+        if (saveTemplateToData(w->doc()) != saveTemplateToData(original) || w->modified())
+            return 4;
+        w->undoStack()->redo();
+        w->undoStack()->redo();
+        if (!w->save() || w->modified())
+            return 5;
+        return int(QDialog::Accepted);
+    });
+    QCOMPARE(r.Design(), int(QDialog::Accepted));
+    Template back;
+    QVERIFY(loadTemplate(path, &back, nullptr));
+    QCOMPARE(back.bands[0].objects[0].x, 2.0);
+    QCOMPARE(back.bands[0].objects[0].w, 180.0);
+    QCOMPARE(back.variables.size(), 2); // the template's own variables are kept
+
+    // Closing with unsaved changes asks; No leaves the file as it was.
+    MessageRecorder rec;
+    rec.answer(MsgAnswer::No);
+    driver.then<DesignerWindow>([](DesignerWindow *w) {
+        w->select({DesignerWindow::Sel{0, 0}});
+        w->moveSelection(5, 0);
+        w->reject();
+        return w->result();
+    });
+    r.Design();
+    QCOMPARE(rec.last().text, QString("报表格式已修改，是否保存？"));
+    QVERIFY(loadTemplate(path, &back, nullptr));
+    QCOMPARE(back.bands[0].objects[0].x, 2.0);
+}
+
+void TestReport::designerDropsFieldsAndVariables()
+{
+    Report r;
+    r.RegisterDataSource("people", people);
+    r.Variables().AddCategory(" 公司信息变量");
+    r.Variables().AddVariable(" 公司信息变量", "{公司名称}");
+    const QString path = tmp.filePath("new.fr3");
+    r.setFileName(path); // a missing template: the designer starts from the defaults
+    ModalDriver driver;
+    driver.then<DesignerWindow>([&](DesignerWindow *w) {
+        auto *tree = w->findChild<QTreeWidget *>("VariableTree");
+        QStringList exprs;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if (!(*it)->data(0, Qt::UserRole).toString().isEmpty())
+                exprs << (*it)->data(0, Qt::UserRole).toString();
+        if (!exprs.contains("{公司名称}") || !exprs.contains("[people.\"Amount\"]") || !exprs.contains("[Page]"))
+            return 1;
+        if (w->doc().bands.size() != 3 || w->doc().bands[1].kind != BandKind::MasterData)
+            return 2;
+        auto drop = [&](const QString &text, QPointF mm) {
+            const double k = w->canvasScale();
+            w->dropAt(QPointF(4 + (10 + mm.x()) * k, 4 + 18 + mm.y() * k).toPoint(), text); // first band
+        };
+        drop("{公司名称}", {20.4, 5});         // empty space: a new text there
+        drop("[people.\"Name\"]", {25, 6});   // onto that text: appended to it
+        const auto &objs = w->doc().bands[0].objects;
+        if (objs.size() != 1 || objs[0].text != u"{公司名称}[people.\"Name\"]" || objs[0].x != 20 || objs[0].y != 5)
+            return 3;
+        return w->save() ? int(QDialog::Accepted) : 4;
+    });
+    QCOMPARE(r.Design(), int(QDialog::Accepted));
+    QVERIFY(QFile::exists(path));
+    people->MoveTo(0);
+    QCOMPARE(r.Prepare().pages[0].items[0].text, QString("职员01"));
 }
 
 QTEST_MAIN(TestReport)
