@@ -104,6 +104,7 @@ public:
             y += kTitleH + int(std::ceil(b.height * m_k)) + kGap;
         }
         setMinimumSize(int(t.page.pageWidth() * m_k) + 2 * kGap, y + 40);
+        resize(minimumSize());
         update();
     }
     QPointF toMm(int band, const QPoint &p) const
@@ -158,6 +159,7 @@ protected:
             const bool bandSel = sel.contains(DesignerWindow::Sel{b, -1});
             p.fillRect(QRectF(kGap, top - kTitleH, pw, kTitleH), bandSel ? QColor(120, 160, 220) : QColor(170, 185, 205));
             p.setPen(Qt::black);
+            p.setFont(font());
             QString title = QString::fromUtf8(kBandTitles[int(band.kind)]);
             if (!band.dataSource.isEmpty())
                 title += QStringLiteral("：") + band.dataSource;

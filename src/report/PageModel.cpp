@@ -1,7 +1,10 @@
 #include "PageModel.h"
 #include <QPaintDevice>
 #include <QPainter>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QTextStream>
+#include <optional>
 
 namespace rpt {
 
@@ -78,24 +81,6 @@ QString PageModel::dump() const
     return out;
 }
 
-namespace {
-void drawFrame(QPainter &p, const QRectF &r, int frame, double pen, const QColor &color)
-{
-    if (!frame)
-        return;
-    QPen pn(color, std::max(pen, 0.5));
-    pn.setCapStyle(Qt::SquareCap);
-    p.setPen(pn);
-    if (frame & FrameLeft)
-        p.drawLine(r.topLeft(), r.bottomLeft());
-    if (frame & FrameTop)
-        p.drawLine(r.topLeft(), r.topRight());
-    if (frame & FrameRight)
-        p.drawLine(r.topRight(), r.bottomRight());
-    if (frame & FrameBottom)
-        p.drawLine(r.bottomLeft(), r.bottomRight());
-}
-} // namespace
 
 void drawPage(QPainter &p, const PageModel &m, int page, double k, const QString &highlight)
 {
@@ -103,18 +88,44 @@ void drawPage(QPainter &p, const PageModel &m, int page, double k, const QString
         return;
     const Page &pg = m.pages[page];
     const double dpi = p.device() ? p.device()->logicalDpiY() : 96;
-    QList<QFont> fonts;
+    struct DeviceFont {
+        QFont font;
+        double ascent = 0, height = 0;
+        std::optional<QFontMetricsF> fm;
+    };
+    QList<DeviceFont> fonts;
     fonts.reserve(m.fonts.size());
     for (const FontSpec &f : m.fonts) {
-        QFont qf = makeFont(f);
+        DeviceFont df;
+        df.font = makeFont(f);
         // Point size on this device so that glyphs have the size they have on paper.
-        qf.setPointSizeF((f.size > 0 ? f.size : 10) * k * 25.4 / dpi);
-        fonts << qf;
+        df.font.setPointSizeF((f.size > 0 ? f.size : 10) * k * 25.4 / dpi);
+        df.fm.emplace(df.font, p.device());
+        df.ascent = df.fm->ascent();
+        df.height = df.fm->ascent() + df.fm->descent();
+        fonts << df;
     }
     auto R = [k](const QRectF &r) { return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k); };
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
+    // Frames are gathered and drawn together, per pen.
+    QHash<QPair<QRgb, int>, QList<QLineF>> frames;
+    auto addFrame = [&](const QRectF &r, int frame, double pen, QRgb color) {
+        if (!frame)
+            return;
+        QList<QLineF> &l = frames[qMakePair(color, int(std::lround(std::max(pen, 0.5) * 100)))];
+        if (frame & FrameLeft)
+            l << QLineF(r.topLeft(), r.bottomLeft());
+        if (frame & FrameTop)
+            l << QLineF(r.topLeft(), r.topRight());
+        if (frame & FrameRight)
+            l << QLineF(r.topRight(), r.bottomRight());
+        if (frame & FrameBottom)
+            l << QLineF(r.bottomLeft(), r.bottomRight());
+    };
+    int currentFont = -1;
+    QRgb currentColor = 0;
     for (const PageItem &it : pg.items) {
         const QRectF r = R(it.r);
         switch (it.kind) {
@@ -124,36 +135,57 @@ void drawPage(QPainter &p, const PageModel &m, int page, double k, const QString
             if (!highlight.isEmpty() && it.text.contains(highlight, Qt::CaseInsensitive))
                 p.fillRect(r, QColor(255, 230, 0, 140));
             if (!it.text.isEmpty() && it.font >= 0 && it.font < fonts.size()) {
-                p.setFont(fonts[it.font]);
-                p.setPen(QColor::fromRgba(it.color));
-                const int flags = Qt::TextDontClip | Qt::AlignVCenter
-                    | (it.hAlign == 1 ? Qt::AlignHCenter : it.hAlign == 2 ? Qt::AlignRight : Qt::AlignLeft);
-                double y = r.y() + it.textTop * k;
+                const DeviceFont &df = fonts[it.font];
+                if (currentFont != it.font) {
+                    p.setFont(df.font);
+                    currentFont = it.font;
+                }
+                if (currentColor != it.color || currentFont < 0) {
+                    p.setPen(QColor::fromRgba(it.color));
+                    currentColor = it.color;
+                }
                 const double lh = it.lineHeight * k;
+                double top = r.y() + it.textTop * k;
+                const double left = r.x() + 0.5 * k, right = r.right() - 0.5 * k;
+                const bool single = !it.text.contains(u'\n');
                 for (const QStringView line : QStringView(it.text).split(u'\n')) {
-                    p.drawText(QRectF(r.x() + 0.5 * k, y, r.width() - 1.0 * k, lh), flags, line.toString());
-                    y += lh;
+                    if (!line.isEmpty()) {
+                        double x = left;
+                        if (it.hAlign) {
+                            const double w = single && it.textWidth > 0 ? it.textWidth * k : df.fm->horizontalAdvance(line.toString());
+                            x = it.hAlign == 1 ? (left + right - w) / 2 : right - w;
+                        }
+                        p.drawText(QPointF(x, top + (lh - df.height) / 2 + df.ascent), line.toString());
+                    }
+                    top += lh;
                 }
             }
-            drawFrame(p, r, it.frame, it.penWidth * k, Qt::black);
+            addFrame(r, it.frame, it.penWidth * k, 0xff000000);
             break;
         }
         case PageItem::Line: {
             QPen pn(QColor::fromRgba(it.color), std::max(double(it.penWidth) * k, 0.5));
             p.setPen(pn);
+            currentColor = 0;
             p.drawLine(QPointF(it.r.left() * k, it.r.top() * k), QPointF(it.r.right() * k, it.r.bottom() * k));
             break;
         }
         case PageItem::Rect:
             if (qAlpha(it.fill))
                 p.fillRect(r, QColor::fromRgba(it.fill));
-            drawFrame(p, r, it.frame ? it.frame : int(FrameAll), it.penWidth * k, QColor::fromRgba(it.color));
+            addFrame(r, it.frame ? it.frame : int(FrameAll), it.penWidth * k, it.color);
             break;
         case PageItem::Image:
             if (it.image >= 0 && it.image < m.images.size())
                 p.drawImage(r, m.images[it.image]);
             break;
         }
+    }
+    for (auto f = frames.cbegin(); f != frames.cend(); ++f) {
+        QPen pn(QColor::fromRgba(f.key().first), f.key().second / 100.0);
+        pn.setCapStyle(Qt::SquareCap);
+        p.setPen(pn);
+        p.drawLines(f.value());
     }
     p.restore();
 }

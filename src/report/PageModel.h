@@ -28,6 +28,7 @@ struct PageItem {
     double number = 0;  // texts with isNumber
     float lineHeight = 0; // texts: mm between lines
     float textTop = 0;    // texts: offset of the first line from r.top() (vertical alignment)
+    float textWidth = 0;  // texts of one line: its measured width in mm (0: measure when drawn)
     int image = -1;     // images: index into PageModel::images
 };
 

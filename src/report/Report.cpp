@@ -567,6 +567,7 @@ private:
             bool isNumber = false;
             double number = 0;
             double lh = 0;
+            double width = 0; // one line: its width in mm
         };
         QList<Tmp> tmp(cb.objs.size());
         for (int i = 0; i < cb.objs.size(); ++i) {
@@ -580,6 +581,8 @@ private:
             Tmp &t = tmp[i];
             t.lh = m.lineHeight;
             t.lines = meas.wrap(text, co.o->w - 2 * kPad, co.o->wordWrap, m);
+            if (t.lines.size() == 1 && co.o->hAlign)
+                t.width = m.fm.horizontalAdvance(t.lines[0]) / kPxPerMm;
             if (isSingle) {
                 const int ty = single.typeId();
                 if (ty == QMetaType::Double || ty == QMetaType::Int || ty == QMetaType::LongLong
@@ -619,6 +622,8 @@ private:
                     it.textTop = 0;
                 it.isNumber = t.isNumber;
                 it.number = t.number;
+                if (t.lines.size() == 1 && o.hAlign)
+                    it.textWidth = float(t.width);
                 if (it.text.contains(kTotalPagesMark))
                     out.totalItems << int(out.items.size());
                 break;

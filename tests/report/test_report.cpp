@@ -13,8 +13,11 @@
 #include <QTreeWidget>
 #include <QUndoStack>
 #include <QFile>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -64,6 +67,7 @@ private slots:
     void rtfExportHoldsTablesAndPageBreaks();
     void previewNavigatesFindsAndRelaysOut();
     void previewShowsALoadErrorOnce();
+    void printsThePageRangeChosen();
     void designerEditsUndoesAndSaves();
     void designerDropsFieldsAndVariables();
 
@@ -452,6 +456,27 @@ void TestReport::previewShowsALoadErrorOnce()
     QVERIFY(rec.last().text.contains("比本程序新"));
     r.ShowReport();
     QCOMPARE(rec.count(), 1);
+}
+
+void TestReport::printsThePageRangeChosen()
+{
+    Report *r = makeReport("bands_groups.fr3");
+    ModalDriver driver;
+    driver.then<QPrintDialog>([](QPrintDialog *) { return int(QDialog::Rejected); });
+    QVERIFY(!r->Print());
+    const QString pdf = tmp.filePath("printed.pdf");
+    driver.then<QPrintDialog>([&](QPrintDialog *d) {
+        d->printer()->setOutputFileName(pdf); // a file printer stands in for paper
+        d->printer()->setPrintRange(QPrinter::PageRange);
+        d->printer()->setFromTo(2, 3);
+        return int(QDialog::Accepted);
+    });
+    QVERIFY(r->Print());
+    const QString info = run("pdfinfo", {pdf});
+    QVERIFY2(info.contains(QRegularExpression("Pages:\\s+2\\n")), qPrintable(info));
+    const QString text = run("pdftotext", {pdf, "-"});
+    QVERIFY(text.contains("职员40"));
+    QVERIFY(!text.contains("职员01"));
 }
 
 void TestReport::designerEditsUndoesAndSaves()
