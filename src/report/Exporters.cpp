@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <xlsxwriter.h>
 #include <cmath>
 
@@ -203,6 +204,12 @@ bool exportXlsx(const PageModel &m, const QString &path, QString *error)
 // ---- RTF ----
 
 namespace {
+QByteArray gbk(const QString &s)
+{
+    static QStringEncoder enc("GBK");
+    return enc.isValid() ? QByteArray(enc(s)) : QByteArray();
+}
+
 QByteArray rtfText(const QString &s)
 {
     QByteArray out;
@@ -216,7 +223,15 @@ QByteArray rtfText(const QString &s)
         } else if (u < 0x80) {
             out += char(u);
         } else {
-            out += "\\u" + QByteArray::number(qint16(u)) + '?';
+            // Unicode for readers that know it, GBK bytes as the fallback for older ones.
+            QByteArray fallback = gbk(QString(c));
+            if (fallback.isEmpty() || fallback.contains('?'))
+                fallback = "?";
+            // A group of its own keeps the skip count from reaching the next characters.
+            out += "{\\uc" + QByteArray::number(fallback.size()) + "\\u" + QByteArray::number(qint16(u));
+            for (unsigned char b : fallback)
+                out += b < 0x80 ? QByteArray(1, char(b)) : "\\'" + QByteArray::number(b, 16).rightJustified(2, '0');
+            out += '}';
         }
     }
     return out;

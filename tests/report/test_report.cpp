@@ -394,14 +394,22 @@ void TestReport::rtfExportHoldsTablesAndPageBreaks()
     QCOMPARE(rtf.count("\\page\n"), r->prepared().pageCount() - 1);
     QVERIFY(rtf.contains("\\trowd"));
     QVERIFY(rtf.contains("\\cell "));
-    // 职 is U+804C, written as a signed 16-bit \u value.
-    QVERIFY(rtf.contains("\\u-32692?"));
+    // 职 is U+804C, written as a signed 16-bit \u value with its GBK bytes as fallback.
+    QVERIFY(rtf.contains("{\\uc2\\u-32692\\'d6\\'b0}"));
     int depth = 0;
     for (char c : rtf)
         depth += c == '{' ? 1 : c == '}' ? -1 : 0;
     QCOMPARE(depth, 0);
     QVERIFY(r->ExportRtf(tmp.filePath("list.rtf")));
     QCOMPARE(readAll(tmp.filePath("list.rtf")), rtf);
+    // Read back by an RTF reader.
+    QString text = run("unrtf", {"--html", tmp.filePath("list.rtf")});
+    static const QRegularExpression entity("&#(\\d+);");
+    for (auto m = entity.match(text); m.hasMatch(); m = entity.match(text))
+        text.replace(m.capturedStart(), m.capturedLength(), QChar(m.captured(1).toInt()));
+    text.remove(QRegularExpression("<[^>]*>"));
+    QVERIFY2(text.contains("人员费用清单") && text.contains("职员01") && text.contains("工程部 小计（22 人）"),
+             qPrintable(text.left(600)));
 }
 
 void TestReport::previewNavigatesFindsAndRelaysOut()
