@@ -825,8 +825,13 @@ private:
         const Section &s = sections[si];
         Dataset *d = s.source >= 0 ? sources[s.source] : nullptr;
         inData = true;
-        if (columnHeader >= 0 && bands[columnHeader].b->height > 0)
-            printBand(columnHeader);
+        // The column header opens the list; a page break here prints it on the new page.
+        if (columnHeader >= 0 && bands[columnHeader].b->height > 0) {
+            if (curY + bands[columnHeader].b->height > limit() + 1e-6)
+                newPage();
+            else
+                printBand(columnHeader, false);
+        }
         if (!d || d->RecordCount() == 0) {
             inData = false;
             return;
@@ -888,7 +893,8 @@ private:
             }
             printFooters(s, closeFrom);
             ++rowsDone;
-            if (R.m_progress && rowsDone % 500 == 0 && !R.m_progress(rowsDone, totalRows)) {
+            if (R.m_progress && rowsDone % std::clamp(totalRows / 100, 1, 500) == 0
+                && !R.m_progress(rowsDone, totalRows)) {
                 R.m_cancelled = true;
                 break;
             }

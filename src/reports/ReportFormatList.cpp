@@ -28,6 +28,12 @@ QString ReportTemplatePath(const QString &relative)
     return AppPaths::file(rel);
 }
 
+void LoadFixedTemplate(Report *report, const QString &relative)
+{
+    report->Clear();
+    report->LoadFromFile(ReportTemplatePath(relative));
+}
+
 TReportFormatList::TReportFormatList(const QString &table, const QString &printButtonName, QWidget *parent)
     : QWidget(parent), m_table(table), m_report(new Report(this)), m_query(new TADOClass())
 {

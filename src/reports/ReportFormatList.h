@@ -18,6 +18,11 @@ class QVBoxLayout;
 // the result is empty.
 QString ReportTemplatePath(const QString &relative);
 
+// The fixed-template convention: clear the report and load program folder + the
+// fixed relative path ("Report\\投标工程登记表.fr3"); a missing file loads nothing
+// and says nothing. Show the report afterwards with ShowReport().
+void LoadFixedTemplate(Report *report, const QString &relative);
+
 // The report-format list the letter and bid printing windows share: the tab with the
 // list of formats of one table (R_Report or B_Report), its add and delete buttons and
 // the bottom row of buttons. The window puts its own group box into conditionLayout().

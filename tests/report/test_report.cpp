@@ -68,6 +68,7 @@ private slots:
     void previewNavigatesFindsAndRelaysOut();
     void previewShowsALoadErrorOnce();
     void printsThePageRangeChosen();
+    void cancelStopsPreparing();
     void designerEditsUndoesAndSaves();
     void designerDropsFieldsAndVariables();
 
@@ -464,6 +465,26 @@ void TestReport::previewShowsALoadErrorOnce()
     QVERIFY(rec.last().text.contains("比本程序新"));
     r.ShowReport();
     QCOMPARE(rec.count(), 1);
+}
+
+void TestReport::cancelStopsPreparing()
+{
+    Report *r = makeReport("bands_groups.fr3");
+    int calls = 0;
+    r->setProgress([&](int done, int total) {
+        ++calls;
+        return !(total == 40 && done >= 10);
+    });
+    people->MoveTo(7);
+    r->Prepare();
+    QVERIFY(r->cancelled());
+    QCOMPARE(people->currentRow(), 7); // the cursor comes back after a cancel too
+    QVERIFY(calls >= 1);
+    QVERIFY(!r->prepared().dump().contains("职员12"));
+    r->setProgress({});
+    r->Prepare();
+    QVERIFY(!r->cancelled());
+    QVERIFY(r->prepared().dump().contains("职员40"));
 }
 
 void TestReport::printsThePageRangeChosen()
