@@ -1,5 +1,6 @@
 #include "FrmClass.h"
 #include "Modal.h"
+#include "RefChart.h"
 
 namespace {
 // The common shape of every launcher: mode 0 means the window takes none.
@@ -14,4 +15,6 @@ void launch(W *&globalRef, int mode = 0)
 } // namespace
 
 namespace FrmClass {
+// Letter statistics chart.
+void ShowRefChart() { launch(FrmRefChart); }
 } // namespace FrmClass

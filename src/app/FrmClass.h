@@ -5,4 +5,6 @@
 // Windows add their launcher here as they are written.
 
 namespace FrmClass {
+// Letter statistics chart.
+void ShowRefChart();
 } // namespace FrmClass
