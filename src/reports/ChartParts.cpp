@@ -284,7 +284,8 @@ void StatChart::paintTo(QPainter *painter, const QRectF &target)
     const QRectF source = chart()->sceneBoundingRect();
     QSizeF size = source.size();
     size.scale(target.size(), Qt::KeepAspectRatio);
-    const QRectF into(target.left() + (target.width() - size.width()) / 2, target.top(), size.width(), size.height());
+    const QRectF into(target.left() + (target.width() - size.width()) / 2,
+                      target.top() + (target.height() - size.height()) / 2, size.width(), size.height());
     scene()->render(painter, into, source, Qt::KeepAspectRatio);
 }
 
