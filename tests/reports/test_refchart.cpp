@@ -119,6 +119,8 @@ private slots:
     void failedQueryShowsTheWrapperMessage();
     void previewExportsPdfAndPng();
     void exportFailureSaysSo();
+    void runningTotals_data();
+    void runningTotals();
 };
 
 void TestRefChart::opensWithListsAndNoChart()
@@ -320,6 +322,31 @@ void TestRefChart::exportFailureSaysSo()
     QVERIFY(messages.last().text.startsWith(QStringLiteral("图表导出失败：")));
     QCOMPARE(messages.last().icon, MsgIcon::Warning);
     QVERIFY(!QFile::exists(path));
+}
+
+// The totals both statistics windows keep per person, in their two rounding formats.
+void TestRefChart::runningTotals_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<double>("total");
+    QTest::newRow("first value kept whole") << "0.##" << QStringList{"12.3456"} << 12.3456;
+    QTest::newRow("two decimals once added") << "0.##" << QStringList{"12.3456", "1"} << 13.35;
+    QTest::newRow("six decimals") << "0.######" << QStringList{"12.3456", "1"} << 13.3456;
+    // 0.004, 0.008 -> 0.01, 0.014 -> 0.01, 0.014 -> 0.01 (rounding only the sum would give 0.02)
+    QTest::newRow("rounded at every step") << "0.##" << QStringList{"0.004", "0.004", "0.004", "0.004"} << 0.01;
+    QTest::newRow("empty and text count 0") << "0.##" << QStringList{"", "abc", "2.5", " 1 "} << 3.5;
+}
+
+void TestRefChart::runningTotals()
+{
+    QFETCH(QString, format);
+    QFETCH(QStringList, values);
+    QFETCH(double, total);
+    RunningTotals totals(format);
+    for (const QString &v : values)
+        totals.add(QStringLiteral("Ann"), v);
+    QCOMPARE(totals.points(), (Points{{total, "Ann"}}));
 }
 
 QTEST_MAIN(TestRefChart)
