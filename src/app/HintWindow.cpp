@@ -17,6 +17,7 @@ constexpr int TextWidth = 240;
 QFont titleFont(const QFont &base)
 {
     QFont f = base;
+    f.setFamily(QStringLiteral("黑体")); // the Song face has no bold of its own
     f.setBold(true);
     return f;
 }
@@ -25,7 +26,6 @@ QFont titleFont(const QFont &base)
 THintWindow::THintWindow() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("HintWindow"));
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     m_slide = new QVariantAnimation(this);
     m_slide->setDuration(180);
@@ -33,6 +33,7 @@ THintWindow::THintWindow() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowH
     m_slide->setEndValue(1.0);
     connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_reveal = v.toReal();
+        applyMask();
         update();
     });
     m_hide = new QTimer(this);
@@ -84,7 +85,7 @@ void THintWindow::showHint(const QString &title, const QString &text, const QPoi
     const QFontMetrics fm(font());
     const QRect body = fm.boundingRect(QRect(0, 0, TextWidth, 1000), Qt::TextWordWrap, text);
     const int width = qMax(tfm.horizontalAdvance(title) + IconSize + 6, body.width()) + 2 * Pad;
-    const int height = Pad + qMax(IconSize, tfm.height()) + (text == title ? 0 : 4 + body.height()) + Pad;
+    const int height = Pad + qMax(IconSize, tfm.height()) + (text == title ? 0 : 6 + body.height()) + Pad;
     QPoint pos = globalPos + QPoint(2, 20);
     if (QScreen *s = QGuiApplication::screenAt(globalPos)) {
         const QRect area = s->availableGeometry();
@@ -94,22 +95,30 @@ void THintWindow::showHint(const QString &title, const QString &text, const QPoi
     }
     setGeometry(QRect(pos, QSize(width, height)));
     m_reveal = 0.0;
+    applyMask();
     show();
     raise();
     m_slide->start();
     m_hide->start();
 }
 
+void THintWindow::applyMask()
+{
+    // Rounded corners without a compositor; the mask also reveals the hint from the top.
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(rect()), 6, 6);
+    const int shown = qMax(1, qRound(height() * m_reveal));
+    setMask(QRegion(frame.toFillPolygon().toPolygon()).intersected(QRect(0, 0, width(), shown)));
+}
+
 void THintWindow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // Slide down: the hint is drawn shifted up and clipped while it appears.
-    const int shown = qRound(height() * m_reveal);
-    p.setClipRect(0, 0, width(), shown);
-    p.translate(0, shown - height());
+    // Slide down: drawn shifted up while the mask grows.
+    p.translate(0, qRound(height() * m_reveal) - height());
     QPainterPath frame;
-    frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
     QLinearGradient bg(0, 0, 0, height());
     bg.setColorAt(0, QColor(0xff, 0xff, 0xff));
     bg.setColorAt(1, QColor(0xe4, 0xee, 0xfa));
@@ -126,6 +135,6 @@ void THintWindow::paintEvent(QPaintEvent *)
     p.drawText(QRect(Pad + IconSize + 6, Pad, width(), titleH), Qt::AlignVCenter | Qt::AlignLeft, m_title);
     if (m_text != m_title) {
         p.setFont(font());
-        p.drawText(QRect(Pad, Pad + titleH + 4, width() - 2 * Pad, height()), Qt::TextWordWrap, m_text);
+        p.drawText(QRect(Pad, Pad + titleH + 6, width() - 2 * Pad, height()), Qt::TextWordWrap, m_text);
     }
 }

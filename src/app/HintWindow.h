@@ -23,6 +23,7 @@ protected:
 
 private:
     THintWindow();
+    void applyMask();
     QString m_title, m_text;
     qreal m_reveal = 1.0;
     QVariantAnimation *m_slide;

@@ -75,7 +75,7 @@ TFrmLogin::TFrmLogin()
     auto *lblPass = new QLabel(QStringLiteral("密  码："), frame);
     lblPass->setBuddy(TxtPass);
     TxtPass->setAccessibleName(QStringLiteral("密  码"));
-    TxtPass->setToolTip(QStringLiteral("提示：请输入当前用户对应的密码进行登录。\r")
+    TxtPass->setToolTip(QStringLiteral("提示：请输入当前用户对应的密码进行登录。\n")
                         + QStringLiteral("      新建数据文件的默认用户为“") + Settings::firstUserName()
                         + QStringLiteral("”，默认密码为“") + Settings::firstUserPassword()
                         + QStringLiteral("”。"));

@@ -298,7 +298,6 @@ QWidget *TFrmMain::buildLetterPage()
     row->setSpacing(24);
     row->addWidget(pageButton("BtnRefItem", QStringLiteral("介绍信"), QStringLiteral("此处可以管理介绍信信息"),
                               "btn_refitem.svg", &TFrmMain::BtnRefItemClick));
-    row->addWidget(linkPicture("link_right.svg", 32, 16, page));
     row->addWidget(pageButton("BtnRefChart", QStringLiteral("统计分析"), QStringLiteral("此处可以对介绍信进行经济分析"),
                               "btn_refchart.svg", &TFrmMain::BtnRefChartClick));
     row->addStretch(1);

@@ -493,7 +493,7 @@ void TestApp::windowLayout()
             QCOMPARE(w->TxtPass->accessibleName(), QString("密  码"));
             QCOMPARE(w->CBxUser->accessibleName(), QString("用户名"));
             QVERIFY(!w->CBxUser->isEditable());
-            const QStringList tip = w->TxtPass->toolTip().split('\r');
+            const QStringList tip = w->TxtPass->toolTip().split('\n');
             QCOMPARE(tip.size(), 2);
             QCOMPARE(tip[0], QString("提示：请输入当前用户对应的密码进行登录。"));
             QVERIFY(tip[1].startsWith("      ") && !tip[1].startsWith("       "));
