@@ -1,6 +1,8 @@
 #include "About.h"
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include "SvgPicture.h"
@@ -24,6 +26,9 @@ TAboutBox::TAboutBox()
 {
     setObjectName(QStringLiteral("AboutBox"));
     setFixedSize(419, 291);
+    // Centred on the screen, not over whichever window is active.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     auto *picture = new SvgPicture(QStringLiteral(":/images/about.svg"), 65, 250, this);
     picture->setObjectName(QStringLiteral("ProgramIcon"));

@@ -10,7 +10,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -31,6 +33,9 @@ TFrmLogin::TFrmLogin()
     setObjectName(QStringLiteral("FrmLogin"));
     setWindowTitle(QStringLiteral("系统登录"));
     setFixedSize(327, 203);
+    // Centred on the screen, not over whichever window is active.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     auto *top = new QWidget(this);
     top->setObjectName(QStringLiteral("PanelTop"));
