@@ -4,6 +4,7 @@
 #include "EncPass.h"
 #include "Fixture.h"
 #include "FrmClass.h"
+#include "HintWindow.h"
 #include "Login.h"
 #include "Main.h"
 #include "MessageRecorder.h"
@@ -13,6 +14,7 @@
 #include "PubModule.h"
 #include <QAction>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -534,6 +536,15 @@ void TestApp::windowLayout()
     const auto *bidReg = FrmMain->findChild<QToolButton *>("BtnBidReg");
     QCOMPARE(bidReg->text(), QString("投标登记"));
     QCOMPARE(bidReg->toolTip(), QString("提示：购买招标文件后在此处可以进行投标工程登记。"));
+    // Its hint comes in the program's own hint window, titled with the caption.
+    FrmMain->PageControl->setCurrentIndex(1);
+    QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), bidReg->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QCoreApplication::sendEvent(const_cast<QToolButton *>(bidReg), &help));
+    THintWindow *hint = THintWindow::instance();
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->title(), QString("投标登记"));
+    QCOMPARE(hint->text(), bidReg->toolTip());
+    hint->hide();
 }
 
 QTEST_MAIN(TestApp)
