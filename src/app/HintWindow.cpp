@@ -6,6 +6,9 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QSvgRenderer>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -13,6 +16,21 @@ namespace {
 constexpr int Pad = 8;
 constexpr int IconSize = 16;
 constexpr int TextWidth = 240;
+
+// The hint text, wrapped, with a little air between lines (the Song face sets them tight).
+void layoutBody(QTextDocument &doc, const QString &text, const QFont &font)
+{
+    doc.setDefaultFont(font);
+    doc.setDocumentMargin(0);
+    doc.setPlainText(text);
+    QTextCursor all(&doc);
+    all.select(QTextCursor::Document);
+    QTextBlockFormat spaced;
+    spaced.setLineHeight(125, QTextBlockFormat::ProportionalHeight);
+    all.mergeBlockFormat(spaced);
+    doc.setTextWidth(TextWidth);
+    doc.setTextWidth(doc.idealWidth());
+}
 
 QFont titleFont(const QFont &base)
 {
@@ -82,8 +100,9 @@ void THintWindow::showHint(const QString &title, const QString &text, const QPoi
     m_title = title;
     m_text = text;
     const QFontMetrics tfm(titleFont(font()));
-    const QFontMetrics fm(font());
-    const QRect body = fm.boundingRect(QRect(0, 0, TextWidth, 1000), Qt::TextWordWrap, text);
+    QTextDocument doc;
+    layoutBody(doc, text, font());
+    const QSize body = doc.size().toSize();
     const int width = qMax(tfm.horizontalAdvance(title) + IconSize + 6, body.width()) + 2 * Pad;
     const int height = Pad + qMax(IconSize, tfm.height()) + (text == title ? 0 : 6 + body.height()) + Pad;
     QPoint pos = globalPos + QPoint(2, 20);
@@ -134,7 +153,9 @@ void THintWindow::paintEvent(QPaintEvent *)
     p.setFont(tf);
     p.drawText(QRect(Pad + IconSize + 6, Pad, width(), titleH), Qt::AlignVCenter | Qt::AlignLeft, m_title);
     if (m_text != m_title) {
-        p.setFont(font());
-        p.drawText(QRect(Pad, Pad + titleH + 6, width() - 2 * Pad, height()), Qt::TextWordWrap, m_text);
+        QTextDocument doc;
+        layoutBody(doc, m_text, font());
+        p.translate(Pad, Pad + titleH + 6);
+        doc.drawContents(&p);
     }
 }
