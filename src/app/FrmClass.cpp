@@ -1,4 +1,6 @@
 #include "FrmClass.h"
+#include "About.h"
+#include "Login.h"
 #include "Modal.h"
 
 namespace {
@@ -14,4 +16,6 @@ void launch(W *&globalRef, int mode = 0)
 } // namespace
 
 namespace FrmClass {
+void ShowLogin() { launch(FrmLogin); }
+void ShowAboutBox() { launch(AboutBox); }
 } // namespace FrmClass
