@@ -1,4 +1,6 @@
 #include "FrmClass.h"
+#include "About.h"
+#include "Login.h"
 #include "Modal.h"
 #include "RefChart.h"
 
@@ -15,6 +17,7 @@ void launch(W *&globalRef, int mode = 0)
 } // namespace
 
 namespace FrmClass {
-// Letter statistics chart.
+void ShowLogin() { launch(FrmLogin); }
+void ShowAboutBox() { launch(AboutBox); }
 void ShowRefChart() { launch(FrmRefChart); }
 } // namespace FrmClass
