@@ -432,7 +432,7 @@ void TFrmMain::BtnRefChartClick()
 {
     if (!CheckPurview(QStringLiteral("P5")))
         return;
-    // letter statistics (TFrmRefChart)
+    FrmClass::ShowRefChart();
 }
 
 void TFrmMain::BtnTransactor1Click()
