@@ -1,5 +1,13 @@
 #include "FrmClass.h"
 #include "Modal.h"
+// Staff registers, users and permissions, backup.
+#include "AddUser.h"
+#include "BakData.h"
+#include "EmpInfo.h"
+#include "Purview.h"
+#include "SetPass.h"
+#include "UserMg.h"
+// End of staff, users and backup.
 
 namespace {
 // The common shape of every launcher: mode 0 means the window takes none.
@@ -14,4 +22,12 @@ void launch(W *&globalRef, int mode = 0)
 } // namespace
 
 namespace FrmClass {
+// Staff registers, users and permissions, backup.
+void ShowEmpInfo(int mode) { launch(FrmEmpInfo, mode); }
+void ShowUserMg() { launch(FrmUserMg); }
+void ShowAddUser(int mode) { launch(FrmAddUser, mode); }
+void ShowSetPass() { launch(FrmSetPass); }
+void ShowPurview() { launch(FrmPurview); }
+void ShowBakData() { launch(FrmBakData); }
+// End of staff, users and backup.
 } // namespace FrmClass

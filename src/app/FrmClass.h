@@ -5,4 +5,12 @@
 // Windows add their launcher here as they are written.
 
 namespace FrmClass {
+// Staff registers, users and permissions, backup.
+void ShowEmpInfo(int mode); // 1 to 6: one staff table each
+void ShowUserMg();
+void ShowAddUser(int mode); // 1 new user, 2 change the selected user
+void ShowSetPass();
+void ShowPurview();
+void ShowBakData();
+// End of staff, users and backup.
 } // namespace FrmClass
