@@ -27,7 +27,7 @@ QStringList gridNames(QWidget *w)
     auto *g = w->findChild<DataGrid *>("cxGridUser");
     QStringList names;
     for (int r = 0; r < g->rowCount(); ++r)
-        names << g->cellText(r, 0);
+        names << g->cellText(r, "cxGridTableUserColName");
     return names;
 }
 
@@ -367,7 +367,7 @@ void TestSecurity::purviewFollowsKeyboardMoves()
     ModalDriver driver;
     driver.then<TFrmPurview>([](TFrmPurview *w) {
         w->show();
-        auto *view = w->findChild<DataGrid *>("cxGridUser")->findChild<QTableView *>();
+        auto *view = w->findChild<DataGrid *>("cxGridUser")->view();
         [&] { QVERIFY(view); }();
         view->setFocus();
         QTest::keyClick(view, Qt::Key_Down);

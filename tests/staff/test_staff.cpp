@@ -54,7 +54,7 @@ QStringList gridNames(QWidget *w)
 {
     QStringList names;
     for (int r = 0; r < grid(w)->rowCount(); ++r)
-        names << grid(w)->cellText(r, 0);
+        names << grid(w)->cellText(r, "cxGridTableEmpColName");
     return names;
 }
 } // namespace
