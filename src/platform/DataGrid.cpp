@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -559,6 +560,14 @@ DataGrid::DataGrid(QWidget *parent)
     connect(h, &QHeaderView::geometriesChanged, m_footer, repaintFooter);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, repaintFooter);
     m_view->viewport()->installEventFilter(this);
+
+    m_scrollTimer = new QTimer(this);
+    m_scrollTimer->setSingleShot(true);
+    m_scrollTimer->setInterval(0);
+    connect(m_scrollTimer, &QTimer::timeout, this, [this] {
+        if (m_view->currentIndex().isValid())
+            m_view->scrollTo(m_view->currentIndex());
+    });
 }
 
 DataGrid::~DataGrid() = default;
@@ -757,8 +766,13 @@ void DataGrid::selectCurrent()
         while (col < columns().size() && m_view->isColumnHidden(col))
             ++col;
         const QModelIndex idx = m_view->model()->index(viewRow, std::min<int>(col, int(columns().size()) - 1));
+        // Scrolling blits the viewport: a loop walking the data set would pay it per
+        // row, so the view scrolls once, when control returns to the event loop.
+        const bool autoScroll = m_view->hasAutoScroll();
+        m_view->setAutoScroll(false);
         sel->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        m_view->scrollTo(idx);
+        m_view->setAutoScroll(autoScroll);
+        m_scrollTimer->start();
     }
     m_syncing = false;
     m_view->verticalHeader()->viewport()->update();
