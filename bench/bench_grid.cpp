@@ -7,11 +7,13 @@
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "LetterData.h"
+#include "Startup.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -94,6 +96,7 @@ double secs(QElapsedTimer &t)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    Startup::prepare(app);
     const bool show = argc > 1 && qstrcmp(argv[1], "show") == 0;
     const int n = show ? 12 : (argc > 1 ? atoi(argv[1]) : 100000);
     QTemporaryDir dir;
@@ -118,6 +121,10 @@ int main(int argc, char **argv)
         q.SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=? order by RefNumber"), {itemId});
         q.Execute(q.GetSQL(), QStringLiteral("Search"));
         q.Query->MoveTo(2);
+        if (argc > 3 && qstrcmp(argv[3], "right") == 0)
+            QTimer::singleShot(100, &grid, [&grid] {
+                grid.view()->horizontalScrollBar()->setValue(grid.view()->horizontalScrollBar()->maximum());
+            });
         QTimer::singleShot(argc > 2 ? atoi(argv[2]) : 8000, &app, &QApplication::quit);
         return app.exec();
     }

@@ -242,13 +242,15 @@ protected:
         if (!sel || sel->currentIndex().row() != logicalIndex)
             return;
         p->save();
+        p->setClipRect(rect); // the header style leaves an empty clip behind
         p->setRenderHint(QPainter::Antialiasing);
         p->setPen(Qt::NoPen);
         p->setBrush(palette().color(QPalette::WindowText));
         const QPointF c = QRectF(rect).center();
         const qreal h = std::min<qreal>(8, rect.height() - 4);
-        p->drawPolygon(QPolygonF{QPointF(c.x() - h / 4, c.y() - h / 2), QPointF(c.x() + h / 4 + 1, c.y()),
-                                 QPointF(c.x() - h / 4, c.y() + h / 2)});
+        const QPointF tri[3] = {QPointF(c.x() - h / 4, c.y() - h / 2), QPointF(c.x() + h / 4 + 1, c.y()),
+                                QPointF(c.x() - h / 4, c.y() + h / 2)};
+        p->drawPolygon(tri, 3);
         p->restore();
     }
 };

@@ -221,6 +221,18 @@ void TestDataGrid::cursorIsSharedBothWays()
     d.MoveTo(2);
     QCOMPARE(v->currentIndex().row(), 2);
     QVERIFY(v->selectionModel()->isRowSelected(2, {}));
+    // The row indicator marks the current row only.
+    const QImage ind = v->verticalHeader()->viewport()->grab().toImage();
+    auto dark = [&](int row) {
+        int n = 0;
+        const int top = v->rowViewportPosition(row);
+        for (int y = top + 2; y < top + v->rowHeight(row) - 2; ++y)
+            for (int x = 2; x < ind.width() - 2; ++x)
+                n += qGray(ind.pixel(x, y)) < 80 ? 1 : 0;
+        return n;
+    };
+    QVERIFY(dark(2) > 5);
+    QCOMPARE(dark(1), 0);
     d.Last();
     QCOMPARE(v->currentIndex().row(), 3);
 
