@@ -385,8 +385,11 @@ void TestDataGrid::checkBoxColumnWritesFieldAndPosts()
     QCOMPARE(m->data(m->index(1, 1), Qt::CheckStateRole).toInt(), int(Qt::Checked));
     QCOMPARE(g.rowCount(), 3); // a ticked row stays listed
 
+    const QRect cell = g.view()->visualRect(m->index(1, 1));
+    const QImage ticked = g.view()->viewport()->grab(cell).toImage();
     clickCell(g, 1, 1);
     QCOMPARE(f.scalar("SELECT BidAffirm FROM B_BidList WHERE GcCode='G2'").toInt(), 0);
+    QVERIFY(g.view()->viewport()->grab(cell).toImage() != ticked); // the box shows its state
     clickCell(g, 0, 0); // the other column is not a check box
     QCOMPARE(f.scalar("SELECT count(*) FROM B_BidList WHERE BidAffirm=1").toInt(), 0);
 
