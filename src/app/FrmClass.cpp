@@ -1,5 +1,8 @@
 #include "FrmClass.h"
+#include "About.h"
+#include "Login.h"
 #include "Modal.h"
+#include "RefChart.h"
 
 namespace {
 // The common shape of every launcher: mode 0 means the window takes none.
@@ -14,4 +17,7 @@ void launch(W *&globalRef, int mode = 0)
 } // namespace
 
 namespace FrmClass {
+void ShowLogin() { launch(FrmLogin); }
+void ShowAboutBox() { launch(AboutBox); }
+void ShowRefChart() { launch(FrmRefChart); }
 } // namespace FrmClass
