@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -241,13 +242,15 @@ protected:
         if (!sel || sel->currentIndex().row() != logicalIndex)
             return;
         p->save();
+        p->setClipRect(rect); // the header style leaves an empty clip behind
         p->setRenderHint(QPainter::Antialiasing);
         p->setPen(Qt::NoPen);
         p->setBrush(palette().color(QPalette::WindowText));
         const QPointF c = QRectF(rect).center();
         const qreal h = std::min<qreal>(8, rect.height() - 4);
-        p->drawPolygon(QPolygonF{QPointF(c.x() - h / 4, c.y() - h / 2), QPointF(c.x() + h / 4 + 1, c.y()),
-                                 QPointF(c.x() - h / 4, c.y() + h / 2)});
+        const QPointF tri[3] = {QPointF(c.x() - h / 4, c.y() - h / 2), QPointF(c.x() + h / 4 + 1, c.y()),
+                                QPointF(c.x() - h / 4, c.y() + h / 2)};
+        p->drawPolygon(tri, 3);
         p->restore();
     }
 };
@@ -306,11 +309,11 @@ public:
         initStyleOption(&opt, index);
         const QWidget *w = option.widget;
         QStyle *style = w ? w->style() : QApplication::style();
+        const QRect r = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, w);
         opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
         opt.text.clear();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
         QStyleOptionViewItem box = opt;
-        const QRect r = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, w);
         box.rect = QRect(QPoint(0, 0), r.size());
         box.rect.moveCenter(option.rect.center());
         box.state = option.state & ~QStyle::State_HasFocus;
@@ -559,6 +562,14 @@ DataGrid::DataGrid(QWidget *parent)
     connect(h, &QHeaderView::geometriesChanged, m_footer, repaintFooter);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, repaintFooter);
     m_view->viewport()->installEventFilter(this);
+
+    m_scrollTimer = new QTimer(this);
+    m_scrollTimer->setSingleShot(true);
+    m_scrollTimer->setInterval(0);
+    connect(m_scrollTimer, &QTimer::timeout, this, [this] {
+        if (m_view->currentIndex().isValid())
+            m_view->scrollTo(m_view->currentIndex());
+    });
 }
 
 DataGrid::~DataGrid() = default;
@@ -757,8 +768,13 @@ void DataGrid::selectCurrent()
         while (col < columns().size() && m_view->isColumnHidden(col))
             ++col;
         const QModelIndex idx = m_view->model()->index(viewRow, std::min<int>(col, int(columns().size()) - 1));
+        // Scrolling blits the viewport: a loop walking the data set would pay it per
+        // row, so the view scrolls once, when control returns to the event loop.
+        const bool autoScroll = m_view->hasAutoScroll();
+        m_view->setAutoScroll(false);
         sel->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        m_view->scrollTo(idx);
+        m_view->setAutoScroll(autoScroll);
+        m_scrollTimer->start();
     }
     m_syncing = false;
     m_view->verticalHeader()->viewport()->update();

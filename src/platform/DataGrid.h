@@ -5,6 +5,7 @@
 
 class Dataset;
 class QMenu;
+class QTimer;
 class QTableView;
 class QModelIndex;
 class GridView;
@@ -76,6 +77,7 @@ private:
     GridView *m_view;
     GridFooter *m_footer;
     GridDelegate *m_delegate;
+    QTimer *m_scrollTimer;
     QMenu *m_menu = nullptr;
     StyleHook m_style;
     QString m_emptyText;

@@ -5,6 +5,8 @@
 
 DatasetModel::DatasetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
+DatasetModel::DatasetModel(Dataset *ds, QObject *parent) : QAbstractTableModel(parent) { setDataSet(ds); }
+
 void DatasetModel::setDataSet(Dataset *ds)
 {
     if (ds == m_ds)

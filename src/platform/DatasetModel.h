@@ -32,6 +32,7 @@ class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit DatasetModel(QObject *parent = nullptr);
+    explicit DatasetModel(Dataset *ds, QObject *parent = nullptr);
 
     void setDataSet(Dataset *ds);
     Dataset *dataSet() const { return m_ds; }
