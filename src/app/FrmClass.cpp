@@ -3,6 +3,14 @@
 #include "Login.h"
 #include "Modal.h"
 #include "RefChart.h"
+// Staff registers, users and permissions, backup.
+#include "AddUser.h"
+#include "BakData.h"
+#include "EmpInfo.h"
+#include "Purview.h"
+#include "SetPass.h"
+#include "UserMg.h"
+// End of staff, users and backup.
 
 namespace {
 // The common shape of every launcher: mode 0 means the window takes none.
@@ -20,4 +28,12 @@ namespace FrmClass {
 void ShowLogin() { launch(FrmLogin); }
 void ShowAboutBox() { launch(AboutBox); }
 void ShowRefChart() { launch(FrmRefChart); }
+// Staff registers, users and permissions, backup.
+void ShowEmpInfo(int mode) { launch(FrmEmpInfo, mode); }
+void ShowUserMg() { launch(FrmUserMg); }
+void ShowAddUser(int mode) { launch(FrmAddUser, mode); }
+void ShowSetPass() { launch(FrmSetPass); }
+void ShowPurview() { launch(FrmPurview); }
+void ShowBakData() { launch(FrmBakData); }
+// End of staff, users and backup.
 } // namespace FrmClass

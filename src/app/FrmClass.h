@@ -9,4 +9,12 @@ namespace FrmClass {
 void ShowLogin();    // TFrmLogin: first showing of the main window, "重新登录"
 void ShowAboutBox(); // TAboutBox: "关于(&A)"
 void ShowRefChart(); // TFrmRefChart: letters "统计分析"
+// Staff registers, users and permissions, backup.
+void ShowEmpInfo(int mode); // 1 to 6: one staff table each
+void ShowUserMg();
+void ShowAddUser(int mode); // 1 new user, 2 change the selected user
+void ShowSetPass();
+void ShowPurview();
+void ShowBakData();
+// End of staff, users and backup.
 } // namespace FrmClass
