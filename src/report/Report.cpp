@@ -858,6 +858,17 @@ private:
                 }
             }
             bool freshPage = false;
+            // A group header never sits alone at the foot of a page: it moves on
+            // with the first row of its group.
+            if (from < levels) {
+                double needed = data.height;
+                for (int lv = from; lv < levels; ++lv)
+                    needed += bands[s.headers[lv]].b->height;
+                if (curY + needed > limit() + 1e-6 && curY > pageTopAfterHeaders() + 1e-6) {
+                    newPage();
+                    freshPage = true;
+                }
+            }
             for (int lv = from; lv < levels; ++lv) {
                 for (AggState &a : aggs)
                     if (a.spec.scope == AggregateSpec::Group && a.section == si && a.level >= lv)
@@ -867,8 +878,9 @@ private:
                     newPage();
                     freshPage = true;
                 }
-                M.outline.append({keys[lv], int(M.pages.size()) - 1, curY, lv});
                 printBand(s.headers[lv]);
+                // Recorded after printing: the header may have moved to a new page.
+                M.outline.append({keys[lv], int(M.pages.size()) - 1, curY, lv});
             }
             if (data.startNewPage && row > 0 && !freshPage)
                 newPage();

@@ -63,6 +63,7 @@ TFrmAddReport::TFrmAddReport(const QString &table, QWidget *parent) : QDialog(pa
     buttons->addStretch();
     BtnOK = new QPushButton(QStringLiteral("确定"), this);
     BtnOK->setObjectName("BtnOK");
+    BtnOK->setDefault(true);
     BtnClose = new QPushButton(QStringLiteral("关闭"), this);
     BtnClose->setObjectName("BtnClose");
     buttons->addWidget(BtnOK);
