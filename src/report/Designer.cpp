@@ -449,6 +449,7 @@ DesignerWindow::DesignerWindow(Report *report, QWidget *parent)
     m_props = new QWidget(split);
     m_props->setObjectName("PropertyPanel");
     m_props->setMinimumWidth(260);
+    (new QVBoxLayout(m_props))->addStretch();
     split->setStretchFactor(1, 1);
     split->setSizes({220, 700, 280});
     lay->addWidget(split, 1);
@@ -707,12 +708,18 @@ void DesignerWindow::insertExpression(const QString &expr, int band, double x, d
 void DesignerWindow::rebuildProperties()
 {
     m_building = true;
-    delete m_props->layout();
-    for (QWidget *w : m_props->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        delete w;
-    m_form = new QFormLayout(m_props);
+    // The panel is rebuilt from inside its own editors' signals: the old page goes
+    // away later, never under the editor that is still emitting.
+    if (m_propPage) {
+        m_propPage->hide();
+        m_propPage->setParent(nullptr);
+        m_propPage->deleteLater();
+    }
+    QWidget *page = m_propPage = new QWidget(m_props);
+    static_cast<QVBoxLayout *>(m_props->layout())->insertWidget(0, page);
+    m_form = new QFormLayout(page);
     auto spin = [&](const char *name, const QString &label, double v, double min, auto apply) {
-        auto *s = new QDoubleSpinBox(m_props);
+        auto *s = new QDoubleSpinBox(page);
         s->setObjectName(QLatin1String(name));
         s->setAccessibleName(label);
         s->setRange(min, 2000);
@@ -725,7 +732,7 @@ void DesignerWindow::rebuildProperties()
         });
     };
     auto line = [&](const char *name, const QString &label, const QString &v, auto apply) {
-        auto *e = new QLineEdit(v, m_props);
+        auto *e = new QLineEdit(v, page);
         e->setObjectName(QLatin1String(name));
         e->setAccessibleName(label);
         m_form->addRow(label + QStringLiteral("："), e);
@@ -735,7 +742,7 @@ void DesignerWindow::rebuildProperties()
         });
     };
     auto check = [&](const char *name, const QString &label, bool v, auto apply) {
-        auto *c = new QCheckBox(label, m_props);
+        auto *c = new QCheckBox(label, page);
         c->setObjectName(QLatin1String(name));
         c->setChecked(v);
         m_form->addRow(QString(), c);
@@ -747,7 +754,7 @@ void DesignerWindow::rebuildProperties()
 
     if (m_sel.size() != 1) {
         // The page itself.
-        m_form->addRow(new QLabel(m_sel.isEmpty() ? QStringLiteral("页面") : QStringLiteral("已选择多个对象"), m_props));
+        m_form->addRow(new QLabel(m_sel.isEmpty() ? QStringLiteral("页面") : QStringLiteral("已选择多个对象"), page));
         if (m_sel.isEmpty()) {
             spin("PropLeft", QStringLiteral("左边距"), m_doc.page.left, 0, [this](double v) { change(QStringLiteral("页面"), [v](Template &t) { t.page.left = v; }); });
             spin("PropTop", QStringLiteral("上边距"), m_doc.page.top, 0, [this](double v) { change(QStringLiteral("页面"), [v](Template &t) { t.page.top = v; }); });
@@ -762,7 +769,7 @@ void DesignerWindow::rebuildProperties()
     const Sel s = m_sel[0];
     if (s.object < 0) {
         const Band &b = m_doc.bands[s.band];
-        m_form->addRow(new QLabel(QString::fromUtf8(kBandTitles[int(b.kind)]), m_props));
+        m_form->addRow(new QLabel(QString::fromUtf8(kBandTitles[int(b.kind)]), page));
         spin("PropHeight", QStringLiteral("高度"), b.height, 0, [this, s](double v) { change(QStringLiteral("区域高度"), [s, v](Template &t) { t.bands[s.band].height = v; }); });
         if (b.kind == BandKind::MasterData)
             line("PropSource", QStringLiteral("数据源"), b.dataSource, [this, s](const QString &v) { change(QStringLiteral("数据源"), [s, v](Template &t) { t.bands[s.band].dataSource = v; }); });
@@ -787,7 +794,7 @@ void DesignerWindow::rebuildProperties()
         line("PropFont", QStringLiteral("字体"), o.font.family, [obj](const QString &v) { obj(QStringLiteral("字体"), [v](ReportObject &x) { x.font.family = v; }); });
         spin("PropFontSize", QStringLiteral("字号"), o.font.size, 0, [obj](double v) { obj(QStringLiteral("字号"), [v](ReportObject &x) { x.font.size = v; }); });
         check("PropBold", QStringLiteral("粗体"), o.font.bold, [obj](bool on) { obj(QStringLiteral("粗体"), [on](ReportObject &x) { x.font.bold = on; }); });
-        auto *al = new QComboBox(m_props);
+        auto *al = new QComboBox(page);
         al->setObjectName("PropAlign");
         al->setAccessibleName(QStringLiteral("水平对齐"));
         al->addItems({QStringLiteral("左"), QStringLiteral("中"), QStringLiteral("右")});
@@ -802,7 +809,7 @@ void DesignerWindow::rebuildProperties()
     if (o.kind != ObjectKind::Line)
         check("PropStretch", QStringLiteral("拉伸到区域高度"), o.stretch, [obj](bool on) { obj(QStringLiteral("拉伸"), [on](ReportObject &x) { x.stretch = on; }); });
     if (o.kind == ObjectKind::Picture) {
-        auto *b = new QToolButton(m_props);
+        auto *b = new QToolButton(page);
         b->setObjectName("PropImage");
         b->setText(QStringLiteral("选择图片..."));
         m_form->addRow(QStringLiteral("图片："), b);

@@ -71,6 +71,7 @@ private:
     DesignCanvas *m_canvas;
     QTreeWidget *m_tree;
     QWidget *m_props;
+    QWidget *m_propPage = nullptr;
     QFormLayout *m_form = nullptr;
     QLabel *m_status;
     bool m_building = false;

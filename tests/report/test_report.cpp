@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <QUndoStack>
 #include <QFile>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -539,8 +540,20 @@ void TestReport::designerEditsUndoesAndSaves()
             return 4;
         w->undoStack()->redo();
         w->undoStack()->redo();
-        if (!w->save() || w->modified())
+        // The property panel edits the selected object as one undoable step.
+        w->select({Sel{0, 1}});
+        auto *text = w->findChild<QLineEdit *>("PropText");
+        if (!text)
             return 5;
+        text->setText("新的文字[Page]");
+        emit text->editingFinished();
+        if (w->doc().bands[0].objects[1].text != u"新的文字[Page]" || w->undoStack()->count() != 3)
+            return 6;
+        w->undoStack()->undo();
+        if (w->doc().bands[0].objects[1].text == u"新的文字[Page]")
+            return 7;
+        if (!w->save() || w->modified())
+            return 8;
         return int(QDialog::Accepted);
     });
     QCOMPARE(r.Design(), int(QDialog::Accepted));
