@@ -142,6 +142,7 @@ void TestReport::golden_data()
     QTest::newRow("variables: callback, template list, unknown") << "variables";
     QTest::newRow("one letter per page, grown text, stretched frame") << "letter_pages";
     QTest::newRow("band taller than a page splits at lines") << "tall_band";
+    QTest::newRow("a group header moves on with its first row") << "orphan_header";
 }
 
 void TestReport::golden()
