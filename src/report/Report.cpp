@@ -181,10 +181,19 @@ public:
         }
         return *m_metrics[font];
     }
-    QStringList wrap(const QString &text, double widthMm, bool wordWrap, const Metrics &m)
+    // Breaks text into lines; *oneLineMm gets the width of a text that stays one line.
+    QStringList wrap(const QString &text, double widthMm, bool wordWrap, const Metrics &m, double *oneLineMm)
     {
         QStringList lines;
         const double wpx = std::max(widthMm, 0.1) * kPxPerMm;
+        *oneLineMm = 0;
+        if (!text.contains('\n')) {
+            const double w = text.isEmpty() ? 0 : m.fm.horizontalAdvance(text);
+            if (!wordWrap || w <= wpx) {
+                *oneLineMm = w / kPxPerMm;
+                return {text};
+            }
+        }
         for (const QString &para : text.split('\n')) {
             if (!wordWrap || para.isEmpty() || m.fm.horizontalAdvance(para) <= wpx) {
                 lines << para;
@@ -580,9 +589,7 @@ private:
             const auto &m = meas.metrics(co.font, M.fonts[co.font]);
             Tmp &t = tmp[i];
             t.lh = m.lineHeight;
-            t.lines = meas.wrap(text, co.o->w - 2 * kPad, co.o->wordWrap, m);
-            if (t.lines.size() == 1 && co.o->hAlign)
-                t.width = m.fm.horizontalAdvance(t.lines[0]) / kPxPerMm;
+            t.lines = meas.wrap(text, co.o->w - 2 * kPad, co.o->wordWrap, m, &t.width);
             if (isSingle) {
                 const int ty = single.typeId();
                 if (ty == QMetaType::Double || ty == QMetaType::Int || ty == QMetaType::LongLong
