@@ -434,6 +434,11 @@ void TestReport::previewNavigatesFindsAndRelaysOut()
             return int(QDialog::Rejected);
         if (w->findNext("没有这个词"))
             return int(QDialog::Rejected);
+        w->fitPage();
+        if (w->zoom() >= 1.0) // a whole A5 page in a 760-pixel-high window is less than 100 %
+            return int(QDialog::Rejected);
+        if (w->findChild<QTreeWidget *>("Outline")->topLevelItemCount() != 3)
+            return int(QDialog::Rejected);
         w->pageSetup(); // the page setup dialog arrives at the next step
         return int(QDialog::Accepted);
     });

@@ -1,6 +1,7 @@
 // The shared report-format list and the add-format dialog.
 #include "ADOClass.h"
 #include "AddReport.h"
+#include "DesignerWindow.h"
 #include "Clock.h"
 #include "AppPaths.h"
 #include "Fixture.h"
@@ -74,6 +75,7 @@ private slots:
     void addFormatCopiesIntoReportFolder();
     void addFormatRefusesForeignFiles();
     void cancelClosesTheWindow();
+    void excelAndDesignerWorkOnTheChosenFormat();
     void shippedTemplatesPrintRealData();
 };
 
@@ -286,6 +288,44 @@ void TestReportList::addFormatRefusesForeignFiles()
     }
     QCOMPARE(f.scalar("SELECT count(*) FROM R_Report").toInt(), 2);
     QVERIFY(!QFile::exists(f.path("Report/别的.fr3")));
+}
+
+void TestReportList::excelAndDesignerWorkOnTheChosenFormat()
+{
+    Fixture f;
+    f.exec("DELETE FROM R_Report");
+    writeTemplate(f.path("Report/a.fr3"), "甲格式");
+    f.insert("R_Report", {{"ReprotName", "甲"}, {"ReprotPath", "Report\\a.fr3"}});
+    f.insert("R_Report", {{"ReprotName", "新建"}, {"ReprotPath", "Report\\新建.fr3"}});
+    Host h;
+    int hooks = 0;
+    h.list->beforeReport = [&] { ++hooks; };
+    MessageRecorder rec;
+    ModalDriver driver;
+    const QString xlsx = f.path("甲.xlsx");
+    driver.then<QFileDialog>([&](QFileDialog *d) {
+        d->selectFile(xlsx);
+        return int(QDialog::Accepted);
+    });
+    h.list->BtnExcelClick();
+    QCOMPARE(hooks, 1);
+    QVERIFY(rec.last().text.startsWith("已导出到"));
+    QFile x(xlsx);
+    QVERIFY(x.open(QIODevice::ReadOnly));
+    QCOMPARE(x.read(2), QByteArray("PK")); // a zip container, as .xlsx files are
+
+    // Designing a format whose file is missing starts a new template and saves it
+    // where the format points.
+    h.list->CBXReport->setCurrentIndex(1);
+    driver.then<rpt::DesignerWindow>([](rpt::DesignerWindow *w) {
+        w->addObject(rpt::ObjectKind::Text);
+        return w->save() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+    h.list->BtnDesignerClick();
+    rpt::Template t;
+    QVERIFY(rpt::loadTemplate(f.path("Report/新建.fr3"), &t, nullptr));
+    QCOMPARE(t.bands.size(), 3);
+    QCOMPARE(hooks, 2);
 }
 
 void TestReportList::cancelClosesTheWindow()
