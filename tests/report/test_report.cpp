@@ -191,7 +191,7 @@ void TestReport::badTemplateFiles_data()
     QTest::newRow("damaged XML") << QByteArray("<korvel-report version=\"1\"><band kind=\"Summary\"") << "已损坏";
     QTest::newRow("not XML at all") << QByteArray("\x89PNG\r\n\x1a\n\0\0garbage", 16) << "不是报表格式文件";
     QTest::newRow("another program's XML")
-        << QByteArray("<?xml version=\"1.0\"?><TfrxReport Version=\"4.0\"><TfrxReportPage/></TfrxReport>")
+        << QByteArray("<?xml version=\"1.0\"?><Report Version=\"4.0\"><ReportPage/></Report>")
         << "不是本程序";
     QTest::newRow("future version") << QByteArray("<korvel-report version=\"7\"/>") << "比本程序新";
     QTest::newRow("no version") << QByteArray("<korvel-report/>") << "版本号";

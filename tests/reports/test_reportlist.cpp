@@ -267,7 +267,7 @@ void TestReportList::addFormatRefusesForeignFiles()
     QTemporaryDir elsewhere;
     QFile bad(elsewhere.filePath("别的.fr3"));
     QVERIFY(bad.open(QIODevice::WriteOnly));
-    bad.write("<TfrxReport Version=\"4.0\"/>");
+    bad.write("<Report Version=\"4.0\"/>");
     bad.close();
     MessageRecorder rec;
     struct Case {
