@@ -572,7 +572,13 @@ DataGrid::DataGrid(QWidget *parent)
     });
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    // The view's signals reach this object's handlers: end it while they are valid.
+    m_view->viewport()->removeEventFilter(this);
+    delete m_view;
+    m_view = nullptr;
+}
 
 void DataGrid::setDataSet(Dataset *ds)
 {
@@ -632,7 +638,7 @@ void DataGrid::fitColumns()
 
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize && m_fill)
+    if (event->type() == QEvent::Resize && m_fill && m_view && watched == m_view->viewport())
         fitColumns();
     return QWidget::eventFilter(watched, event);
 }
