@@ -476,8 +476,8 @@ protected:
             p.drawLine(cell.bottomLeft(), cell.bottomRight());
             p.drawLine(cell.topRight(), cell.bottomRight());
             p.setPen(palette().color(QPalette::ButtonText));
-            const Qt::Alignment h = cols[c].align & Qt::AlignHorizontal_Mask;
-            p.drawText(cell.adjusted(3, 0, -3, 0), int(h | Qt::AlignVCenter), text(c));
+            const Qt::Alignment horizontal = cols[c].align & Qt::AlignHorizontal_Mask;
+            p.drawText(cell.adjusted(3, 0, -3, 0), int(horizontal | Qt::AlignVCenter), text(c));
         }
     }
 
