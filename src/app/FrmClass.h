@@ -5,4 +5,11 @@
 // Windows add their launcher here as they are written.
 
 namespace FrmClass {
+// Letters: account sets, company picker, register, editor (1 add, 2 modify), search.
+void ShowRefItem();
+void ShowAddRefItem(int mode);
+void ShowCorpInfo();
+void ShowReferral();
+void ShowAddEditRef(int mode);
+void ShowFind();
 } // namespace FrmClass
