@@ -5,7 +5,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
+#include <QSqlDriver>
+#include <cstring>
+#include <sqlite3.h>
 
 namespace {
 struct ColumnInfo {
@@ -69,6 +71,103 @@ QDate parseDate(const QString &text)
 }
 } // namespace
 
+namespace {
+// Packed row: (n+1) uint32 offsets, then per cell one tag byte and its payload.
+enum Tag : char { TagNull = 0, TagInt = 1, TagReal = 2, TagText = 3, TagBlob = 4 };
+
+QByteArray encodeRow(const QVariantList &values)
+{
+    const int n = int(values.size());
+    QByteArray out;
+    out.resize((n + 1) * 4);
+    QByteArray payload;
+    for (int i = 0; i < n; ++i) {
+        const quint32 at = quint32((n + 1) * 4 + payload.size());
+        memcpy(out.data() + i * 4, &at, 4);
+        const QVariant &v = values[i];
+        const int id = v.metaType().id();
+        if (v.isNull()) {
+            payload.append(TagNull);
+        } else if (id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::Bool
+                   || id == QMetaType::UInt || id == QMetaType::ULongLong) {
+            const qint64 x = v.toLongLong();
+            payload.append(TagInt);
+            payload.append(reinterpret_cast<const char *>(&x), 8);
+        } else if (id == QMetaType::Double || id == QMetaType::Float) {
+            const double x = v.toDouble();
+            payload.append(TagReal);
+            payload.append(reinterpret_cast<const char *>(&x), 8);
+        } else if (id == QMetaType::QByteArray) {
+            payload.append(TagBlob);
+            payload.append(v.toByteArray());
+        } else {
+            payload.append(TagText);
+            payload.append(Dataset::DisplayText(v).toUtf8());
+        }
+    }
+    const quint32 endAt = quint32((n + 1) * 4 + payload.size());
+    memcpy(out.data() + n * 4, &endAt, 4);
+    out.append(payload);
+    return out;
+}
+
+QVariant decodeCell(const QByteArray &row, int col)
+{
+    quint32 from, to;
+    memcpy(&from, row.constData() + col * 4, 4);
+    memcpy(&to, row.constData() + (col + 1) * 4, 4);
+    const char *p = row.constData() + from;
+    const qsizetype len = qsizetype(to - from) - 1;
+    switch (Tag(*p)) {
+    case TagInt: {
+        qint64 x;
+        memcpy(&x, p + 1, 8);
+        return QVariant(qlonglong(x));
+    }
+    case TagReal: {
+        double x;
+        memcpy(&x, p + 1, 8);
+        return QVariant(x);
+    }
+    case TagText: return QVariant(QString::fromUtf8(p + 1, len));
+    case TagBlob: return QVariant(QByteArray(p + 1, len));
+    default: return QVariant();
+    }
+}
+
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+void bind(sqlite3_stmt *st, int i, const QVariant &v)
+{
+    const int id = v.metaType().id();
+    if (v.isNull()) {
+        sqlite3_bind_null(st, i);
+    } else if (id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::Bool
+               || id == QMetaType::UInt || id == QMetaType::ULongLong) {
+        sqlite3_bind_int64(st, i, v.toLongLong());
+    } else if (id == QMetaType::Double || id == QMetaType::Float) {
+        sqlite3_bind_double(st, i, v.toDouble());
+    } else if (id == QMetaType::QByteArray) {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    } else {
+        const QByteArray t = Dataset::DisplayText(v).toUtf8();
+        sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+}
+
+struct Statement {
+    sqlite3_stmt *st = nullptr;
+    ~Statement() { sqlite3_finalize(st); }
+};
+} // namespace
+
 Dataset::Dataset(QObject *parent) : QObject(parent) {}
 Dataset::~Dataset() = default;
 
@@ -76,26 +175,28 @@ void Dataset::Open(const QString &connection, const QString &sql, const QVariant
 {
     Close();
     QSqlDatabase db = QSqlDatabase::database(connection, false);
-    if (!db.isOpen())
+    sqlite3 *h = db.isOpen() ? handleOf(db) : nullptr;
+    if (!h)
         throw std::runtime_error("database connection is not open");
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw std::runtime_error(q.lastError().text().toStdString());
-    for (const QVariant &p : params)
-        q.addBindValue(p);
-    if (!q.exec())
-        throw std::runtime_error(q.lastError().text().toStdString());
+    // Read straight from SQLite: rows go into their packed form with one copy of each text.
+    Statement stmt;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt.st, nullptr) != SQLITE_OK || !stmt.st)
+        throw std::runtime_error(sqlite3_errmsg(h));
+    if (sqlite3_bind_parameter_count(stmt.st) != params.size())
+        throw std::runtime_error("wrong number of parameters");
+    for (int i = 0; i < params.size(); ++i)
+        bind(stmt.st, i + 1, params[i]);
 
     const QString table = singleTableOf(sql);
     const auto info = table.isEmpty() ? QHash<QString, ColumnInfo>() : tableInfo(db, table);
-    const QSqlRecord rec = q.record();
+    const int n = sqlite3_column_count(stmt.st);
     QVector<Field> fields;
-    fields.reserve(rec.count());
+    fields.reserve(n);
     int keyCol = -1;
-    for (int i = 0; i < rec.count(); ++i) {
+    for (int i = 0; i < n; ++i) {
         Field f;
-        f.name = rec.fieldName(i);
+        f.name = QString::fromUtf8(sqlite3_column_name(stmt.st, i));
         const auto ci = info.constFind(f.name.toLower());
         if (ci != info.constEnd()) {
             f.kind = ci->kind;
@@ -103,37 +204,66 @@ void Dataset::Open(const QString &connection, const QString &sql, const QVariant
             f.inTable = true;
             if (f.isKey && keyCol < 0)
                 keyCol = i;
-        } else {
-            const QMetaType::Type t = QMetaType::Type(rec.field(i).metaType().id());
-            f.kind = (t == QMetaType::LongLong || t == QMetaType::Int) ? FieldKind::Integer
-                : (t == QMetaType::Double)                             ? FieldKind::Real
-                                                                       : FieldKind::Text;
+        } else if (const char *decl = sqlite3_column_decltype(stmt.st, i)) {
+            f.kind = kindOfDeclared(QString::fromUtf8(decl));
         }
         fields.append(f);
     }
-    QVector<QVariantList> rows;
-    const int n = int(fields.size());
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row.append(q.value(i));
+    QVector<QByteArray> rows;
+    QVector<char> seenKind(n, 0); // first value type of undeclared columns
+    QByteArray payload;
+    int rc;
+    while ((rc = sqlite3_step(stmt.st)) == SQLITE_ROW) {
+        payload.clear();
+        QByteArray row;
+        row.resize((n + 1) * 4);
+        for (int i = 0; i < n; ++i) {
+            const quint32 at = quint32((n + 1) * 4 + payload.size());
+            memcpy(row.data() + i * 4, &at, 4);
+            switch (sqlite3_column_type(stmt.st, i)) {
+            case SQLITE_INTEGER: {
+                const qint64 x = sqlite3_column_int64(stmt.st, i);
+                payload.append(TagInt);
+                payload.append(reinterpret_cast<const char *>(&x), 8);
+                if (!seenKind[i]) seenKind[i] = TagInt;
+                break;
+            }
+            case SQLITE_FLOAT: {
+                const double x = sqlite3_column_double(stmt.st, i);
+                payload.append(TagReal);
+                payload.append(reinterpret_cast<const char *>(&x), 8);
+                if (!seenKind[i]) seenKind[i] = TagReal;
+                break;
+            }
+            case SQLITE_TEXT:
+                payload.append(TagText);
+                payload.append(reinterpret_cast<const char *>(sqlite3_column_text(stmt.st, i)),
+                               sqlite3_column_bytes(stmt.st, i));
+                if (!seenKind[i]) seenKind[i] = TagText;
+                break;
+            case SQLITE_BLOB:
+                payload.append(TagBlob);
+                payload.append(static_cast<const char *>(sqlite3_column_blob(stmt.st, i)),
+                               sqlite3_column_bytes(stmt.st, i));
+                break;
+            default: payload.append(TagNull); break;
+            }
+        }
+        const quint32 endAt = quint32((n + 1) * 4 + payload.size());
+        memcpy(row.data() + n * 4, &endAt, 4);
+        row.append(payload);
+        row.squeeze();
         rows.append(std::move(row));
     }
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(h));
     // Expressions without a declared type (aggregates): take the kind from the values.
     for (int c = 0; c < n; ++c) {
-        if (fields[c].inTable)
+        if (fields[c].inTable || sqlite3_column_decltype(stmt.st, c))
             continue;
-        for (const auto &row : rows) {
-            const QVariant &v = row[c];
-            if (v.isNull())
-                continue;
-            const int id = v.metaType().id();
-            fields[c].kind = (id == QMetaType::LongLong || id == QMetaType::Int) ? FieldKind::Integer
-                : id == QMetaType::Double                                        ? FieldKind::Real
-                                                                                 : FieldKind::Text;
-            break;
-        }
+        fields[c].kind = seenKind[c] == TagInt ? FieldKind::Integer
+            : seenKind[c] == TagReal           ? FieldKind::Real
+                                               : FieldKind::Text;
     }
 
     m_connection = connection;
@@ -148,6 +278,17 @@ void Dataset::Open(const QString &connection, const QString &sql, const QVariant
     emit reset();
     emit currentChanged(m_cur);
     emit stateChanged();
+}
+
+QVariantList Dataset::rowValues(int row) const
+{
+    if (editing() && row == m_cur)
+        return m_buf;
+    QVariantList out;
+    out.reserve(m_fields.size());
+    for (int c = 0; c < m_fields.size(); ++c)
+        out.append(decodeCell(m_rows[row], c));
+    return out;
 }
 
 void Dataset::Close()
@@ -230,7 +371,7 @@ bool Dataset::Locate(const QString &field, const QVariant &value)
         return false;
     const QString wanted = DisplayText(value);
     for (int r = 0; r < m_rows.size(); ++r) {
-        if (DisplayText(m_rows[r][c]) == wanted) {
+        if (DisplayText(ValueAt(r, c)) == wanted) {
             MoveTo(r);
             return true;
         }
@@ -267,14 +408,16 @@ QVariant Dataset::Value(const QString &field) const
     const int c = fieldOrThrow(field);
     if (m_cur < 0)
         return {};
-    return m_rows[m_cur][c];
+    return ValueAt(m_cur, c);
 }
 
 QVariant Dataset::ValueAt(int row, int col) const
 {
     if (row < 0 || row >= m_rows.size() || col < 0 || col >= m_fields.size())
         return {};
-    return m_rows[row][col];
+    if (editing() && row == m_cur)
+        return m_buf[col];
+    return decodeCell(m_rows[row], col);
 }
 
 QString Dataset::DisplayText(const QVariant &v)
@@ -348,7 +491,8 @@ void Dataset::Append()
     m_before.clear();
     m_changed = QVector<bool>(m_fields.size(), false);
     const int at = int(m_rows.size());
-    m_rows.append(row);
+    m_rows.append(encodeRow(row));
+    m_buf = row;
     m_state = State::Insert;
     emit rowInserted(at);
     m_cur = at;
@@ -363,7 +507,8 @@ void Dataset::Edit()
         return;
     if (m_state == State::Inactive || m_cur < 0)
         fail(QStringLiteral("没有可以修改的记录"));
-    m_before = m_rows[m_cur];
+    m_before = rowValues(m_cur);
+    m_buf = m_before;
     m_changed = QVector<bool>(m_fields.size(), false);
     m_state = State::Edit;
     emit stateChanged();
@@ -374,8 +519,8 @@ void Dataset::SetField(const QString &field, const QVariant &value)
     if (m_state != State::Edit && m_state != State::Insert)
         fail(QStringLiteral("数据集不在编辑状态"));
     const int c = fieldOrThrow(field);
-    const QVariantList before = m_rows[m_cur];
-    m_rows[m_cur][c] = value;
+    const QVariantList before = m_buf;
+    m_buf[c] = value;
     m_changed[c] = true;
     emit rowUpdated(m_cur, before);
 }
@@ -440,7 +585,7 @@ void Dataset::Post()
         Cancel();
         fail(QStringLiteral("这些数据不能保存"));
     }
-    QVariantList row = m_rows[m_cur];
+    QVariantList row = m_buf;
     try {
         for (int c = 0; c < m_fields.size(); ++c)
             if (m_changed[c])
@@ -453,8 +598,8 @@ void Dataset::Post()
         Cancel();
         throw;
     }
-    const QVariantList before = m_rows[m_cur];
-    m_rows[m_cur] = row;
+    const QVariantList before = m_buf;
+    m_rows[m_cur] = encodeRow(row);
     finishEdit();
     emit rowUpdated(m_cur, before);
 }
@@ -528,6 +673,7 @@ void Dataset::finishEdit()
 {
     m_state = State::Browse;
     m_before.clear();
+    m_buf.clear();
     m_changed.clear();
     emit stateChanged();
 }
@@ -543,8 +689,7 @@ void Dataset::Cancel()
         m_cur = std::min(at, int(m_rows.size()) - 1);
         emit currentChanged(m_cur);
     } else if (m_state == State::Edit) {
-        const QVariantList now = m_rows[m_cur];
-        m_rows[m_cur] = m_before;
+        const QVariantList now = m_buf;
         finishEdit();
         emit rowUpdated(m_cur, now);
     }
@@ -564,7 +709,7 @@ void Dataset::Delete()
         fail(QStringLiteral("这些数据不能删除"));
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\"=?").arg(m_table, m_fields[m_keyCol].name));
-    q.addBindValue(m_rows[m_cur][m_keyCol]);
+    q.addBindValue(ValueAt(m_cur, m_keyCol));
     if (!q.exec())
         fail(q.lastError().text());
     const int at = m_cur;

@@ -92,12 +92,17 @@ private:
     void writeInsert(QVariantList &row);
     void writeUpdate(const QVariantList &row);
     void finishEdit();
+    QVariantList rowValues(int row) const;
+    bool editing() const { return m_state == State::Edit || m_state == State::Insert; }
 
     QString m_connection;
     QString m_table;
     int m_keyCol = -1;
     QVector<Field> m_fields;
-    QVector<QVariantList> m_rows;
+    // Rows are kept packed (one buffer each: cell offsets, then tagged values with text
+    // in UTF-8): a large register costs a fraction of what one QVariant per cell would.
+    QVector<QByteArray> m_rows;
+    QVariantList m_buf;      // the current row's values while it is edited or appended
     int m_cur = -1;
     bool m_eof = true;
     bool m_bof = true;

@@ -1,0 +1,83 @@
+// Opening a large letter register: our data set (and grid model) against the sqlite3
+// shell reading the same rows from the same file, in one run.
+#include "ADOClass.h"
+#include "AppPaths.h"
+#include "DataCon.h"
+#include "LetterData.h"
+#if __has_include("DatasetModel.h")
+#include "DatasetModel.h"
+#define HAVE_MODEL 1
+#endif
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+long statusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+double shellSeconds(const QString &file, int itemId)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("sqlite3"), {file, QStringLiteral("Select * From R_RefList Where ItemID=%1").arg(itemId)});
+    p.waitForFinished(-1);
+    return t.nsecsElapsed() / 1e9;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int n = argc > 1 ? atoi(argv[1]) : 100000;
+    QTemporaryDir dir;
+    AppPaths::setAppDir(dir.path());
+    const int itemId = FillLetters(AppPaths::dataFile(), n);
+    const long rssBefore = statusKb("VmRSS:");
+
+    DataFrmCon = new TDataFrmCon;
+    DataFrmCon->DataPath = AppPaths::dataFile();
+    DataFrmCon->ADOConData(); // connection set-up is not part of the read
+
+    double best = 1e9, bestShell = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        TADOClass q;
+        QElapsedTimer t;
+        t.start();
+        q.SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=?"), {itemId});
+        q.Execute(q.GetSQL(), QStringLiteral("Search"));
+#ifdef HAVE_MODEL
+        DatasetModel model(q.Query);
+        (void)model.rowCount();
+#endif
+        best = std::min(best, t.nsecsElapsed() / 1e9);
+        if (q.Query->RecordCount() != n)
+            std::fprintf(stderr, "expected %d rows, got %d\n", n, q.Query->RecordCount());
+        bestShell = std::min(bestShell, shellSeconds(AppPaths::dataFile(), itemId));
+    }
+    std::printf("rows: %d\n", n);
+#ifdef HAVE_MODEL
+    std::printf("open into Dataset + DatasetModel: %.3f s (best of 3)\n", best);
+#else
+    std::printf("open into Dataset: %.3f s (best of 3)\n", best);
+#endif
+    std::printf("sqlite3 shell, same rows:        %.3f s (best of 3)\n", bestShell);
+    std::printf("ratio ours/shell: %.2f (goal <= 2)\n", best / bestShell);
+    std::printf("memory: rss before %ld MB, peak %ld MB (goal < 200 MB)\n", rssBefore / 1024,
+                statusKb("VmHWM:") / 1024);
+    delete DataFrmCon;
+    return 0;
+}
