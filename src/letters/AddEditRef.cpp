@@ -239,6 +239,10 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     FillComboFromTable(CBXAuditing, QStringLiteral("E_Auditing"), QStringLiteral("Name"));
     FillComboFromTable(CBXXMJL, QStringLiteral("E_XMJL"), QStringLiteral("Name"));
     FillComboFromTable(CBXTransactor, QStringLiteral("E_Transactor"), QStringLiteral("Name"));
+    for (QComboBox *staff : {CBXAuditing, CBXXMJL, CBXTransactor}) {
+        staff->setCurrentIndex(-1);
+        staff->setEditText(QString());
+    }
 
     TxtSignUpCost->installEventFilter(this);
     TxtElseCost->installEventFilter(this);
@@ -351,8 +355,8 @@ void TFrmAddEditRef::FormShow()
     if (end.isValid())
         DateRefEnd->setDate(end);
     if (start.isValid() && end.isValid())
-        cxSpinDateDay->setValue(int(qBound<qint64>(cxSpinDateDay->minimum(), start.daysTo(end),
-                                                   cxSpinDateDay->maximum())));
+        cxSpinDateDay->setValue(int(std::clamp<qint64>(start.daysTo(end), cxSpinDateDay->minimum(),
+                                                       cxSpinDateDay->maximum())));
 }
 
 void TFrmAddEditRef::cxSpinDateDayPropertiesChange()

@@ -84,8 +84,8 @@ TFrmReferral::TFrmReferral(QWidget *parent) : QDialog(parent), ADORef(new TADOCl
     setFont(QFont(QStringLiteral("宋体"), 9));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
-    setWindowState(Qt::WindowMaximized);
     resize(1000, 640);
+    setWindowState(Qt::WindowMaximized);
 
     dxBarPreview = action(this, "dxBarPreview", QStringLiteral("预览"), QStringLiteral(":/images/ref-preview.svg"));
     dxBarPrint = action(this, "dxBarPrint", QStringLiteral("打印"), QStringLiteral(":/images/ref-print.svg"));

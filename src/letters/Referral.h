@@ -1,5 +1,8 @@
 #pragma once
 #include <QDialog>
+#include <QList>
+
+struct GridColumn;
 
 class DataGrid;
 class Dataset;
@@ -57,3 +60,7 @@ private:
 };
 
 extern TFrmReferral *FrmReferral;
+
+// The letter columns of the register (with the status column and its order) or of the
+// search results, with their captions, widths and footers.
+QList<GridColumn> LetterColumns(bool withStatus);
