@@ -1,12 +1,21 @@
 #include "FrmClass.h"
 #include "Modal.h"
-// Letters
+// Staff registers, users and permissions, backup.
+#include "AddUser.h"
+#include "BakData.h"
+#include "EmpInfo.h"
+#include "Purview.h"
+#include "SetPass.h"
+#include "UserMg.h"
+// End of staff, users and backup.
+// Letters: account sets, register, editor, search.
 #include "AddEditRef.h"
 #include "AddRefItem.h"
 #include "CorpInfo.h"
 #include "Find.h"
 #include "RefItem.h"
 #include "Referral.h"
+// End of letters.
 
 namespace {
 // The common shape of every launcher: mode 0 means the window takes none.
@@ -21,11 +30,20 @@ void launch(W *&globalRef, int mode = 0)
 } // namespace
 
 namespace FrmClass {
-// Letters
+// Staff registers, users and permissions, backup.
+void ShowEmpInfo(int mode) { launch(FrmEmpInfo, mode); }
+void ShowUserMg() { launch(FrmUserMg); }
+void ShowAddUser(int mode) { launch(FrmAddUser, mode); }
+void ShowSetPass() { launch(FrmSetPass); }
+void ShowPurview() { launch(FrmPurview); }
+void ShowBakData() { launch(FrmBakData); }
+// End of staff, users and backup.
+// Letters: account sets, register, editor, search.
 void ShowRefItem() { launch(FrmRefItem); }
 void ShowAddRefItem(int mode) { launch(FrmAddRefItem, mode); }
 void ShowCorpInfo() { launch(FrmCorpInfo); }
 void ShowReferral() { launch(FrmReferral); }
 void ShowAddEditRef(int mode) { launch(FrmAddEditRef, mode); }
 void ShowFind() { launch(FrmFind); }
+// End of letters.
 } // namespace FrmClass

@@ -5,6 +5,14 @@
 // Windows add their launcher here as they are written.
 
 namespace FrmClass {
+// Staff registers, users and permissions, backup.
+void ShowEmpInfo(int mode); // 1 to 6: one staff table each
+void ShowUserMg();
+void ShowAddUser(int mode); // 1 new user, 2 change the selected user
+void ShowSetPass();
+void ShowPurview();
+void ShowBakData();
+// End of staff, users and backup.
 // Letters: account sets, company picker, register, editor (1 add, 2 modify), search.
 void ShowRefItem();
 void ShowAddRefItem(int mode);
@@ -12,4 +20,5 @@ void ShowCorpInfo();
 void ShowReferral();
 void ShowAddEditRef(int mode);
 void ShowFind();
+// End of letters.
 } // namespace FrmClass

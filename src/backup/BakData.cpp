@@ -1,0 +1,300 @@
+#include "BakData.h"
+#include "AppPaths.h"
+#include "DataCon.h"
+#include "DataFile.h"
+#include "ErrorHandler.h"
+#include "Messages.h"
+#include "Settings.h"
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSqlDriver>
+#include <cstdio>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+TFrmBakData *FrmBakData = nullptr;
+
+namespace {
+const char16_t kFailBackup[] = u"备份失败！";
+const char16_t kFailRestore[] = u"恢复失败！";
+
+void errorBox(const QString &text)
+{
+    Messages::show(text, QStringLiteral("提示"), MsgIcon::Error);
+}
+
+// Data reaches the disk before a rename makes it visible.
+bool syncPath(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool renameOver(const QString &from, const QString &to, QString *error)
+{
+    // POSIX rename replaces the target atomically: readers see the old file or the new one.
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        *error = QStringLiteral("cannot rename %1 to %2").arg(from, to);
+        return false;
+    }
+    syncPath(QFileInfo(to).absolutePath());
+    return true;
+}
+
+// A stale temporary file (or anything in its place) from an earlier attempt goes first.
+bool clearTemp(const QString &tmp, QString *error)
+{
+    if (QFileInfo::exists(tmp) && !QFile::remove(tmp)) {
+        *error = QStringLiteral("cannot remove %1").arg(tmp);
+        return false;
+    }
+    return true;
+}
+
+std::function<void()> &restartHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+namespace BakData {
+bool backupDatabase(QSqlDatabase db, const QString &dest, const Progress &progress, QString *error)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    sqlite3 *src = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+        ? *static_cast<sqlite3 *const *>(handle.data())
+        : nullptr;
+    if (!src) {
+        *error = QStringLiteral("the database is not open");
+        return false;
+    }
+    const QString tmp = dest + QStringLiteral(".tmp");
+    if (!clearTemp(tmp, error))
+        return false;
+    sqlite3 *dst = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &dst,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    bool ok = rc == SQLITE_OK;
+    if (ok) {
+        sqlite3_backup *b = sqlite3_backup_init(dst, "main", src, "main");
+        ok = b != nullptr;
+        if (ok) {
+            // 1 MB of 4 KB pages per step keeps the window responsive on large files.
+            do {
+                rc = sqlite3_backup_step(b, 256);
+                if (progress) {
+                    const int total = sqlite3_backup_pagecount(b);
+                    progress(total - sqlite3_backup_remaining(b), total);
+                }
+            } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+            ok = rc == SQLITE_DONE;
+            if (sqlite3_backup_finish(b) != SQLITE_OK)
+                ok = false;
+        }
+        if (!ok)
+            *error = QString::fromUtf8(sqlite3_errmsg(dst));
+    } else {
+        *error = QStringLiteral("cannot create %1").arg(tmp);
+    }
+    if (sqlite3_close(dst) != SQLITE_OK)
+        ok = false;
+    ok = ok && syncPath(tmp) && renameOver(tmp, dest, error);
+    if (!ok)
+        QFile::remove(tmp);
+    return ok;
+}
+
+bool replaceFile(const QString &source, const QString &dest, const Progress &progress, QString *error)
+{
+    const QString tmp = dest + QStringLiteral(".tmp");
+    if (!clearTemp(tmp, error))
+        return false;
+    QFile in(source);
+    QFile out(tmp);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot open %1 or %2").arg(source, tmp);
+        return false;
+    }
+    const qint64 total = in.size();
+    qint64 done = 0;
+    QByteArray buf(1 << 20, Qt::Uninitialized); // 1 MB per step, as the backup
+    bool ok = true;
+    while (ok) {
+        const qint64 n = in.read(buf.data(), buf.size());
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        ok = out.write(buf.constData(), n) == n;
+        done += n;
+        if (progress)
+            progress(done, total);
+    }
+    ok = ok && done == total && out.flush() && ::fsync(out.handle()) == 0;
+    out.close();
+    if (!ok) {
+        *error = QStringLiteral("cannot copy %1 to %2").arg(source, tmp);
+        QFile::remove(tmp);
+        return false;
+    }
+    // A journal left beside the old file would be replayed into the new one.
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(dest + QLatin1String(suffix));
+    if (!renameOver(tmp, dest, error)) {
+        QFile::remove(tmp);
+        return false;
+    }
+    return true;
+}
+
+void setRestartHook(std::function<void()> hook) { restartHook() = std::move(hook); }
+
+void restartProgram()
+{
+    if (restartHook()) {
+        restartHook()();
+        return;
+    }
+    // exit() leaves every event loop, the modal ones too, without the main window's question.
+    QCoreApplication::exit(0);
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, AppPaths::appDir());
+}
+} // namespace BakData
+
+TFrmBakData::TFrmBakData(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmBakData"));
+    setWindowTitle(QStringLiteral("数据备份或恢复"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    setFont(QFont(QStringLiteral("宋体"), 9));
+    setFixedSize(407, 194);
+
+    auto *groupBak = new QGroupBox(QStringLiteral("数据备份"), this);
+    groupBak->setObjectName(QStringLiteral("GroupBakup"));
+    groupBak->setGeometry(8, 8, 391, 80);
+    auto *btnBak = new QPushButton(QStringLiteral("数据备份"), groupBak);
+    btnBak->setObjectName(QStringLiteral("BtnBakup"));
+    btnBak->setGeometry(14, 30, 80, 28);
+    auto *lblBak = new QLabel(QStringLiteral("数据备份--是将当前数据备份起来以防不测。"), groupBak);
+    lblBak->setObjectName(QStringLiteral("LblBakup"));
+    lblBak->setStyleSheet(QStringLiteral("color: blue"));
+    lblBak->setGeometry(106, 30, 280, 28);
+
+    auto *groupRenew = new QGroupBox(QStringLiteral("恢复备份"), this);
+    groupRenew->setObjectName(QStringLiteral("GroupRenew"));
+    groupRenew->setGeometry(8, 100, 391, 86);
+    auto *btnRenew = new QPushButton(QStringLiteral("备份恢复"), groupRenew);
+    btnRenew->setObjectName(QStringLiteral("BtnRenew"));
+    btnRenew->setGeometry(14, 32, 80, 28);
+    auto *lblRenew = new QLabel(QStringLiteral("数据恢复--是将备份的数据库替换当前操作的数据\n库，这个操作带有危险性。"),
+                                groupRenew);
+    lblRenew->setObjectName(QStringLiteral("LblRenew"));
+    lblRenew->setStyleSheet(QStringLiteral("color: red"));
+    lblRenew->setGeometry(106, 24, 280, 44);
+
+    onSignal(btnBak, &QPushButton::clicked, this, [this] { BtnBakupClick(); });
+    onSignal(btnRenew, &QPushButton::clicked, this, [this] { BtnRenewClick(); });
+}
+
+TFrmBakData::~TFrmBakData()
+{
+    if (FrmBakData == this)
+        FrmBakData = nullptr;
+}
+
+void TFrmBakData::closeEvent(QCloseEvent *event)
+{
+    if (FrmBakData == this)
+        FrmBakData = nullptr;
+    QDialog::closeEvent(event);
+}
+
+std::function<void(qint64, qint64)> TFrmBakData::progressFor(const QString &label)
+{
+    endProgress();
+    m_progress = new QProgressDialog(label, QString(), 0, 1000, this);
+    m_progress->setObjectName(QStringLiteral("Progress"));
+    m_progress->setWindowTitle(windowTitle());
+    m_progress->setWindowModality(Qt::WindowModal); // no second click while it runs
+    m_progress->setCancelButton(nullptr);
+    m_progress->setMinimumDuration(400);
+    m_progress->setAutoClose(false);
+    m_progress->setValue(0);
+    return [p = m_progress](qint64 done, qint64 total) {
+        p->setValue(total > 0 ? int(done * 1000 / total) : 0);
+        QCoreApplication::processEvents();
+    };
+}
+
+void TFrmBakData::endProgress()
+{
+    delete m_progress;
+    m_progress = nullptr;
+}
+
+void TFrmBakData::BtnBakupClick()
+{
+    QDir(AppPaths::appDir()).mkpath(QStringLiteral("Backup"));
+    QString error;
+    bool ok = false;
+    try {
+        const auto progress = progressFor(QStringLiteral("数据备份"));
+        ok = BakData::backupDatabase(DataFrmCon->ADOConData(), AppPaths::file(QStringLiteral("Backup/Data.Bak")),
+                                     progress, &error);
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    endProgress();
+    if (ok)
+        Messages::info(QStringLiteral("备份成功！"));
+    else
+        errorBox(QString::fromUtf16(kFailBackup));
+}
+
+void TFrmBakData::BtnRenewClick()
+{
+    if (Messages::show(QStringLiteral("恢复数据将导致现在的数据文件被覆盖，你确认吗？"), QStringLiteral("提示"),
+                       MsgIcon::Question, MsgButtons::YesNo)
+        != MsgAnswer::Yes)
+        return;
+    const QString backup = AppPaths::file(QStringLiteral("Backup/Data.Bak"));
+    bool ok = false;
+    try {
+        DataFrmCon->Close();
+        if (!QFileInfo(backup).isFile()) {
+            errorBox(QStringLiteral("备份文件不存在，无法进行恢复?"));
+            return;
+        }
+        // Only a whole data file of this program that our database password opens
+        // may replace the current one.
+        QString error = DataFile::verifyFile(backup, Settings::dbPassword());
+        if (error.isEmpty()) {
+            const auto progress = progressFor(QStringLiteral("备份恢复"));
+            ok = BakData::replaceFile(backup, AppPaths::dataFile(), progress, &error);
+        }
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    endProgress();
+    if (!ok) {
+        errorBox(QString::fromUtf16(kFailRestore));
+        return;
+    }
+    Messages::info(QStringLiteral("恢复成功，软件将重新启动！"));
+    BakData::restartProgram();
+}

@@ -1,0 +1,130 @@
+#include "AddUser.h"
+#include "ADOClass.h"
+#include "CustomDialogs.h"
+#include "ErrorHandler.h"
+#include "Messages.h"
+#include "PassHash.h"
+#include "UserMg.h"
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TFrmAddUser *FrmAddUser = nullptr;
+
+bool CheckNewPassword(const QString &newPass, const QString &confirm, QString *password)
+{
+    const QString a = TrimBlanks(newPass), b = TrimBlanks(confirm);
+    if (a.isEmpty() || b.isEmpty()) {
+        Messages::info(QStringLiteral("密码不能为空，请请检后重新输入？"));
+        return false;
+    }
+    if (a != b) {
+        Messages::info(QStringLiteral("\"新密码\"与\"确认密码\"不一致，请检查后重新输入。"));
+        return false;
+    }
+    *password = a;
+    return true;
+}
+
+QLineEdit *AddLabelledEdit(QWidget *parent, const QString &label, const QString &name, int x, int y,
+                           int labelWidth, int editWidth)
+{
+    auto *l = new QLabel(label, parent);
+    l->setGeometry(x, y, labelWidth, 22);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setGeometry(x + labelWidth + 4, y, editWidth, 22);
+    l->setBuddy(e);
+    QString accessible = label;
+    accessible.remove(QChar(u'：')).remove(QLatin1Char(':'));
+    e->setAccessibleName(accessible);
+    return e;
+}
+
+void SetInfoBackground(QWidget *w)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xE1));
+    w->setPalette(pal);
+}
+
+QString TFrmAddUser::newUserPurview() { return QStringLiteral("P1=1\r\np12=1\r\nP2=20"); }
+
+TFrmAddUser::TFrmAddUser(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmAddUser"));
+    setWindowTitle(QStringLiteral("新增操作用户"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    setFont(QFont(QStringLiteral("宋体"), 9));
+    setFixedSize(315, 185);
+
+    TxtUser = AddLabelledEdit(this, QStringLiteral("用 户 名："), QStringLiteral("TxtUser"), 20, 24, 72, 190);
+    txtnewpass = AddLabelledEdit(this, QStringLiteral("新 密 码："), QStringLiteral("txtnewpass"), 20, 60, 72, 190);
+    txtenterpass = AddLabelledEdit(this, QStringLiteral("确认密码："), QStringLiteral("txtenterpass"), 20, 96, 72, 190);
+    for (QLineEdit *e : {TxtUser, txtnewpass, txtenterpass})
+        SetInfoBackground(e);
+    txtnewpass->setEchoMode(QLineEdit::Password);
+    txtenterpass->setEchoMode(QLineEdit::Password);
+
+    auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
+    ok->setObjectName(QStringLiteral("BtnOk"));
+    ok->setGeometry(132, 142, 80, 26);
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    cancel->setGeometry(220, 142, 80, 26);
+    onSignal(ok, &QPushButton::clicked, this, [this] { BtnOkClick(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFrmAddUser::~TFrmAddUser()
+{
+    if (FrmAddUser == this)
+        FrmAddUser = nullptr;
+}
+
+void TFrmAddUser::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        ErrorHandler::guarded([this] { FormShow(); });
+}
+
+void TFrmAddUser::closeEvent(QCloseEvent *event)
+{
+    if (FrmAddUser == this)
+        FrmAddUser = nullptr;
+    QDialog::closeEvent(event);
+}
+
+void TFrmAddUser::FormShow()
+{
+    if (property("Tag").toInt() == 2 && FrmUserMg && !FrmUserMg->ADOQuery->Query->IsEmpty())
+        TxtUser->setText(FrmUserMg->ADOQuery->Query->AsString(QStringLiteral("Name")));
+}
+
+void TFrmAddUser::BtnOkClick()
+{
+    QString password;
+    if (!CheckNewPassword(txtnewpass->text(), txtenterpass->text(), &password))
+        return;
+    const int mode = property("Tag").toInt();
+    if (FrmUserMg && (mode == 1 || mode == 2)) {
+        Dataset *q = FrmUserMg->ADOQuery->Query;
+        if (mode == 1) {
+            q->Append();
+            q->SetField(QStringLiteral("Name"), TxtUser->text());
+            q->SetField(QStringLiteral("Pass"), HashPassword(password));
+            q->SetField(QStringLiteral("Pur"), newUserPurview());
+        } else {
+            q->Edit();
+            q->SetField(QStringLiteral("Name"), TxtUser->text());
+            q->SetField(QStringLiteral("Pass"), HashPassword(password));
+        }
+        q->Post(); // a refused row goes back as it was; the error reaches the user
+    }
+    accept();
+}

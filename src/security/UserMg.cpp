@@ -1,0 +1,110 @@
+#include "UserMg.h"
+#include "ADOClass.h"
+#include "DataGrid.h"
+#include "ErrorHandler.h"
+#include "FrmClass.h"
+#include "HeaderStrip.h"
+#include "Messages.h"
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+TFrmUserMg *FrmUserMg = nullptr;
+
+TFrmUserMg::TFrmUserMg(QWidget *parent) : QDialog(parent), ADOQuery(new TADOClass)
+{
+    setObjectName(QStringLiteral("FrmUserMg"));
+    setWindowTitle(QStringLiteral("操作员管理"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    setFont(QFont(QStringLiteral("宋体"), 9));
+    setFixedSize(347, 394);
+
+    MakeHeaderStrip(this, QStringLiteral(":/images/users.svg"), QStringLiteral("此处可以新增系统操作员。"))
+        ->setObjectName(QStringLiteral("LblText"));
+
+    dxBarPopupMenu1 = new QMenu(this);
+    dxBarPopupMenu1->setObjectName(QStringLiteral("dxBarPopupMenu1"));
+    const auto action = [this](const char *name, const QString &text, const QString &hint) {
+        auto *a = dxBarPopupMenu1->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        return a;
+    };
+    QAction *add = action("dxBarAdd", QStringLiteral("新增(&N)"), QStringLiteral("新增(N)"));
+    QAction *modify = action("dxBarModify", QStringLiteral("修改(&M)"), QStringLiteral("修改(M)"));
+    QAction *del = action("dxBardel", QStringLiteral("删除(&D)"), QStringLiteral("删除(D)"));
+
+    cxGridUser = new DataGrid(this);
+    cxGridUser->setObjectName(QStringLiteral("cxGridUser"));
+    cxGridUser->setGeometry(8, 60, 331, 286);
+    GridColumn name;
+    name.name = QStringLiteral("cxGridTableUserColName");
+    name.caption = QStringLiteral("用户名");
+    name.field = QStringLiteral("Name");
+    name.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    cxGridUser->setColumns({name});
+    cxGridUser->setColumnsFillWidth(true);
+    cxGridUser->setRowHeight(19);
+    cxGridUser->setEmptyText(QStringLiteral("<无操作员>"));
+    cxGridUser->setPopupMenu(dxBarPopupMenu1);
+
+    auto *pur = new QPushButton(QStringLiteral("授权管理"), this);
+    pur->setObjectName(QStringLiteral("BtnPur"));
+    pur->setGeometry(8, 356, 80, 26);
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("BtnOK"));
+    ok->setGeometry(176, 356, 75, 26);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    cancel->setGeometry(262, 356, 75, 26);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    onSignal(add, &QAction::triggered, this, [this] { dxBarAddClick(); });
+    onSignal(modify, &QAction::triggered, this, [this] { dxBarModifyClick(); });
+    onSignal(del, &QAction::triggered, this, [this] { dxBardelClick(); });
+    onSignal(pur, &QPushButton::clicked, this, [this] { BtnPurClick(); });
+
+    // FormCreate
+    ADOQuery->SetSQL(QStringLiteral("Select * From I_SysUser"));
+    ADOQuery->Execute(ADOQuery->GetSQL(), QStringLiteral("Search"));
+    cxGridUser->setDataSet(ADOQuery->Query);
+}
+
+TFrmUserMg::~TFrmUserMg()
+{
+    delete cxGridUser;
+    cxGridUser = nullptr;
+    delete ADOQuery;
+    if (FrmUserMg == this)
+        FrmUserMg = nullptr;
+}
+
+void TFrmUserMg::closeEvent(QCloseEvent *event)
+{
+    if (FrmUserMg == this)
+        FrmUserMg = nullptr;
+    QDialog::closeEvent(event);
+}
+
+void TFrmUserMg::dxBarAddClick() { FrmClass::ShowAddUser(1); }
+
+void TFrmUserMg::dxBarModifyClick() { FrmClass::ShowAddUser(2); }
+
+void TFrmUserMg::dxBardelClick()
+{
+    Dataset *q = ADOQuery->Query;
+    const bool hasRow = q->Active() && !q->IsEmpty() && q->currentRow() >= 0;
+    const QString name = hasRow ? q->AsString(QStringLiteral("Name")) : QString();
+    if (!Messages::ask(QStringLiteral("你真的要删除:\"") + name
+                       + QStringLiteral("\"用户吗？\r\r删除后将不能恢复此信息。")))
+        return;
+    if (hasRow)
+        q->Delete();
+}
+
+void TFrmUserMg::BtnPurClick() { FrmClass::ShowPurview(); }

@@ -1,0 +1,162 @@
+#include "EmpInfo.h"
+#include "ADOClass.h"
+#include "CustomDialogs.h"
+#include "DataGrid.h"
+#include "ErrorHandler.h"
+#include "HeaderStrip.h"
+#include "Messages.h"
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+TFrmEmpInfo *FrmEmpInfo = nullptr;
+
+namespace {
+struct StaffTable {
+    const char16_t *role;
+    const char *table;
+};
+const StaffTable kTables[] = {
+    {u"业务主办人", "E_Transactor"}, {u"审批人", "E_Auditing"},       {u"项目经理", "E_XMJL"},
+    {u"资格后审编制人", "E_ZGHS"},   {u"商务标编制人", "E_SWB"}, {u"技术标编制人", "E_JSB"},
+};
+} // namespace
+
+QString TFrmEmpInfo::roleOf(int mode)
+{
+    return mode >= 1 && mode <= 6 ? QString::fromUtf16(kTables[mode - 1].role) : QString();
+}
+
+QString TFrmEmpInfo::tableOf(int mode)
+{
+    return mode >= 1 && mode <= 6 ? QString::fromLatin1(kTables[mode - 1].table) : QString();
+}
+
+TFrmEmpInfo::TFrmEmpInfo(QWidget *parent) : QDialog(parent), ADOQuery(new TADOClass)
+{
+    setObjectName(QStringLiteral("FrmEmpInfo"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    setFont(QFont(QStringLiteral("宋体"), 9));
+    setFixedSize(347, 394);
+
+    LblText = MakeHeaderStrip(this, QStringLiteral(":/images/staff.svg"), QString());
+    LblText->setObjectName(QStringLiteral("LblText"));
+
+    dxBarPopupMenu1 = new QMenu(this);
+    dxBarPopupMenu1->setObjectName(QStringLiteral("dxBarPopupMenu1"));
+    const auto action = [this](const char *name, const QString &text, const QString &hint) {
+        auto *a = dxBarPopupMenu1->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        return a;
+    };
+    dxBarAdd = action("dxBarAdd", QStringLiteral("新增(&N)"), QStringLiteral("新增(N)"));
+    dxBarModify = action("dxBarModify", QStringLiteral("修改(&M)"), QStringLiteral("修改(M)"));
+    dxBardel = action("dxBardel", QStringLiteral("删除(&D)"), QStringLiteral("删除(D)"));
+
+    cxGridEmp = new DataGrid(this);
+    cxGridEmp->setObjectName(QStringLiteral("cxGridEmp"));
+    cxGridEmp->setGeometry(8, 60, 331, 286);
+    GridColumn name;
+    name.name = QStringLiteral("cxGridTableEmpColName");
+    name.caption = QStringLiteral("姓名");
+    name.field = QStringLiteral("Name");
+    cxGridEmp->setColumns({name});
+    cxGridEmp->setColumnsFillWidth(true);
+    cxGridEmp->setRowHeight(19);
+    cxGridEmp->setEmptyText(QStringLiteral("<无数据>"));
+    cxGridEmp->setPopupMenu(dxBarPopupMenu1);
+    cxGridEmp->setDataSet(ADOQuery->Query);
+
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("BtnOK"));
+    ok->setGeometry(176, 356, 75, 26);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    cancel->setGeometry(262, 356, 75, 26);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject); // Esc too
+
+    onSignal(dxBarAdd, &QAction::triggered, this, [this] { dxBarAddClick(); });
+    onSignal(dxBarModify, &QAction::triggered, this, [this] { dxBarModifyClick(); });
+    onSignal(dxBardel, &QAction::triggered, this, [this] { dxBardelClick(); });
+}
+
+TFrmEmpInfo::~TFrmEmpInfo()
+{
+    delete cxGridEmp; // the grid goes before the data set it shows
+    cxGridEmp = nullptr;
+    delete ADOQuery;
+    if (FrmEmpInfo == this)
+        FrmEmpInfo = nullptr;
+}
+
+void TFrmEmpInfo::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        ErrorHandler::guarded([this] { FormShow(); });
+}
+
+void TFrmEmpInfo::closeEvent(QCloseEvent *event)
+{
+    if (FrmEmpInfo == this)
+        FrmEmpInfo = nullptr;
+    QDialog::closeEvent(event);
+}
+
+void TFrmEmpInfo::FormShow()
+{
+    const int mode = property("Tag").toInt();
+    const QString role = roleOf(mode);
+    setWindowTitle(role);
+    LblText->setText(QStringLiteral("此处可以新增、修改") + role + QStringLiteral("。"));
+    if (role.isEmpty())
+        return;
+    ADOQuery->SetSQL(QStringLiteral("Select * From ") + tableOf(mode));
+    ADOQuery->Execute(ADOQuery->GetSQL(), QStringLiteral("Search"));
+}
+
+void TFrmEmpInfo::dxBarAddClick()
+{
+    QString value;
+    if (!InputMemoQuery(QStringLiteral("新增"), QStringLiteral("请输入新增人员姓名："), value))
+        return;
+    const QString name = TrimBlanks(value);
+    Dataset *q = ADOQuery->Query;
+    if (name.isEmpty() || !q->Active())
+        return;
+    q->Append();
+    q->SetField(QStringLiteral("Name"), name);
+    q->Post();
+}
+
+void TFrmEmpInfo::dxBarModifyClick()
+{
+    Dataset *q = ADOQuery->Query;
+    if (!q->Active() || q->IsEmpty() || q->currentRow() < 0)
+        return;
+    QString value = q->AsString(QStringLiteral("Name"));
+    if (!InputMemoQuery(QStringLiteral("修改"), QStringLiteral("请输入新的人员姓名："), value))
+        return;
+    const QString name = TrimBlanks(value);
+    if (name.isEmpty())
+        return;
+    q->Edit();
+    q->SetField(QStringLiteral("Name"), name);
+    q->Post();
+}
+
+void TFrmEmpInfo::dxBardelClick()
+{
+    Dataset *q = ADOQuery->Query;
+    if (!q->Active() || q->IsEmpty() || q->currentRow() < 0)
+        return;
+    if (Messages::ask(QStringLiteral("你真的要删除:\"") + q->AsString(QStringLiteral("Name"))
+                      + QStringLiteral("\"吗？\r\r删除后将不能恢复此信息。")))
+        q->Delete();
+}

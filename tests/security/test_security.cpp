@@ -1,0 +1,405 @@
+// User management, the user editor, password change and the permission editor.
+#include "ADOClass.h"
+#include "AddUser.h"
+#include "DataGrid.h"
+#include "EncPass.h"
+#include "Fixture.h"
+#include "FrmClass.h"
+#include "MessageRecorder.h"
+#include "ModalDriver.h"
+#include "PassHash.h"
+#include "Purview.h"
+#include "PubModule.h"
+#include "SetPass.h"
+#include "UserMg.h"
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+const QString kNewUserPur = "P1=1\r\np12=1\r\nP2=20";
+
+QStringList gridNames(QWidget *w)
+{
+    auto *g = w->findChild<DataGrid *>("cxGridUser");
+    QStringList names;
+    for (int r = 0; r < g->rowCount(); ++r)
+        names << g->cellText(r, 0);
+    return names;
+}
+
+void click(QWidget *w, const char *button) { w->findChild<QPushButton *>(button)->click(); }
+
+// A user-editor step: fills the three boxes and presses OK; checks the name shown first.
+ModalDriver::Step editUser(const QString &shownName, const QString &name, const QString &pass,
+                           const QString &confirm)
+{
+    return [=](QDialog *d) {
+        d->show();
+        auto *user = d->findChild<QLineEdit *>("TxtUser");
+        [&] {
+            QCOMPARE(d->windowTitle(), QString("新增操作用户"));
+            QCOMPARE(user->text(), shownName);
+        }();
+        user->setText(name);
+        d->findChild<QLineEdit *>("txtnewpass")->setText(pass);
+        d->findChild<QLineEdit *>("txtenterpass")->setText(confirm);
+        click(d, "BtnOk");
+        const bool closed = !d->isVisible();
+        d->hide();
+        return closed ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+}
+
+QList<bool> ticks(QWidget *w)
+{
+    auto *list = w->findChild<QListWidget *>("CkListBox");
+    QList<bool> t;
+    for (int i = 0; i < list->count(); ++i)
+        t << (list->item(i)->checkState() == Qt::Checked);
+    return t;
+}
+
+QList<bool> only(std::initializer_list<int> codes)
+{
+    QList<bool> t(23, false);
+    for (int c : codes)
+        t[c - 1] = true;
+    return t;
+}
+} // namespace
+
+class TestSecurity : public QObject {
+    Q_OBJECT
+private slots:
+    void newUserStoresHashOfTrimmedPassword();
+    void passwordChecks_data();
+    void passwordChecks();
+    void modifyRenamesAndKeepsPermissions();
+    void deleteAsksFirst();
+    void deleteOnEmptyListDeletesNothing();
+    void setPassChangesTheOperatorOnly();
+    void setPassForDeletedUserSavesNothing();
+    void purviewLoadsTicks_data();
+    void purviewLoadsTicks();
+    void purviewStoresAllCodes();
+    void purviewFollowsKeyboardMoves();
+    void purviewFromUserManagement();
+};
+
+void TestSecurity::newUserStoresHashOfTrimmedPassword()
+{
+    Fixture f;
+    MessageRecorder rec;
+    ModalDriver driver;
+    driver.then<TFrmUserMg>([](TFrmUserMg *w) {
+        w->show();
+        w->findChild<QAction *>("dxBarAdd")->trigger();
+        [&] { QCOMPARE(gridNames(w), (QStringList{"admin", " 新 用户 "})); }();
+        return int(QDialog::Accepted);
+    });
+    driver.then(editUser("", " 新 用户 ", "  pa ss\t", " pa ss"));
+    FrmClass::ShowUserMg();
+    QCOMPARE(rec.count(), 0);
+
+    const auto rows = f.rows("SELECT Name, Pass, Pur FROM I_SysUser WHERE Name=?", {" 新 用户 "});
+    QCOMPARE(rows.size(), 1);
+    const QString stored = rows[0][1].toString();
+    QVERIFY(IsPasswordHash(stored));
+    QVERIFY(stored != EncryptPass("pa ss") && stored != EncryptPass("  pa ss\t"));
+    QCOMPARE(CheckPassword("pa ss", stored), PassCheck::Match);
+    QCOMPARE(CheckPassword("  pa ss\t", stored), PassCheck::Wrong);
+    QCOMPARE(rows[0][2].toString(), kNewUserPur);
+    // No stored password anywhere is the reversible hex form.
+    for (const auto &r : f.rows("SELECT Pass FROM I_SysUser"))
+        QVERIFY(IsPasswordHash(r[0].toString()));
+    // The new user may open the letter account sets and the bid task list only.
+    LoadPurview(rows[0][2].toString());
+    for (int n = 1; n <= 23; ++n)
+        QCOMPARE(GetPurview(QString("P%1").arg(n)) == "1", n == 1 || n == 12);
+}
+
+void TestSecurity::passwordChecks_data()
+{
+    QTest::addColumn<QString>("pass");
+    QTest::addColumn<QString>("confirm");
+    QTest::addColumn<QString>("message");
+    const QString empty = "密码不能为空，请请检后重新输入？";
+    QTest::newRow("new empty") << "" << "x" << empty;
+    QTest::newRow("new blanks") << "   " << "x" << empty;
+    QTest::newRow("confirm blanks") << "x" << " \t " << empty;
+    QTest::newRow("differ") << "abc" << "abd" << "\"新密码\"与\"确认密码\"不一致，请检查后重新输入。";
+    QTest::newRow("case differs") << "abc" << "ABC" << "\"新密码\"与\"确认密码\"不一致，请检查后重新输入。";
+}
+
+void TestSecurity::passwordChecks()
+{
+    QFETCH(QString, pass);
+    QFETCH(QString, confirm);
+    QFETCH(QString, message);
+    Fixture f;
+    CurOperator = "admin";
+    const QString before = f.scalar("SELECT Pass FROM I_SysUser").toString();
+    MessageRecorder rec;
+    ModalDriver driver;
+    // The user editor stays open with the boxes as typed...
+    driver.then<TFrmUserMg>([](TFrmUserMg *w) {
+        w->findChild<QAction *>("dxBarAdd")->trigger();
+        return int(QDialog::Accepted);
+    });
+    driver.then([&](QDialog *d) {
+        const int r = editUser("", "x", pass, confirm)(d);
+        [&] {
+            QCOMPARE(r, int(QDialog::Rejected));
+            QCOMPARE(d->findChild<QLineEdit *>("txtnewpass")->text(), pass);
+        }();
+        return r;
+    });
+    FrmClass::ShowUserMg();
+    // ...and so does the password change window.
+    driver.then<TFrmSetPass>([&](TFrmSetPass *w) {
+        w->show();
+        w->findChild<QLineEdit *>("txtnewpass")->setText(pass);
+        w->findChild<QLineEdit *>("txtenterpass")->setText(confirm);
+        click(w, "BtnOk");
+        [&] { QVERIFY(w->isVisible()); }();
+        return int(QDialog::Rejected);
+    });
+    FrmClass::ShowSetPass();
+    QCOMPARE(rec.texts(), (QStringList{message, message}));
+    QCOMPARE(rec.last().caption, QString("提示"));
+    QVERIFY(rec.last().icon == MsgIcon::Information);
+    QCOMPARE(f.scalar("SELECT count(*) FROM I_SysUser").toInt(), 1);
+    QCOMPARE(f.scalar("SELECT Pass FROM I_SysUser").toString(), before);
+}
+
+void TestSecurity::modifyRenamesAndKeepsPermissions()
+{
+    Fixture f;
+    f.insert("I_SysUser", {{"Name", "张三"}, {"Pass", EncryptPass("old")}, {"Pur", "P5=1"}});
+    MessageRecorder rec;
+    ModalDriver driver;
+    driver.then<TFrmUserMg>([](TFrmUserMg *w) {
+        w->ADOQuery->Query->MoveTo(1);
+        w->findChild<QAction *>("dxBarModify")->trigger();
+        [&] { QCOMPARE(gridNames(w), (QStringList{"admin", "李四"})); }();
+        return int(QDialog::Accepted);
+    });
+    driver.then(editUser("张三", "李四", "new", "new"));
+    FrmClass::ShowUserMg();
+    const auto rows = f.rows("SELECT Name, Pass, Pur FROM I_SysUser WHERE Name<>'admin'");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][0].toString(), QString("李四"));
+    QCOMPARE(CheckPassword("new", rows[0][1].toString()), PassCheck::Match);
+    QVERIFY(IsPasswordHash(rows[0][1].toString()));
+    QCOMPARE(rows[0][2].toString(), QString("P5=1"));
+}
+
+void TestSecurity::deleteAsksFirst()
+{
+    Fixture f;
+    f.insert("I_SysUser", {{"Name", "张\"三"}, {"Pass", ""}, {"Pur", ""}});
+    MessageRecorder rec;
+    rec.answer(MsgAnswer::No);
+    rec.answer(MsgAnswer::Yes);
+    ModalDriver driver;
+    driver.then<TFrmUserMg>([](TFrmUserMg *w) {
+        w->ADOQuery->Query->MoveTo(1);
+        w->findChild<QAction *>("dxBardel")->trigger();
+        w->findChild<QAction *>("dxBardel")->trigger();
+        [&] { QCOMPARE(gridNames(w), QStringList{"admin"}); }();
+        return int(QDialog::Accepted);
+    });
+    FrmClass::ShowUserMg();
+    QCOMPARE(rec.texts(), (QStringList(2, "你真的要删除:\"张\"三\"用户吗？\r\r删除后将不能恢复此信息。")));
+    QVERIFY(rec.last().buttons == MsgButtons::YesNo);
+    QCOMPARE(rec.last().caption, QString("提示"));
+    QCOMPARE(f.scalar("SELECT count(*) FROM I_SysUser").toInt(), 1);
+}
+
+void TestSecurity::deleteOnEmptyListDeletesNothing()
+{
+    Fixture f;
+    f.exec("DELETE FROM I_SysUser");
+    MessageRecorder rec;
+    rec.answer(MsgAnswer::Yes);
+    ModalDriver driver;
+    driver.then<TFrmUserMg>([](TFrmUserMg *w) {
+        w->findChild<QAction *>("dxBardel")->trigger();
+        return int(QDialog::Accepted);
+    });
+    FrmClass::ShowUserMg();
+    QCOMPARE(rec.texts(), QStringList{"你真的要删除:\"\"用户吗？\r\r删除后将不能恢复此信息。"});
+}
+
+void TestSecurity::setPassChangesTheOperatorOnly()
+{
+    Fixture f;
+    f.insert("I_SysUser", {{"Name", "李四"}, {"Pass", EncryptPass("li")}, {"Pur", ""}});
+    CurOperator = "李四";
+    MessageRecorder rec;
+    ModalDriver driver;
+    driver.then<TFrmSetPass>([](TFrmSetPass *w) {
+        w->show();
+        auto *user = w->findChild<QLineEdit *>("TxtUser");
+        [&] {
+            QCOMPARE(w->windowTitle(), QString("修改用户密码"));
+            QCOMPARE(user->text(), QString("李四"));
+            QVERIFY(!user->isEnabled());
+        }();
+        w->findChild<QLineEdit *>("txtnewpass")->setText(" 新密码 ");
+        w->findChild<QLineEdit *>("txtenterpass")->setText("新密码");
+        click(w, "BtnOk");
+        [&] { QVERIFY(!w->isVisible()); }();
+        return int(QDialog::Accepted);
+    });
+    FrmClass::ShowSetPass();
+    QCOMPARE(rec.count(), 0);
+    const QString stored = f.scalar("SELECT Pass FROM I_SysUser WHERE Name='李四'").toString();
+    QVERIFY(IsPasswordHash(stored));
+    QCOMPARE(CheckPassword("新密码", stored), PassCheck::Match);
+    QCOMPARE(CheckPassword("admin", f.scalar("SELECT Pass FROM I_SysUser WHERE Name='admin'").toString()),
+             PassCheck::Match);
+}
+
+void TestSecurity::setPassForDeletedUserSavesNothing()
+{
+    Fixture f;
+    CurOperator = "已删除";
+    const QString before = f.scalar("SELECT Pass FROM I_SysUser").toString();
+    MessageRecorder rec;
+    ModalDriver driver;
+    driver.then<TFrmSetPass>([](TFrmSetPass *w) {
+        w->show();
+        w->findChild<QLineEdit *>("txtnewpass")->setText("x");
+        w->findChild<QLineEdit *>("txtenterpass")->setText("x");
+        click(w, "BtnOk");
+        [&] { QVERIFY(!w->isVisible()); }();
+        return int(QDialog::Accepted);
+    });
+    FrmClass::ShowSetPass();
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(f.scalar("SELECT count(*) FROM I_SysUser").toInt(), 1);
+    QCOMPARE(f.scalar("SELECT Pass FROM I_SysUser").toString(), before);
+}
+
+void TestSecurity::purviewLoadsTicks_data()
+{
+    QTest::addColumn<QString>("pur");
+    QTest::addColumn<QList<bool>>("expected");
+    QTest::newRow("empty") << "" << only({});
+    QTest::newRow("new user") << kNewUserPur << only({1, 12});
+    QTest::newRow("lower-case name") << "p5=1" << only({5});
+    QTest::newRow("first line decides") << "P3=0\r\nP3=1\nP4=1\rP10=1" << only({4, 10});
+    QTest::newRow("values other than 1") << "P1=01\r\nP2=1 \r\nP6= 1\r\nP7=true\r\nP8=1" << only({8});
+    QTest::newRow("names whole") << "P1 =1\r\nP=1\r\nP23=1\r\nP24=1" << only({23});
+}
+
+void TestSecurity::purviewLoadsTicks()
+{
+    QFETCH(QString, pur);
+    QFETCH(QList<bool>, expected);
+    Fixture f;
+    f.exec("UPDATE I_SysUser SET Pur=?", {pur});
+    ModalDriver driver;
+    driver.then<TFrmPurview>([&](TFrmPurview *w) {
+        w->show();
+        [&] {
+            QCOMPARE(w->windowTitle(), QString("用户权限设置"));
+            QCOMPARE(ticks(w), expected);
+        }();
+        return int(QDialog::Accepted);
+    });
+    FrmClass::ShowPurview();
+}
+
+void TestSecurity::purviewStoresAllCodes()
+{
+    Fixture f;
+    f.insert("I_SysUser", {{"Name", "新人"}, {"Pass", ""}, {"Pur", kNewUserPur}});
+    MessageRecorder rec;
+    ModalDriver driver;
+    driver.then<TFrmPurview>([](TFrmPurview *w) {
+        w->show();
+        auto *list = w->findChild<QListWidget *>("CkListBox");
+        [&] {
+            QCOMPARE(list->count(), 23);
+            QCOMPARE(list->item(0)->text(), QString("介绍信查看"));
+            QCOMPARE(list->item(11)->text(), QString("投标任务查看"));
+            QCOMPARE(list->item(22)->text(), QString("数据备份与恢复"));
+        }();
+        w->ADOQuery->Query->MoveTo(1);
+        click(w, "BtnUnSelAll");
+        click(w, "BtnOK"); // nothing ticked: 23 lines of 0
+        w->ADOQuery->Query->MoveTo(0);
+        click(w, "BtnUnSelAll");
+        click(w, "BtnSelAll");
+        click(w, "BtnOK");
+        return int(QDialog::Accepted);
+    });
+    FrmClass::ShowPurview();
+    QCOMPARE(rec.texts(), (QStringList{"授权成功!", "授权成功!"}));
+    QCOMPARE(rec.last().caption, QString("提示"));
+
+    QString none, all;
+    for (int n = 1; n <= 23; ++n) {
+        none += QString("P%1=0\r\n").arg(n);
+        all += QString("P%1=1\r\n").arg(n);
+    }
+    QCOMPARE(f.scalar("SELECT Pur FROM I_SysUser WHERE Name='新人'").toString(), none);
+    const QString adminPur = f.scalar("SELECT Pur FROM I_SysUser WHERE Name='admin'").toString();
+    QCOMPARE(adminPur, all);
+    LoadPurview(adminPur);
+    for (int n = 1; n <= 23; ++n)
+        QVERIFY(CheckPurview(QString("P%1").arg(n)));
+    QCOMPARE(rec.count(), 2);
+}
+
+void TestSecurity::purviewFollowsKeyboardMoves()
+{
+    Fixture f;
+    f.insert("I_SysUser", {{"Name", "甲"}, {"Pass", ""}, {"Pur", "P2=1"}});
+    f.insert("I_SysUser", {{"Name", "乙"}, {"Pass", ""}, {"Pur", ""}});
+    MessageRecorder rec;
+    ModalDriver driver;
+    driver.then<TFrmPurview>([](TFrmPurview *w) {
+        w->show();
+        auto *view = w->findChild<DataGrid *>("cxGridUser")->findChild<QTableView *>();
+        [&] { QVERIFY(view); }();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Down);
+        [&] {
+            QCOMPARE(w->ADOQuery->Query->currentRow(), 1);
+            QCOMPARE(ticks(w), only({2}));
+        }();
+        QTest::keyClick(view, Qt::Key_Down);
+        [&] { QCOMPARE(ticks(w), only({})); }();
+        // Storing now goes to the user whose ticks are shown.
+        w->findChild<QListWidget *>("CkListBox")->item(19)->setCheckState(Qt::Checked);
+        click(w, "BtnOK");
+        return int(QDialog::Accepted);
+    });
+    FrmClass::ShowPurview();
+    QCOMPARE(f.scalar("SELECT Pur FROM I_SysUser WHERE Name='甲'").toString(), QString("P2=1"));
+    QVERIFY(f.scalar("SELECT Pur FROM I_SysUser WHERE Name='乙'").toString().contains("\r\nP20=1\r\n"));
+}
+
+void TestSecurity::purviewFromUserManagement()
+{
+    Fixture f;
+    MessageRecorder rec;
+    ModalDriver driver;
+    driver.then<TFrmUserMg>([](TFrmUserMg *w) {
+        click(w, "BtnPur");
+        return int(QDialog::Accepted);
+    });
+    driver.then<TFrmPurview>([](TFrmPurview *) { return int(QDialog::Rejected); });
+    FrmClass::ShowUserMg();
+    QCOMPARE(driver.shown(), (QStringList{"FrmUserMg", "FrmPurview"}));
+}
+
+QTEST_MAIN(TestSecurity)
+#include "test_security.moc"
