@@ -1,5 +1,8 @@
 #include "FrmClass.h"
+#include "About.h"
+#include "Login.h"
 #include "Modal.h"
+#include "RefChart.h"
 // Staff registers, users and permissions, backup.
 #include "AddUser.h"
 #include "BakData.h"
@@ -30,6 +33,9 @@ void launch(W *&globalRef, int mode = 0)
 } // namespace
 
 namespace FrmClass {
+void ShowLogin() { launch(FrmLogin); }
+void ShowAboutBox() { launch(AboutBox); }
+void ShowRefChart() { launch(FrmRefChart); }
 // Staff registers, users and permissions, backup.
 void ShowEmpInfo(int mode) { launch(FrmEmpInfo, mode); }
 void ShowUserMg() { launch(FrmUserMg); }

@@ -2,9 +2,13 @@
 // Launchers: every window of the program is opened through one of these. Each creates
 // its window with no owner, sets the window's global reference and its mode ("Tag"),
 // runs it modally and deletes it afterwards, also when an exception passes.
-// Windows add their launcher here as they are written.
+// Windows add their launcher here as they are written: ShowXxx() for a window
+// TFrmXxx (or TXxx), ShowXxx(int mode) when it takes a mode.
 
 namespace FrmClass {
+void ShowLogin();    // TFrmLogin: first showing of the main window, "重新登录"
+void ShowAboutBox(); // TAboutBox: "关于(&A)"
+void ShowRefChart(); // TFrmRefChart: letters "统计分析"
 // Staff registers, users and permissions, backup.
 void ShowEmpInfo(int mode); // 1 to 6: one staff table each
 void ShowUserMg();

@@ -1,9 +1,541 @@
 #include "Main.h"
+#include "ErrorHandler.h"
+#include "FrmClass.h"
+#include "HintWindow.h"
+#include "Messages.h"
+#include "PubModule.h"
+#include "SvgPicture.h"
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStatusBar>
+#include <QStyleOptionTab>
+#include <QSvgRenderer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 TFrmMain *FrmMain = nullptr;
+
+namespace {
+const QColor Navy(0x1d, 0x4f, 0x91);
+const QColor PageBack(0xf3, 0xf6, 0xfa);
+
+// Tabs on the left, 120 x 40, rounded, picture and caption side by side.
+class LeftTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int) const override { return {120, 40}; }
+    QSize minimumTabSizeHint(int i) const override { return tabSizeHint(i); }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < count(); ++i) {
+            const QRectF r = QRectF(tabRect(i)).adjusted(3.5, 2.5, -0.5, -2.5);
+            const bool current = i == currentIndex();
+            QPainterPath path;
+            path.addRoundedRect(r, 7, 7);
+            QLinearGradient g(r.topLeft(), r.bottomLeft());
+            if (current) {
+                g.setColorAt(0, Qt::white);
+                g.setColorAt(1, QColor(0xdd, 0xe9, 0xf7));
+            } else {
+                g.setColorAt(0, QColor(0xe9, 0xee, 0xf4));
+                g.setColorAt(1, QColor(0xd3, 0xdb, 0xe5));
+            }
+            p.fillPath(path, g);
+            p.setPen(QPen(current ? Navy : QColor(0x9a, 0xa7, 0xb6), current ? 1.5 : 1));
+            p.drawPath(path);
+            const QRect ir(int(r.left()) + 6, int(r.center().y()) - 16, 32, 32);
+            tabIcon(i).paint(&p, ir);
+            QFont f = font();
+            f.setBold(current);
+            p.setFont(f);
+            p.setPen(current ? Navy : QColor(0x33, 0x3b, 0x45));
+            p.drawText(QRectF(ir.right() + 5, r.top(), r.right() - ir.right() - 7, r.height()),
+                       Qt::AlignVCenter | Qt::AlignLeft, tabText(i));
+        }
+    }
+};
+
+class LeftTabWidget : public QTabWidget {
+public:
+    explicit LeftTabWidget(QWidget *parent) : QTabWidget(parent)
+    {
+        setTabBar(new LeftTabBar(this));
+        setTabPosition(QTabWidget::West);
+        setIconSize({32, 32});
+        setDocumentMode(false);
+    }
+};
+
+// 60 pixels: a 529-pixel picture on the left, a second one stretched over the rest.
+class Banner : public QWidget {
+public:
+    explicit Banner(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("Banner"));
+        setFixedHeight(60);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QSvgRenderer fill(QStringLiteral(":/images/banner_fill.svg"));
+        fill.render(&p, QRectF(529, 0, qMax(0, width() - 529), 60));
+        QSvgRenderer left(QStringLiteral(":/images/banner_left.svg"));
+        left.render(&p, QRectF(0, 0, 529, 60));
+    }
+};
+
+// A page's background: a soft framed panel.
+class PagePanel : public QFrame {
+public:
+    explicit PagePanel(QWidget *parent) : QFrame(parent)
+    {
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, PageBack);
+        setPalette(pal);
+    }
+};
+
+// The framed strip of staff buttons at the bottom of a page.
+QFrame *staffStrip(QWidget *parent, const QList<QToolButton *> &buttons)
+{
+    auto *strip = new QFrame(parent);
+    strip->setObjectName(QStringLiteral("StaffStrip"));
+    strip->setFrameShape(QFrame::StyledPanel);
+    strip->setFrameShadow(QFrame::Sunken);
+    strip->setStyleSheet(QStringLiteral("#StaffStrip { background: #e8eef6; border: 1px solid #9aa7b6; border-radius: 6px; }"));
+    auto *lay = new QHBoxLayout(strip);
+    lay->setContentsMargins(16, 6, 16, 6);
+    lay->setSpacing(24);
+    auto *title = new QLabel(QStringLiteral("人员维护"), strip);
+    QFont f = title->font();
+    f.setBold(true);
+    title->setFont(f);
+    title->setStyleSheet(QStringLiteral("color: #1d4f91;"));
+    lay->addWidget(title);
+    for (QToolButton *b : buttons)
+        lay->addWidget(b);
+    lay->addStretch(1);
+    return strip;
+}
+
+SvgPicture *linkPicture(const char *file, int w, int h, QWidget *parent)
+{
+    return new SvgPicture(QStringLiteral(":/images/") + QLatin1String(file), w, h, parent);
+}
+
+QIcon icon(const char *file) { return QIcon(QStringLiteral(":/images/") + QLatin1String(file)); }
+} // namespace
 
 TFrmMain::TFrmMain()
 {
     setObjectName(QStringLiteral("FrmMain"));
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(12);
+    setFont(f);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    buildBars();
+
+    auto *central = new QWidget(this);
+    auto *lay = new QVBoxLayout(central);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(new Banner(central));
+    PageControl = new LeftTabWidget(central);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    PageControl->addTab(buildLetterPage(), icon("tab_letters.svg"), QStringLiteral("介绍信管理"));
+    PageControl->addTab(buildBidPage(), icon("tab_bids.svg"), QStringLiteral("投标管理"));
+    PageControl->addTab(buildSystemPage(), icon("tab_system.svg"), QStringLiteral("系统管理"));
+    PageControl->setCurrentIndex(0);
+    auto *pageHolder = new QWidget(central);
+    auto *holderLay = new QVBoxLayout(pageHolder);
+    holderLay->setContentsMargins(4, 6, 4, 4);
+    holderLay->addWidget(PageControl);
+    lay->addWidget(pageHolder, 1);
+    setCentralWidget(central);
+
+    auto *bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("dxStatusBar"));
+    bar->setSizeGripEnabled(false);
+    bar->setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }")); // the panels draw their own frame
+    const int widths[3] = {250, 300, 300};
+    for (int i = 0; i < 3; ++i) {
+        StatusPanels[i] = new QLabel(bar);
+        StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        StatusPanels[i]->setFixedWidth(widths[i]);
+        StatusPanels[i]->setFrameShape(QFrame::Panel);
+        StatusPanels[i]->setFrameShadow(QFrame::Sunken);
+        StatusPanels[i]->setContentsMargins(4, 0, 4, 0);
+        bar->addWidget(StatusPanels[i]);
+    }
+    setStatusBar(bar);
+
+    FormCreate();
+}
+
+TFrmMain::~TFrmMain()
+{
+    if (FrmMain == this)
+        FrmMain = nullptr;
+}
+
+void TFrmMain::FormCreate()
+{
+    // The taskbar window menu needs no reset here: the window system owns it.
     setWindowTitle(QStringLiteral("Korvel施工企业经营管理软件2009"));
+}
+
+QAction *TFrmMain::menuItem(QMenu *menu, const char *name, const QString &caption, void (TFrmMain::*handler)())
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(QLatin1String(name));
+    a->setToolTip(QString(caption).remove(QLatin1Char('&')));
+    if (handler)
+        onSignal(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    return a;
+}
+
+void TFrmMain::buildBars()
+{
+    QMenuBar *menus = menuBar();
+    menus->setObjectName(QStringLiteral("dxBarMenu"));
+    menus->setWindowTitle(QStringLiteral("菜单栏"));
+
+    QMenu *sys = menus->addMenu(QStringLiteral("系统(&S)"));
+    sys->setObjectName(QStringLiteral("dxBarSubItemSystem"));
+    menuItem(sys, "dxBarItemLoginNew", QStringLiteral("重新登录(&C)"), &TFrmMain::dxBarLoginNewClick);
+    menuItem(sys, "dxBarItemSetPass", QStringLiteral("更改密码(&P)"), &TFrmMain::BtnSetPassClick);
+    sys->addSeparator();
+    menuItem(sys, "dxBarItemUserAdd", QStringLiteral("用户管理(&Q)"), &TFrmMain::BtnUserAddClick);
+    menuItem(sys, "dxBarItemPurview", QStringLiteral("权限管理(&P)"), &TFrmMain::BtnPurviewClick);
+    sys->addSeparator();
+    menuItem(sys, "dxBarItemBakup", QStringLiteral("备份恢复(&B)"), &TFrmMain::BtnBakupClick);
+    sys->addSeparator();
+    menuItem(sys, "dxBarItemExit", QStringLiteral("退出系统(&X)"), &TFrmMain::dxBarExitClick);
+
+    QMenu *ref = menus->addMenu(QStringLiteral("介绍信(&R)"));
+    ref->setObjectName(QStringLiteral("dxBarSubItemRef"));
+    menuItem(ref, "dxBarItemRefItem", QStringLiteral("介绍信管理(&R)"), &TFrmMain::BtnRefItemClick);
+    menuItem(ref, "dxBarItemRefChart", QStringLiteral("统计分析(&C)"), &TFrmMain::BtnRefChartClick);
+    ref->addSeparator();
+    menuItem(ref, "dxBarItemTransactor", QStringLiteral("业务主办人(&T)"), &TFrmMain::BtnTransactor1Click);
+    menuItem(ref, "dxBarItemAuditing", QStringLiteral("审批人(&A)"), &TFrmMain::BtnAuditingClick);
+    menuItem(ref, "dxBarItemXMJL", QStringLiteral("项目经理(&X)"), &TFrmMain::BtnXMJLClick);
+
+    QMenu *bid = menus->addMenu(QStringLiteral("投标管理(&G)"));
+    bid->setObjectName(QStringLiteral("dxBarSubItemBid"));
+    menuItem(bid, "dxBarItemBidReg", QStringLiteral("投标登记(&R)"), &TFrmMain::BtnBidRegClick);
+    menuItem(bid, "dxBarItemBidAffirm", QStringLiteral("投标确认(&A)"), &TFrmMain::BtnBidAffirmClick);
+    bid->addSeparator();
+    menuItem(bid, "dxBarItemBidTask", QStringLiteral("投标任务(&T)"), &TFrmMain::BtnBidTaskClick);
+    menuItem(bid, "dxBarItemBidItem", QStringLiteral("投标管理(&B)"), &TFrmMain::BtnBidItemClick);
+    bid->addSeparator();
+    menuItem(bid, "dxBarItemBidChart", QStringLiteral("统计分析(S)"), &TFrmMain::BtnBidChartClick);
+
+    QMenu *help = menus->addMenu(QStringLiteral("帮助(&H)"));
+    help->setObjectName(QStringLiteral("dxBarSubItemHelp"));
+    menuItem(help, "dxBarItemHelp", QStringLiteral("帮助(&H)"), nullptr);
+    menuItem(help, "dxBarAbout", QStringLiteral("关于(&A)"), &TFrmMain::dxBarAboutClick);
+
+    QToolBar *tools = addToolBar(QStringLiteral("工具栏"));
+    tools->setObjectName(QStringLiteral("dxBarTools"));
+    tools->setMovable(false);
+    tools->setFloatable(false);
+    tools->setIconSize({32, 32});
+    tools->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const auto toolItem = [this, tools](const char *name, const QString &caption, const char *file,
+                                        void (TFrmMain::*handler)()) {
+        QAction *a = tools->addAction(icon(file), caption);
+        a->setObjectName(QLatin1String(name));
+        a->setToolTip(caption);
+        onSignal(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    };
+    toolItem("dxBarLoginNew", QStringLiteral("重新登录"), "tool_relogin.svg", &TFrmMain::dxBarLoginNewClick);
+    toolItem("dxBarBakup", QStringLiteral("备份"), "tool_backup.svg", &TFrmMain::BtnBakupClick);
+    tools->addSeparator();
+    toolItem("dxBarExit", QStringLiteral("退出"), "tool_exit.svg", &TFrmMain::dxBarExitClick);
+}
+
+QToolButton *TFrmMain::pageButton(const char *name, const QString &caption, const QString &hint, const char *file,
+                                  void (TFrmMain::*handler)())
+{
+    auto *b = new QToolButton(this);
+    b->setObjectName(QLatin1String(name));
+    b->setText(caption);
+    b->setToolTip(hint.isEmpty() ? caption : hint);
+    b->setIcon(icon(file));
+    b->setIconSize({48, 48});
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setFixedSize(104, 82);
+    b->setCursor(Qt::PointingHandCursor);
+    THintWindow::attach(b);
+    onSignal(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+    return b;
+}
+
+QWidget *TFrmMain::buildLetterPage()
+{
+    auto *page = new PagePanel(this);
+    page->setObjectName(QStringLiteral("TabLetters"));
+    auto *lay = new QVBoxLayout(page);
+    lay->setContentsMargins(24, 24, 24, 16);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(24);
+    row->addWidget(pageButton("BtnRefItem", QStringLiteral("介绍信"), QStringLiteral("此处可以管理介绍信信息"),
+                              "btn_refitem.svg", &TFrmMain::BtnRefItemClick));
+    row->addWidget(pageButton("BtnRefChart", QStringLiteral("统计分析"), QStringLiteral("此处可以对介绍信进行经济分析"),
+                              "btn_refchart.svg", &TFrmMain::BtnRefChartClick));
+    row->addStretch(1);
+    lay->addLayout(row);
+    lay->addStretch(1);
+    lay->addWidget(staffStrip(
+        page, {pageButton("BtnTransactor1", QStringLiteral("业务主办人"), QStringLiteral("录入本公司的业务主人员资料。"),
+                          "btn_transactor.svg", &TFrmMain::BtnTransactor1Click),
+               pageButton("BtnAuditing", QStringLiteral("审批人"), QStringLiteral("录入本公司的审批介绍信人员资料。"),
+                          "btn_auditing.svg", &TFrmMain::BtnAuditingClick),
+               pageButton("BtnXMJL", QStringLiteral("项目经理"), QStringLiteral("录入本公司的项目经理资料。"),
+                          "btn_xmjl.svg", &TFrmMain::BtnXMJLClick)}));
+    return page;
+}
+
+QWidget *TFrmMain::buildBidPage()
+{
+    auto *page = new PagePanel(this);
+    page->setObjectName(QStringLiteral("TabBids"));
+    auto *lay = new QVBoxLayout(page);
+    lay->setContentsMargins(24, 24, 24, 16);
+    // The bid workflow from left to right; the task list follows from the confirmation.
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(pageButton("BtnBidReg", QStringLiteral("投标登记"),
+                               QStringLiteral("提示：购买招标文件后在此处可以进行投标工程登记。"), "btn_bidreg.svg",
+                               &TFrmMain::BtnBidRegClick),
+                    0, 0);
+    grid->addWidget(linkPicture("link_right.svg", 32, 16, page), 0, 1);
+    grid->addWidget(pageButton("BtnBidAffirm", QStringLiteral("投标确认"),
+                               QStringLiteral("提示：此处需要确认工程是否投标，才能自动进行投标工程管理。"),
+                               "btn_bidaffirm.svg", &TFrmMain::BtnBidAffirmClick),
+                    0, 2);
+    grid->addWidget(linkPicture("link_right.svg", 32, 16, page), 0, 3);
+    grid->addWidget(pageButton("BtnBidItem", QStringLiteral("投标工程管理"), QStringLiteral("此处可以管理已投标的工程项目。"),
+                               "btn_biditem.svg", &TFrmMain::BtnBidItemClick),
+                    0, 4);
+    grid->addWidget(linkPicture("link_right.svg", 32, 16, page), 0, 5);
+    grid->addWidget(pageButton("BtnBidChart", QStringLiteral("统计分析"), QStringLiteral("此处可以对投标工程进行经济分析"),
+                               "btn_bidchart.svg", &TFrmMain::BtnBidChartClick),
+                    0, 6);
+    grid->addWidget(linkPicture("link_down.svg", 16, 32, page), 1, 2, Qt::AlignHCenter);
+    grid->addWidget(pageButton("BtnBidTask", QStringLiteral("投标任务"), QStringLiteral("提示：此处可以查看近期公司投标活动情况。"),
+                               "btn_bidtask.svg", &TFrmMain::BtnBidTaskClick),
+                    2, 2);
+    grid->setColumnStretch(7, 1);
+    lay->addLayout(grid);
+    lay->addStretch(1);
+    lay->addWidget(staffStrip(
+        page, {pageButton("BtnTransactor2", QStringLiteral("业务主办人"), QStringLiteral("录入本公司的业务主人员资料。"),
+                          "btn_transactor.svg", &TFrmMain::BtnTransactor1Click),
+               pageButton("BtnZGHS", QStringLiteral("后审编制人"), QStringLiteral("录入本公司的资格后审编制人员资料。"),
+                          "btn_zghs.svg", &TFrmMain::BtnZGHSClick),
+               pageButton("BtnSWB", QStringLiteral("商务标编制人"), QStringLiteral("录入本公司的商务标编制人员资料。"),
+                          "btn_swb.svg", &TFrmMain::BtnSWBClick),
+               pageButton("BtnJSB", QStringLiteral("技术标编制人"), QStringLiteral("录入本公司的技术标编制人员资料。"),
+                          "btn_jsb.svg", &TFrmMain::BtnJSBClick)}));
+    return page;
+}
+
+QWidget *TFrmMain::buildSystemPage()
+{
+    auto *page = new PagePanel(this);
+    page->setObjectName(QStringLiteral("TabSystem"));
+    auto *lay = new QVBoxLayout(page);
+    lay->setContentsMargins(24, 24, 24, 16);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(24);
+    row->addWidget(pageButton("BtnSetPass", QStringLiteral("更改密码"), {}, "btn_setpass.svg", &TFrmMain::BtnSetPassClick));
+    row->addWidget(pageButton("BtnUserAdd", QStringLiteral("用户管理"), {}, "btn_useradd.svg", &TFrmMain::BtnUserAddClick));
+    row->addWidget(pageButton("BtnPurview", QStringLiteral("权限管理"), {}, "btn_purview.svg", &TFrmMain::BtnPurviewClick));
+    row->addWidget(pageButton("BtnBakup", QStringLiteral("备份与恢复"), {}, "btn_bakup.svg", &TFrmMain::BtnBakupClick));
+    row->addStretch(1);
+    lay->addLayout(row);
+    lay->addStretch(1);
+    return page;
+}
+
+void TFrmMain::ShowOperator(const QString &name)
+{
+    StatusPanels[0]->setText(QStringLiteral("操作员：") + name);
+}
+
+void TFrmMain::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        // After the window is on screen, so the login appears over it.
+        QTimer::singleShot(0, this, [this] { ErrorHandler::guarded([this] { FormShow(); }); });
+    }
+}
+
+void TFrmMain::FormShow() { FrmClass::ShowLogin(); }
+
+void TFrmMain::closeEvent(QCloseEvent *e)
+{
+    if (Messages::ask(QStringLiteral("你真的要退出\"Korvel施工企业经营管理软件\"吗？"), this))
+        e->accept();
+    else
+        e->ignore();
+}
+
+void TFrmMain::dxBarLoginNewClick()
+{
+    // Invisible while the login is open; visible again however it ends.
+    setWindowOpacity(0.0);
+    struct Restore {
+        TFrmMain *w;
+        ~Restore() { w->setWindowOpacity(1.0); }
+    } restore{this};
+    FrmClass::ShowLogin();
+}
+
+void TFrmMain::dxBarExitClick() { close(); }
+
+void TFrmMain::dxBarAboutClick() { FrmClass::ShowAboutBox(); }
+
+// Guarded commands. Where a window is not part of the program yet, the command checks
+// its permission and stops there; the window's launcher call goes after the check.
+
+void TFrmMain::BtnRefItemClick()
+{
+    if (!CheckPurview(QStringLiteral("P1")))
+        return;
+    // letter account sets (TFrmRefItem)
+}
+
+void TFrmMain::BtnRefChartClick()
+{
+    if (!CheckPurview(QStringLiteral("P5")))
+        return;
+    FrmClass::ShowRefChart();
+}
+
+void TFrmMain::BtnTransactor1Click()
+{
+    if (!CheckPurview(QStringLiteral("P18")))
+        return;
+    // staff register (TFrmEmpInfo), mode 1
+}
+
+void TFrmMain::BtnAuditingClick()
+{
+    if (!CheckPurview(QStringLiteral("P6")))
+        return;
+    // staff register (TFrmEmpInfo), mode 2
+}
+
+void TFrmMain::BtnXMJLClick()
+{
+    if (!CheckPurview(QStringLiteral("P6")))
+        return;
+    // staff register (TFrmEmpInfo), mode 3
+}
+
+void TFrmMain::BtnBidRegClick()
+{
+    if (!CheckPurview(QStringLiteral("P8")))
+        return;
+    // bid account sets (TFrmBidItem), mode 1: registration
+}
+
+void TFrmMain::BtnBidAffirmClick()
+{
+    if (!CheckPurview(QStringLiteral("P11")))
+        return;
+    // bid confirmation (TFrmBidAffirm)
+}
+
+void TFrmMain::BtnBidItemClick()
+{
+    if (!CheckPurview(QStringLiteral("P13")))
+        return;
+    // bid account sets (TFrmBidItem), mode 2: management
+}
+
+void TFrmMain::BtnBidTaskClick()
+{
+    if (!CheckPurview(QStringLiteral("P12")))
+        return;
+    // bid task list (TFrmBidTask)
+}
+
+void TFrmMain::BtnBidChartClick()
+{
+    if (!CheckPurview(QStringLiteral("P17")))
+        return;
+    // bid statistics (TFrmBidChart)
+}
+
+void TFrmMain::BtnZGHSClick()
+{
+    if (!CheckPurview(QStringLiteral("P18")))
+        return;
+    // staff register (TFrmEmpInfo), mode 4
+}
+
+void TFrmMain::BtnSWBClick()
+{
+    if (!CheckPurview(QStringLiteral("P18")))
+        return;
+    // staff register (TFrmEmpInfo), mode 5
+}
+
+void TFrmMain::BtnJSBClick()
+{
+    if (!CheckPurview(QStringLiteral("P18")))
+        return;
+    // staff register (TFrmEmpInfo), mode 6
+}
+
+void TFrmMain::BtnSetPassClick()
+{
+    if (!CheckPurview(QStringLiteral("P20")))
+        return;
+    // password change (TFrmSetPass)
+}
+
+void TFrmMain::BtnUserAddClick()
+{
+    if (!CheckPurview(QStringLiteral("P21")))
+        return;
+    // user management (TFrmUserMg)
+}
+
+void TFrmMain::BtnPurviewClick()
+{
+    if (!CheckPurview(QStringLiteral("P22")))
+        return;
+    // permission editor (TFrmPurview)
+}
+
+void TFrmMain::BtnBakupClick()
+{
+    if (!CheckPurview(QStringLiteral("P23")))
+        return;
+    // backup and restore (TFrmBakData)
 }

@@ -1,11 +1,64 @@
 #pragma once
 #include <QMainWindow>
 
-// The program's frame window.
+class QAction;
+class QLabel;
+class QTabWidget;
+class QToolButton;
+
+// The program's frame window: menus, toolbar, banner, three pages of command
+// buttons and the status bar. Every guarded command checks its permission first.
 class TFrmMain : public QMainWindow {
     Q_OBJECT
 public:
     TFrmMain();
+    ~TFrmMain() override;
+
+    // First status bar panel: "操作员：" + name.
+    void ShowOperator(const QString &name);
+
+    // Commands; a button and a menu item with the same handler do the same.
+    void BtnRefItemClick();
+    void BtnRefChartClick();
+    void BtnTransactor1Click();
+    void BtnAuditingClick();
+    void BtnXMJLClick();
+    void BtnBidRegClick();
+    void BtnBidAffirmClick();
+    void BtnBidItemClick();
+    void BtnBidTaskClick();
+    void BtnBidChartClick();
+    void BtnZGHSClick();
+    void BtnSWBClick();
+    void BtnJSBClick();
+    void BtnSetPassClick();
+    void BtnUserAddClick();
+    void BtnPurviewClick();
+    void BtnBakupClick();
+    void dxBarLoginNewClick();
+    void dxBarExitClick();
+    void dxBarAboutClick();
+
+    QTabWidget *PageControl;
+    QLabel *StatusPanels[3];
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    QMenu *createPopupMenu() override { return nullptr; } // bars are not customisable
+
+private:
+    void FormCreate();
+    void FormShow();
+    void buildBars();
+    QWidget *buildLetterPage();
+    QWidget *buildBidPage();
+    QWidget *buildSystemPage();
+    QToolButton *pageButton(const char *name, const QString &caption, const QString &hint, const char *icon,
+                            void (TFrmMain::*handler)());
+    QAction *menuItem(QMenu *menu, const char *name, const QString &caption, void (TFrmMain::*handler)());
+
+    bool m_shown = false;
 };
 
 extern TFrmMain *FrmMain;
