@@ -80,6 +80,7 @@ TFrmPurview::TFrmPurview(QWidget *parent) : QDialog(parent), ADOQuery(new TADOCl
     name.caption = QStringLiteral("用户名");
     name.field = QStringLiteral("Name");
     cxGridUser->setColumns({name});
+    cxGridUser->setHeaderAlignment(Qt::AlignCenter);
     cxGridUser->setColumnsFillWidth(true);
     cxGridUser->setRowHeight(19);
     cxGridUser->setEmptyText(QStringLiteral("<无操作员>"));

@@ -45,8 +45,9 @@ TFrmUserMg::TFrmUserMg(QWidget *parent) : QDialog(parent), ADOQuery(new TADOClas
     name.name = QStringLiteral("cxGridTableUserColName");
     name.caption = QStringLiteral("用户名");
     name.field = QStringLiteral("Name");
-    name.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    name.align = Qt::AlignLeft | Qt::AlignVCenter;
     cxGridUser->setColumns({name});
+    cxGridUser->setHeaderAlignment(Qt::AlignCenter);
     cxGridUser->setColumnsFillWidth(true);
     cxGridUser->setRowHeight(19);
     cxGridUser->setEmptyText(QStringLiteral("<无操作员>"));

@@ -12,6 +12,8 @@
 #include "PubModule.h"
 #include "SetPass.h"
 #include "UserMg.h"
+#include "Login.h"
+#include <QComboBox>
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,7 +29,7 @@ QStringList gridNames(QWidget *w)
     auto *g = w->findChild<DataGrid *>("cxGridUser");
     QStringList names;
     for (int r = 0; r < g->rowCount(); ++r)
-        names << g->cellText(r, 0);
+        names << g->cellText(r, "cxGridTableUserColName");
     return names;
 }
 
@@ -76,6 +78,7 @@ class TestSecurity : public QObject {
     Q_OBJECT
 private slots:
     void newUserStoresHashOfTrimmedPassword();
+    void newUserLogsInThroughTheLoginDialog();
     void passwordChecks_data();
     void passwordChecks();
     void modifyRenamesAndKeepsPermissions();
@@ -120,6 +123,32 @@ void TestSecurity::newUserStoresHashOfTrimmedPassword()
     LoadPurview(rows[0][2].toString());
     for (int n = 1; n <= 23; ++n)
         QCOMPARE(GetPurview(QString("P%1").arg(n)) == "1", n == 1 || n == 12);
+}
+
+void TestSecurity::newUserLogsInThroughTheLoginDialog()
+{
+    Fixture f;
+    MessageRecorder rec;
+    ModalDriver driver;
+    driver.then<TFrmUserMg>([](TFrmUserMg *w) {
+        w->findChild<QAction *>("dxBarAdd")->trigger();
+        return int(QDialog::Accepted);
+    });
+    driver.then(editUser("", "经营部", " 口令 ", " 口令"));
+    FrmClass::ShowUserMg();
+    driver.then<TFrmLogin>([](TFrmLogin *w) {
+        w->CBxUser->setCurrentText("经营部");
+        w->TxtPass->setText(" 口令 "); // the blanks typed at creation are not part of it
+        w->BtnOK->click();
+        [&] { QVERIFY(CurOperator.isEmpty()); }();
+        w->TxtPass->setText("口令");
+        w->BtnOK->click();
+        return w->result();
+    });
+    FrmClass::ShowLogin();
+    QCOMPARE(rec.texts(), QStringList{"您输入的密码不正确,请检查后重新输入？"});
+    QCOMPARE(CurOperator, QString("经营部"));
+    QCOMPARE(PurviewList.join("|"), QString("P1=1|p12=1|P2=20"));
 }
 
 void TestSecurity::passwordChecks_data()
@@ -367,7 +396,7 @@ void TestSecurity::purviewFollowsKeyboardMoves()
     ModalDriver driver;
     driver.then<TFrmPurview>([](TFrmPurview *w) {
         w->show();
-        auto *view = w->findChild<DataGrid *>("cxGridUser")->findChild<QTableView *>();
+        auto *view = w->findChild<DataGrid *>("cxGridUser")->view();
         [&] { QVERIFY(view); }();
         view->setFocus();
         QTest::keyClick(view, Qt::Key_Down);
