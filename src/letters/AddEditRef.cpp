@@ -239,10 +239,6 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     FillComboFromTable(CBXAuditing, QStringLiteral("E_Auditing"), QStringLiteral("Name"));
     FillComboFromTable(CBXXMJL, QStringLiteral("E_XMJL"), QStringLiteral("Name"));
     FillComboFromTable(CBXTransactor, QStringLiteral("E_Transactor"), QStringLiteral("Name"));
-    for (QComboBox *staff : {CBXAuditing, CBXXMJL, CBXTransactor}) {
-        staff->setCurrentIndex(-1);
-        staff->setEditText(QString());
-    }
 
     TxtSignUpCost->installEventFilter(this);
     TxtElseCost->installEventFilter(this);

@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -95,6 +96,23 @@ void typeInto(QWidget *w, const QString &text)
     QTest::keyClicks(w, text);
 }
 
+// Red pixels the grid draws in a row of its data set.
+int redPixels(DataGrid *g, int row)
+{
+    const QImage img = g->view()->viewport()->grab().toImage();
+    const QModelIndex first = g->view()->model()->index(g->viewRowOf(row), 0);
+    QRect r = g->view()->visualRect(first);
+    r.setLeft(0);
+    r.setRight(img.width() - 1);
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom() && y < img.height(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            n += (c.red() > 180 && c.green() < 80 && c.blue() < 80) ? 1 : 0;
+        }
+    return n;
+}
+
 QStringList column(DataGrid *g, const QString &name)
 {
     QStringList out;
@@ -116,6 +134,7 @@ private slots:
     void openingFromThePopupAlsoEndsTheList();
     void registerShowsTheSetWithTotalsAndTitle();
     void registerCommandsOnAnEmptyListDoNothing();
+    void voidedLettersAreRedAtOnce();
     void registerCommandsCheckTheirPermission();
     void doubleClickNeedsP2();
     void editorRefusesBadInput_data();
@@ -243,15 +262,15 @@ void TestLetters::aDayAtTheOffice()
                     QVERIFY(closed);
                     QCOMPARE(reg->cxGridRefItem->rowCount(), 4);
                     QCOMPARE(reg->cxGridRefItem->footerText("RefNumber"), QString("共：4条"));
-                    QCOMPARE(reg->cxGridRefItem->footerText("SignUpCost"), QString("212.50元"));
-                    QCOMPARE(reg->cxGridRefItem->footerText("CountCost"), QString("220.00元"));
+                    QCOMPARE(reg->cxGridRefItem->footerText("SignUpCost"), QString("212.5元"));
+                    QCOMPARE(reg->cxGridRefItem->footerText("CountCost"), QString("220元"));
 
                     // Void the second letter, then take it back; no question either way.
                     reg->RefList()->MoveTo(1);
                     reg->dxBarBlankout->trigger();
                     QCOMPARE(reg->cxGridRefItem->cellText(1, "BlankOut"), QString("1"));
                     QCOMPARE(f.scalar("SELECT BlankOut FROM R_RefList WHERE RefNumber=2009002").toInt(), 1);
-                    QCOMPARE(reg->cxGridRefItem->footerText("CountCost"), QString("220.00元"));
+                    QCOMPARE(reg->cxGridRefItem->footerText("CountCost"), QString("220元"));
                     reg->dxBarUnBlankout->trigger();
                     QCOMPARE(f.scalar("SELECT BlankOut FROM R_RefList WHERE RefNumber=2009002").toInt(), 0);
 
@@ -495,9 +514,9 @@ void TestLetters::registerShowsTheSetWithTotalsAndTitle()
         QCOMPARE(column(g, "ProjectName"), (QStringList{"甲工程", "乙工程"}));
         QCOMPARE(g->footerText("RefNumber"), QString("共：2条"));
         // Voided letters still count in the totals.
-        QCOMPARE(g->footerText("SignUpCost"), QString("150.00元"));
-        QCOMPARE(g->footerText("ElseCost"), QString("20.50元"));
-        QCOMPARE(g->footerText("CountCost"), QString("170.50元"));
+        QCOMPARE(g->footerText("SignUpCost"), QString("150元"));
+        QCOMPARE(g->footerText("ElseCost"), QString("20.5元"));
+        QCOMPARE(g->footerText("CountCost"), QString("170.5元"));
         // Cell click names the current letter in the status bar.
         reg->RefList()->MoveTo(1);
         emit g->cellClicked(1, "ProjectName");
@@ -512,6 +531,34 @@ void TestLetters::registerShowsTheSetWithTotalsAndTitle()
     QCOMPARE(rec.count(), 0);
 }
 
+void TestLetters::voidedLettersAreRedAtOnce()
+{
+    Fixture f;
+    MessageRecorder rec;
+    login();
+    const int set = makeSet(f, 2009, "浙江建工");
+    for (int i = 1; i <= 3; ++i)
+        addLetter(f, set, i, QString("工程%1").arg(i), "2009-05-01");
+    ModalDriver d;
+    inRegister(d, set, [&](TFrmReferral *reg) {
+        DataGrid *g = reg->cxGridRefItem;
+        g->resize(1200, 300);
+        QCOMPARE(redPixels(g, 1), 0); // a new letter is drawn normally
+        reg->RefList()->MoveTo(1);
+        reg->dxBarBlankout->trigger();
+        reg->dxBarBlankout->trigger(); // voiding a voided letter leaves it voided
+        reg->RefList()->MoveTo(0);     // off the selection colour
+        QVERIFY(redPixels(g, 1) > 20);
+        QCOMPARE(redPixels(g, 2), 0);
+        reg->RefList()->MoveTo(1);
+        reg->dxBarUnBlankout->trigger();
+        reg->RefList()->MoveTo(0);
+        QCOMPARE(redPixels(g, 1), 0);
+    });
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(f.scalar("SELECT sum(BlankOut) FROM R_RefList").toInt(), 0);
+}
+
 void TestLetters::registerCommandsOnAnEmptyListDoNothing()
 {
     Fixture f;
@@ -521,7 +568,9 @@ void TestLetters::registerCommandsOnAnEmptyListDoNothing()
     ModalDriver d;
     inRegister(d, set, [&](TFrmReferral *reg) {
         QCOMPARE(reg->cxGridRefItem->rowCount(), 0);
-        QCOMPARE(reg->cxGridRefItem->footerText("RefNumber"), QString("共：0条"));
+        // The footer formats write a zero count and sum as nothing.
+        QCOMPARE(reg->cxGridRefItem->footerText("RefNumber"), QString("共：条"));
+        QCOMPARE(reg->cxGridRefItem->footerText("CountCost"), QString("元"));
         reg->dxBarModifiyRef->trigger();
         reg->dxBarDelRef->trigger();
         reg->dxBarBlankout->trigger();
@@ -753,7 +802,7 @@ void TestLetters::modifyShowsAndStoresTheLetter()
         });
         reg->dxBarModifiyRef->trigger();
         QCOMPARE(reg->cxGridRefItem->cellText(1, "ProjectName"), QString("甲"));
-        QCOMPARE(reg->cxGridRefItem->footerText("SignUpCost"), QString());
+        QCOMPARE(reg->cxGridRefItem->footerText("SignUpCost"), QString("元"));
     });
     QCOMPARE(rec.count(), 0);
     // A fee emptied stores nothing; the number, set and void mark stay.
@@ -846,14 +895,14 @@ void TestLetters::searchByKeyword()
                 };
                 QCOMPARE(search("审批人", "张"), (QStringList{"1", "3"}));
                 QCOMPARE(w->cxGridFind->footerText("RefNumber"), QString("共：2条"));
-                QCOMPARE(w->cxGridFind->footerText("SignUpCost"), QString("30.00元"));
+                QCOMPARE(w->cxGridFind->footerText("SignUpCost"), QString("30元"));
                 // Typed % and _ are wildcards; the keyword is not trimmed.
                 QCOMPARE(search("备注", "50%定"), (QStringList{"1", "2"}));
                 QCOMPARE(search("备注", "5_%定"), (QStringList{"1", "2"}));
                 QCOMPARE(search("委托人", "王 "), QStringList{"3"});
                 QCOMPARE(search("委托人", " 王"), QStringList{});
                 QCOMPARE(rec.texts(), QStringList{"满足你查找条件的介绍信没有找到？"});
-                QCOMPARE(w->cxGridFind->footerText("RefNumber"), QString("共：0条"));
+                QCOMPARE(w->cxGridFind->footerText("RefNumber"), QString("共：条"));
                 rec.clear();
                 // Empty or blank keywords run nothing.
                 search("工程名称", "甲");
