@@ -618,6 +618,11 @@ void TestLetters::doubleClickNeedsP2()
     ModalDriver d;
     d.then<TFrmReferral>([&](TFrmReferral *reg) {
         reg->show();
+        // The right button does nothing; the left one opens the letter.
+        QTableView *view = reg->cxGridRefItem->view();
+        const QPoint cell = view->visualRect(view->model()->index(0, 1)).center();
+        QTest::mouseDClick(view->viewport(), Qt::RightButton, {}, cell);
+        [&] { QCOMPARE(d.shown(), QStringList{"FrmReferral"}); }();
         d.then<TFrmAddEditRef>([](TFrmAddEditRef *e) {
             e->show();
             [&] {
@@ -626,7 +631,7 @@ void TestLetters::doubleClickNeedsP2()
             }();
             return int(QDialog::Rejected);
         });
-        emit reg->cxGridRefItem->cellDoubleClicked(0, "ProjectName");
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell);
         return int(QDialog::Rejected);
     });
     FrmClass::ShowReferral();
