@@ -24,16 +24,35 @@
 namespace {
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 
-// The shell reading or writing the same rows; its output is thrown away.
-double shell(const QString &file, const QString &sql)
+// The shell reading the same rows, best of three; its output is thrown away.
+double shell(const QString &file, const QString &sql, int rounds = 3)
 {
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(QStringLiteral("sqlite3"), {file, sql});
-    p.waitForFinished(-1);
-    return seconds(t);
+    double best = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral("sqlite3"), {file, sql});
+        p.waitForFinished(-1);
+        best = std::min(best, seconds(t));
+    }
+    return best;
+}
+
+// Best of three runs of a step of ours, each until its events are handled.
+template <class Fn>
+double ours(Fn step)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        step();
+        QApplication::processEvents();
+        best = std::min(best, seconds(t));
+    }
+    return best;
 }
 
 void report(const char *what, double ours, double theirs)
@@ -67,16 +86,22 @@ int main(int argc, char **argv)
     const QString id = QString::number(set);
     std::printf("letters in the set: %d\n", n);
 
-    // Opening the register until its grid and footer are ready.
+    // Opening the register until its grid and footer are ready (best of three).
+    TFrmReferral *reg = nullptr;
+    QString count, sum;
+    double open = 1e9;
     QElapsedTimer t;
-    t.start();
-    auto *reg = new TFrmReferral;
-    FrmReferral = reg;
-    reg->show();
-    const QString count = reg->cxGridRefItem->footerText(QStringLiteral("RefNumber"));
-    const QString sum = reg->cxGridRefItem->footerText(QStringLiteral("CountCost"));
-    QApplication::processEvents();
-    const double open = seconds(t);
+    for (int i = 0; i < 3; ++i) {
+        delete reg;
+        t.restart();
+        reg = new TFrmReferral;
+        FrmReferral = reg;
+        reg->show();
+        count = reg->cxGridRefItem->footerText(QStringLiteral("RefNumber"));
+        sum = reg->cxGridRefItem->footerText(QStringLiteral("CountCost"));
+        QApplication::processEvents();
+        open = std::min(open, seconds(t));
+    }
     report("open register (grid + footer)", open,
            shell(file, QStringLiteral("Select * From R_RefList Where ItemID=") + id));
     std::printf("  footer: %s  %s\n", qPrintable(count), qPrintable(sum));
@@ -84,26 +109,20 @@ int main(int argc, char **argv)
     // Searches in the search window.
     auto *find = new TFrmFind;
     find->show();
+    QApplication::processEvents(); // first paint of the empty window is not part of a search
     find->ComBoxZD->setCurrentText(QStringLiteral("工程名称"));
     find->TxtFindtext->setText(QStringLiteral("第4321号"));
-    t.restart();
-    find->BtnOK->click();
-    QApplication::processEvents();
-    report("keyword search (1 row)", seconds(t),
+    report("keyword search (1 row)", ours([&] { find->BtnOK->click(); }),
            shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName like '%第4321号%'").arg(id)));
     find->TxtFindtext->setText(QStringLiteral("道路"));
-    t.restart();
-    find->BtnOK->click();
-    QApplication::processEvents();
-    report(qPrintable(QStringLiteral("keyword search (%1 rows)").arg(find->cxGridFind->rowCount())), seconds(t),
+    const double all = ours([&] { find->BtnOK->click(); });
+    report(qPrintable(QStringLiteral("keyword search (%1 rows)").arg(find->cxGridFind->rowCount())), all,
            shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName like '%道路%'").arg(id)));
     find->ChBDate->click();
     find->DatePStart->setDate(QDate(2009, 5, 1));
     find->DatePEnd->setDate(QDate(2009, 5, 31));
-    t.restart();
-    find->BtnOK->click();
-    QApplication::processEvents();
-    report(qPrintable(QStringLiteral("date search (%1 rows)").arg(find->cxGridFind->rowCount())), seconds(t),
+    const double dates = ours([&] { find->BtnOK->click(); });
+    report(qPrintable(QStringLiteral("date search (%1 rows)").arg(find->cxGridFind->rowCount())), dates,
            shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and DateStart>='2009-05-01'"
                                       " and DateStart<='2009-05-31'").arg(id)));
     delete find;
@@ -117,6 +136,7 @@ int main(int argc, char **argv)
     const double openEditor = seconds(t);
     report("open editor (next number)", openEditor,
            shell(file, QStringLiteral("Select ItemID,RefNumber from R_RefList where ItemID=%1 Order by RefNumber").arg(id)));
+    QApplication::processEvents();
     editor->TxtName->setText(QStringLiteral("新的工程"));
     editor->TxtUnit->setText(QStringLiteral("新的建设单位"));
     const int before = reg->cxGridRefItem->rowCount();
@@ -130,7 +150,7 @@ int main(int argc, char **argv)
            shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName='新的工程x';"
                                       "INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, BuildUnits, DateStart,"
                                       " DateEnd) VALUES (%1, 9999999, '新的工程x', '新的建设单位', '2009-05-10',"
-                                      " '2009-06-09')").arg(id)));
+                                      " '2009-06-09')").arg(id), 1));
     std::printf("  new letter %s in the grid: %s; messages shown: %d\n",
                 qPrintable(reg->cxGridRefItem->cellText(before, QStringLiteral("RefNumber"))), shown ? "yes" : "NO",
                 messages);
