@@ -85,6 +85,7 @@ TFrmFind::TFrmFind(QWidget *parent) : QDialog(parent), ADOFind(new TADOClass)
     cxGridFind->setEmptyText(QStringLiteral("<当前无介绍信>"));
     cxGridFind->setRowHeight(19);
     cxGridFind->setFooterVisible(true);
+    cxGridFind->setCellHints(true);
     cxGridFind->setDataSet(ADOFind->Query);
 
     auto *top = new QHBoxLayout;

@@ -54,7 +54,8 @@ QList<GridColumn> LetterColumns(bool withStatus)
     if (withStatus)
         cols << col("ArtPerson", u"委托人", 60) << col("Transactor", u"业务主办人", 70)
              << col("Status", u"状态", 50);
-    cols << col("DateStart", u"开具日期", 65) << col("DateEnd", u"作废日期", 65)
+    // Dates are written yyyy-MM-dd, which needs a little more room than 65 pixels.
+    cols << col("DateStart", u"开具日期", 75) << col("DateEnd", u"作废日期", 75)
          << col("Auditing", u"审批人", 60) << col("XMJL", u"项目经理", 60) << col("BuildType", u"工程类型", 60)
          << col("Affiche", u"招标公告", 70) << col("Supply", u"招标代理", 100)
          << col("AppUnit", u"申请单位", 100);
@@ -157,6 +158,7 @@ TFrmReferral::TFrmReferral(QWidget *parent) : QDialog(parent), ADORef(new TADOCl
     cxGridRefItem->setRowHeight(19);
     cxGridRefItem->setFooterVisible(true);
     cxGridRefItem->setPopupMenu(dxBarPopupMenu1);
+    cxGridRefItem->setCellHints(true);
     cxGridRefItem->setDataSet(ADORef->Query);
     // Voided letters: red and struck out.
     cxGridRefItem->setContentStyle([this](int row, QFont &font, QColor &text, QColor &) {
