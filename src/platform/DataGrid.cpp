@@ -309,11 +309,11 @@ public:
         initStyleOption(&opt, index);
         const QWidget *w = option.widget;
         QStyle *style = w ? w->style() : QApplication::style();
+        const QRect r = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, w);
         opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
         opt.text.clear();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
         QStyleOptionViewItem box = opt;
-        const QRect r = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, w);
         box.rect = QRect(QPoint(0, 0), r.size());
         box.rect.moveCenter(option.rect.center());
         box.state = option.state & ~QStyle::State_HasFocus;

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 class TestDataGrid : public QObject {
     Q_OBJECT
@@ -27,6 +28,8 @@ private slots:
     void doubleClickLeftButtonOnly();
     void popupMenuOnRows();
     void columnsFillWidthKeepRatios();
+    void imageColumnAndCellHints();
+    void gridOutlivesItsDataSet();
 };
 
 namespace {
@@ -382,8 +385,11 @@ void TestDataGrid::checkBoxColumnWritesFieldAndPosts()
     QCOMPARE(m->data(m->index(1, 1), Qt::CheckStateRole).toInt(), int(Qt::Checked));
     QCOMPARE(g.rowCount(), 3); // a ticked row stays listed
 
+    const QRect cell = g.view()->visualRect(m->index(1, 1));
+    const QImage ticked = g.view()->viewport()->grab(cell).toImage();
     clickCell(g, 1, 1);
     QCOMPARE(f.scalar("SELECT BidAffirm FROM B_BidList WHERE GcCode='G2'").toInt(), 0);
+    QVERIFY(g.view()->viewport()->grab(cell).toImage() != ticked); // the box shows its state
     clickCell(g, 0, 0); // the other column is not a check box
     QCOMPARE(f.scalar("SELECT count(*) FROM B_BidList WHERE BidAffirm=1").toInt(), 0);
 
@@ -519,6 +525,71 @@ void TestDataGrid::columnsFillWidthKeepRatios()
     QHeaderView *h = g.view()->horizontalHeader();
     QCOMPARE(h->sectionSize(0) + h->sectionSize(1), room);
     QVERIFY(qAbs(h->sectionSize(0) * 150 - h->sectionSize(1) * 40) < 150 * 2);
+}
+
+void TestDataGrid::imageColumnAndCellHints()
+{
+    Fixture f;
+    f.insert("B_BidList", {{"ItemID", 1}, {"GcCode", "G1"}, {"CountDown", 0},
+                           {"ProjectName", QString("一个名字很长很长很长很长很长很长的工程")}});
+    f.insert("B_BidList", {{"ItemID", 1}, {"GcCode", "G2"}, {"CountDown", 3}, {"ProjectName", "短"}});
+    f.insert("B_BidList", {{"ItemID", 1}, {"GcCode", "G3"}, {"CountDown", 12}, {"ProjectName", "短"}});
+    TADOClass q;
+    DataGrid g;
+    GridColumn days{"cxGridTableBidTaskColDJS", "CountDown", "倒计时", 60, Qt::AlignRight | Qt::AlignVCenter};
+    days.textOf = [](const QVariant &v) {
+        const int n = v.toInt();
+        return v.isNull() || n < 0 || n > 7 ? QString() : n == 0 ? QStringLiteral("标") : QStringLiteral("天");
+    };
+    days.iconOf = [](const QVariant &v) {
+        QPixmap pm(8, 8);
+        pm.fill(Qt::red);
+        return v.toInt() >= 0 && v.toInt() <= 7 ? QIcon(pm) : QIcon();
+    };
+    GridColumn name{"ColName", "ProjectName", "工程名称", 60};
+    g.setColumns({days, name});
+    g.setCellHints(true);
+    g.setDataSet(q.Query);
+    g.resize(400, 200);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    q.OpenSQL("Select * From B_BidList order by GcCode");
+    QCOMPARE(g.cellText(0, "cxGridTableBidTaskColDJS"), QString("标"));
+    QCOMPARE(g.cellText(1, "cxGridTableBidTaskColDJS"), QString("天"));
+    QCOMPARE(g.cellText(2, "cxGridTableBidTaskColDJS"), QString());
+    QAbstractItemModel *m = g.view()->model();
+    QVERIFY(!m->data(m->index(1, 0), Qt::DecorationRole).value<QIcon>().isNull());
+    QVERIFY(m->data(m->index(2, 0), Qt::DecorationRole).value<QIcon>().isNull());
+
+    QTableView *v = g.view();
+    auto hintAt = [&](int row) {
+        const QPoint p = v->visualRect(m->index(row, 1)).center();
+        QHelpEvent e(QEvent::ToolTip, p, v->viewport()->mapToGlobal(p));
+        QCoreApplication::sendEvent(v->viewport(), &e);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(hintAt(1), QString()); // fits: no hint
+    QCOMPARE(hintAt(0), QString("一个名字很长很长很长很长很长很长的工程"));
+}
+
+void TestDataGrid::gridOutlivesItsDataSet()
+{
+    Fixture f;
+    letters(f, {1, 2});
+    DataGrid g;
+    g.setColumns(letterColumns());
+    g.setFooterVisible(true);
+    g.resize(400, 200);
+    {
+        TADOClass q; // a window frees its query wrapper before its widgets
+        g.setDataSet(q.Query);
+        q.OpenSQL("Select * From R_RefList");
+        QCOMPARE(g.rowCount(), 2);
+    }
+    QCOMPARE(g.dataSet(), nullptr);
+    QCOMPARE(g.rowCount(), 0);
+    QCOMPARE(g.footerText("ColCount"), QString("元"));
+    QVERIFY(!g.grab().isNull());
 }
 
 QTEST_MAIN(TestDataGrid)

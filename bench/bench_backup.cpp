@@ -1,0 +1,96 @@
+// Backup and restore of a large data file: our stepped copies against the sqlite3
+// shell's .backup of the same file, in one run, with the longest pause between two
+// progress steps (how long the window goes without processing events).
+#include "AppPaths.h"
+#include "BakData.h"
+#include "DataCon.h"
+#include "DataFile.h"
+#include "Settings.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+struct Run {
+    double seconds = 0;
+    qint64 longestStepMs = 0;
+    int steps = 0;
+};
+
+BakData::Progress timing(Run &r, QElapsedTimer &gap)
+{
+    return [&r, &gap](qint64, qint64) {
+        r.longestStepMs = std::max(r.longestStepMs, gap.restart());
+        ++r.steps;
+        QCoreApplication::processEvents();
+    };
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int megabytes = argc > 1 ? atoi(argv[1]) : 250;
+    QTemporaryDir dir;
+    AppPaths::setAppDir(dir.path());
+    QString error;
+    if (!DataFile::create(AppPaths::dataFile(), Settings::dbPassword(), QStringLiteral("admin"),
+                          QStringLiteral("admin"), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    DataFrmCon = new TDataFrmCon;
+    DataFrmCon->DataPath = AppPaths::dataFile();
+    {
+        // About 2 KB per letter: two letters fill one 4 KB page.
+        QSqlQuery q(DataFrmCon->ADOConData());
+        q.exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1)"
+                              " INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, Memo)"
+                              " SELECT 1, i, 'project ' || i, hex(randomblob(900)) FROM c")
+                   .arg(megabytes * 512));
+    }
+    const double sizeMb = QFileInfo(AppPaths::dataFile()).size() / 1048576.0;
+    const QString bak = dir.filePath(QStringLiteral("Data.Bak"));
+
+    Run backup, restore;
+    QElapsedTimer t, gap;
+    t.start();
+    gap.start();
+    if (!BakData::backupDatabase(DataFrmCon->ADOConData(), bak, timing(backup, gap), &error))
+        std::fprintf(stderr, "backup failed: %s\n", qPrintable(error));
+    backup.seconds = t.nsecsElapsed() / 1e9;
+
+    t.start();
+    const QString why = DataFile::verifyFile(bak, Settings::dbPassword());
+    const double verifySeconds = t.nsecsElapsed() / 1e9;
+
+    DataFrmCon->Close();
+    t.start();
+    gap.start();
+    if (!BakData::replaceFile(bak, AppPaths::dataFile(), timing(restore, gap), &error))
+        std::fprintf(stderr, "restore failed: %s\n", qPrintable(error));
+    restore.seconds = t.nsecsElapsed() / 1e9;
+
+    t.start();
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"),
+                {AppPaths::dataFile(), QStringLiteral(".backup '%1'").arg(dir.filePath(QStringLiteral("shell.bak")))});
+    shell.waitForFinished(-1);
+    const double shellSeconds = t.nsecsElapsed() / 1e9;
+
+    std::printf("data file: %.0f MB\n", sizeMb);
+    std::printf("backup (online, stepped):  %.2f s, %d steps, longest step %lld ms\n", backup.seconds,
+                backup.steps, backup.longestStepMs);
+    std::printf("sqlite3 shell .backup:     %.2f s\n", shellSeconds);
+    std::printf("ratio ours/shell: %.2f (goal <= 2)\n", backup.seconds / shellSeconds);
+    std::printf("verify before restore:     %.2f s (%s)\n", verifySeconds, why.isEmpty() ? "ok" : qPrintable(why));
+    std::printf("restore copy (stepped):    %.2f s, %d steps, longest step %lld ms\n", restore.seconds,
+                restore.steps, restore.longestStepMs);
+    delete DataFrmCon;
+    DataFrmCon = nullptr;
+    return 0;
+}
