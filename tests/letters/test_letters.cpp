@@ -274,8 +274,30 @@ void TestLetters::aDayAtTheOffice()
                     reg->dxBarUnBlankout->trigger();
                     QCOMPARE(f.scalar("SELECT BlankOut FROM R_RefList WHERE RefNumber=2009002").toInt(), 0);
 
+                    // Find by keyword, then by May's dates; a double click makes the letter current.
+                    d.then<TFrmFind>([](TFrmFind *w) {
+                        w->show();
+                        [&] {
+                            w->ComBoxZD->setCurrentText("工程名称");
+                            w->TxtFindtext->setText("西湖");
+                            w->BtnOK->click();
+                            QCOMPARE(column(w->cxGridFind, "RefNumber"), (QStringList{"2009001", "2009004"}));
+                            w->ChBDate->click();
+                            w->DatePStart->setDate(QDate(2009, 5, 1));
+                            w->DatePEnd->setDate(QDate(2009, 5, 31));
+                            w->BtnOK->click();
+                            QCOMPARE(w->cxGridFind->rowCount(), 4);
+                            QCOMPARE(w->cxGridFind->footerText("CountCost"), QString("220元"));
+                            QCOMPARE(w->cxGridFind->cellText(3, "RefNumber"), QString("2009004"));
+                            emit w->cxGridFind->cellDoubleClicked(3, "ProjectName");
+                        }();
+                        return int(QDialog::Rejected);
+                    });
+                    reg->RefList()->MoveTo(0);
+                    reg->dxBarFind->trigger();
+                    QCOMPARE(reg->RefList()->AsString("RefNumber"), QString("2009004"));
+
                     // Delete the highest number: it is proposed again.
-                    reg->RefList()->Locate("RefNumber", 2009004);
                     rec.answer(MsgAnswer::Yes);
                     reg->dxBarDelRef->trigger();
                     QCOMPARE(rec.last().text, QString("你真的要删除当前介绍信吗?\n\n删除后将不能恢复此条介绍信。"));
@@ -300,7 +322,7 @@ void TestLetters::aDayAtTheOffice()
     FrmClass::ShowRefItem();
     QCOMPARE(d.pending(), 0);
     QCOMPARE(d.shown(), (QStringList{"FrmRefItem", "FrmAddRefItem", "FrmReferral", "FrmAddEditRef", "FrmAddEditRef",
-                                     "FrmAddEditRef", "FrmAddEditRef", "FrmAddEditRef", "FrmAddEditRef"}));
+                                     "FrmAddEditRef", "FrmAddEditRef", "FrmAddEditRef", "FrmFind", "FrmAddEditRef"}));
     QVERIFY(!FrmReferral && !FrmRefItem && !FrmAddEditRef);
 
     // The data file holds what the user saw.
