@@ -439,21 +439,21 @@ void TFrmMain::BtnTransactor1Click()
 {
     if (!CheckPurview(QStringLiteral("P18")))
         return;
-    // staff register (TFrmEmpInfo), mode 1
+    FrmClass::ShowEmpInfo(1);
 }
 
 void TFrmMain::BtnAuditingClick()
 {
     if (!CheckPurview(QStringLiteral("P6")))
         return;
-    // staff register (TFrmEmpInfo), mode 2
+    FrmClass::ShowEmpInfo(2);
 }
 
 void TFrmMain::BtnXMJLClick()
 {
     if (!CheckPurview(QStringLiteral("P6")))
         return;
-    // staff register (TFrmEmpInfo), mode 3
+    FrmClass::ShowEmpInfo(3);
 }
 
 void TFrmMain::BtnBidRegClick()
@@ -495,47 +495,47 @@ void TFrmMain::BtnZGHSClick()
 {
     if (!CheckPurview(QStringLiteral("P18")))
         return;
-    // staff register (TFrmEmpInfo), mode 4
+    FrmClass::ShowEmpInfo(4);
 }
 
 void TFrmMain::BtnSWBClick()
 {
     if (!CheckPurview(QStringLiteral("P18")))
         return;
-    // staff register (TFrmEmpInfo), mode 5
+    FrmClass::ShowEmpInfo(5);
 }
 
 void TFrmMain::BtnJSBClick()
 {
     if (!CheckPurview(QStringLiteral("P18")))
         return;
-    // staff register (TFrmEmpInfo), mode 6
+    FrmClass::ShowEmpInfo(6);
 }
 
 void TFrmMain::BtnSetPassClick()
 {
     if (!CheckPurview(QStringLiteral("P20")))
         return;
-    // password change (TFrmSetPass)
+    FrmClass::ShowSetPass();
 }
 
 void TFrmMain::BtnUserAddClick()
 {
     if (!CheckPurview(QStringLiteral("P21")))
         return;
-    // user management (TFrmUserMg)
+    FrmClass::ShowUserMg();
 }
 
 void TFrmMain::BtnPurviewClick()
 {
     if (!CheckPurview(QStringLiteral("P22")))
         return;
-    // permission editor (TFrmPurview)
+    FrmClass::ShowPurview();
 }
 
 void TFrmMain::BtnBakupClick()
 {
     if (!CheckPurview(QStringLiteral("P23")))
         return;
-    // backup and restore (TFrmBakData)
+    FrmClass::ShowBakData();
 }

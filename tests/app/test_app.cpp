@@ -86,6 +86,7 @@ private slots:
     void unreadableStoredPasswordKeepsDialogOpen();
     void legacyPasswordBecomesHash();
     void startThenCommandsFollowPermissions();
+    void grantedCommandsOpenTheirWindows();
     void reloginReplacesOperatorAndPermissions();
     void exitQuestion();
     void aboutBoxAndHelp();
@@ -353,6 +354,44 @@ void TestApp::startThenCommandsFollowPermissions()
     }
     setModalHandler({});
     QCOMPARE(CurOperator, QString("张三"));
+}
+
+void TestApp::grantedCommandsOpenTheirWindows()
+{
+    Fixture f; // its first user holds every permission
+    MessageRecorder rec;
+    ModalDriver driver;
+    driver.then<TFrmLogin>([](TFrmLogin *w) { return loginAs(w, "admin", "admin"); });
+    startMain();
+    QTRY_COMPARE(driver.pending(), 0);
+
+    struct Expect {
+        const char *button;
+        const char *window; // object name of the window it opens
+        int mode;
+    };
+    const Expect expected[] = {
+        {"BtnRefChart", "FrmRefChart", 0}, {"BtnTransactor1", "FrmEmpInfo", 1}, {"BtnTransactor2", "FrmEmpInfo", 1},
+        {"BtnAuditing", "FrmEmpInfo", 2},  {"BtnXMJL", "FrmEmpInfo", 3},        {"BtnZGHS", "FrmEmpInfo", 4},
+        {"BtnSWB", "FrmEmpInfo", 5},       {"BtnJSB", "FrmEmpInfo", 6},         {"BtnSetPass", "FrmSetPass", 0},
+        {"BtnUserAdd", "FrmUserMg", 0},    {"BtnPurview", "FrmPurview", 0},     {"BtnBakup", "FrmBakData", 0},
+    };
+    for (const Expect &e : expected) {
+        QStringList opened;
+        QList<int> modes;
+        setModalHandler([&](QDialog *d) {
+            opened << d->objectName();
+            modes << d->property("Tag").toInt();
+            return int(QDialog::Rejected);
+        });
+        auto *b = FrmMain->findChild<QToolButton *>(e.button);
+        QVERIFY2(b, e.button);
+        b->click();
+        QCOMPARE(opened, QStringList{e.window});
+        QCOMPARE(modes, QList<int>{e.mode});
+    }
+    setModalHandler({});
+    QCOMPARE(rec.count(), 0);
 }
 
 void TestApp::reloginReplacesOperatorAndPermissions()
