@@ -55,6 +55,17 @@ double ours(Fn step)
     return best;
 }
 
+// Cells and footers by field: the grids name their columns after their view.
+QString nameOf(DataGrid *g, const QString &field)
+{
+    for (const GridColumn &c : g->columns())
+        if (c.field == field)
+            return c.name;
+    return field;
+}
+QString cell(DataGrid *g, int row, const QString &field) { return g->cellText(row, nameOf(g, field)); }
+QString footer(DataGrid *g, const QString &field) { return g->footerText(nameOf(g, field)); }
+
 void report(const char *what, double ours, double theirs)
 {
     std::printf("%-34s ours %7.3f s   sqlite3 %7.3f s   ratio %5.2f%s\n", what, ours, theirs, ours / theirs,
@@ -97,8 +108,8 @@ int main(int argc, char **argv)
         reg = new TFrmReferral;
         FrmReferral = reg;
         reg->show();
-        count = reg->cxGridRefItem->footerText(QStringLiteral("RefNumber"));
-        sum = reg->cxGridRefItem->footerText(QStringLiteral("CountCost"));
+        count = footer(reg->cxGridRefItem, QStringLiteral("RefNumber"));
+        sum = footer(reg->cxGridRefItem, QStringLiteral("CountCost"));
         QApplication::processEvents();
         open = std::min(open, seconds(t));
     }
@@ -145,14 +156,14 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     const double save = seconds(t);
     const bool shown = reg->cxGridRefItem->rowCount() == before + 1
-        && reg->cxGridRefItem->cellText(before, QStringLiteral("ProjectName")) == QStringLiteral("新的工程");
+        && cell(reg->cxGridRefItem, before, QStringLiteral("ProjectName")) == QStringLiteral("新的工程");
     report("save letter until the grid shows it", save,
            shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName='新的工程x';"
                                       "INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, BuildUnits, DateStart,"
                                       " DateEnd) VALUES (%1, 9999999, '新的工程x', '新的建设单位', '2009-05-10',"
                                       " '2009-06-09')").arg(id), 1));
     std::printf("  new letter %s in the grid: %s; messages shown: %d\n",
-                qPrintable(reg->cxGridRefItem->cellText(before, QStringLiteral("RefNumber"))), shown ? "yes" : "NO",
+                qPrintable(cell(reg->cxGridRefItem, before, QStringLiteral("RefNumber"))), shown ? "yes" : "NO",
                 messages);
     delete editor;
     delete reg;

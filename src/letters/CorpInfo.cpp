@@ -22,7 +22,8 @@ TFrmCorpInfo::TFrmCorpInfo(QWidget *parent) : QDialog(parent), ADOCorp(new TADOC
     cxGridCorp = new DataGrid(this);
     cxGridCorp->setObjectName(QStringLiteral("cxGridCorp"));
     GridColumn name;
-    name.name = name.field = QStringLiteral("CorpName");
+    name.name = QStringLiteral("cxGridTableCorpColCorpName");
+    name.field = QStringLiteral("CorpName");
     name.caption = QStringLiteral("公司名称");
     name.width = 300;
     cxGridCorp->setColumns({name});

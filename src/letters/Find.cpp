@@ -80,7 +80,7 @@ TFrmFind::TFrmFind(QWidget *parent) : QDialog(parent), ADOFind(new TADOClass)
 
     cxGridFind = new DataGrid(this);
     cxGridFind->setObjectName(QStringLiteral("cxGridFind"));
-    cxGridFind->setColumns(LetterColumns(false));
+    cxGridFind->setColumns(LetterColumns(QStringLiteral("cxGridTableFind"), false));
     cxGridFind->setHeaderAlignment(Qt::AlignCenter);
     cxGridFind->setEmptyText(QStringLiteral("<当前无介绍信>"));
     cxGridFind->setRowHeight(19);

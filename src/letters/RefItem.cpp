@@ -50,11 +50,13 @@ TFrmRefItem::TFrmRefItem(QWidget *parent) : QDialog(parent), ADOItem(new TADOCla
     cxGridRefItem = new DataGrid(this);
     cxGridRefItem->setObjectName(QStringLiteral("cxGridRefItem"));
     GridColumn year;
-    year.name = year.field = QStringLiteral("Year");
+    year.name = QStringLiteral("cxGridTableRefItemColYear");
+    year.field = QStringLiteral("Year");
     year.caption = QStringLiteral("年度");
     year.width = 40;
     GridColumn name;
-    name.name = name.field = QStringLiteral("CorpName");
+    name.name = QStringLiteral("cxGridTableRefItemColCorpName");
+    name.field = QStringLiteral("CorpName");
     name.caption = QStringLiteral("公司名称");
     name.width = 150;
     cxGridRefItem->setColumns({year, name});

@@ -28,11 +28,11 @@ QAction *action(QObject *parent, const char *name, const QString &text, const QS
 }
 
 // The register's columns and the search results' share captions, widths and footers.
-GridColumn col(const char *field, const char16_t *caption, int width,
+GridColumn col(const QString &view, const char *field, const char16_t *caption, int width,
                Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
     GridColumn c;
-    c.name = QLatin1String(field);
+    c.name = view + QStringLiteral("Col") + QLatin1String(field);
     c.field = QLatin1String(field);
     c.caption = QString::fromUtf16(caption);
     c.width = width;
@@ -41,8 +41,12 @@ GridColumn col(const char *field, const char16_t *caption, int width,
 }
 } // namespace
 
-QList<GridColumn> LetterColumns(bool withStatus)
+QList<GridColumn> LetterColumns(const QString &view, bool withStatus)
 {
+    auto col = [&view](const char *field, const char16_t *caption, int width,
+                       Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+        return ::col(view, field, caption, width, align);
+    };
     const Qt::Alignment centre = Qt::AlignCenter;
     QList<GridColumn> cols;
     GridColumn number = col("RefNumber", u"介绍信编号", 70, centre);
@@ -152,7 +156,7 @@ TFrmReferral::TFrmReferral(QWidget *parent) : QDialog(parent), ADORef(new TADOCl
 
     cxGridRefItem = new DataGrid(this);
     cxGridRefItem->setObjectName(QStringLiteral("cxGridRefItem"));
-    cxGridRefItem->setColumns(LetterColumns(true));
+    cxGridRefItem->setColumns(LetterColumns(QStringLiteral("cxGridTableRefItem"), true));
     cxGridRefItem->setHeaderAlignment(Qt::AlignCenter);
     cxGridRefItem->setEmptyText(QStringLiteral("<当前无介绍信>"));
     cxGridRefItem->setRowHeight(19);

@@ -62,5 +62,6 @@ private:
 extern TFrmReferral *FrmReferral;
 
 // The letter columns of the register (with the status column and its order) or of the
-// search results, with their captions, widths and footers.
-QList<GridColumn> LetterColumns(bool withStatus);
+// search results, with their captions, widths and footers; column names are the view
+// name, "Col" and the field.
+QList<GridColumn> LetterColumns(const QString &view, bool withStatus);

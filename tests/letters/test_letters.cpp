@@ -96,6 +96,17 @@ void typeInto(QWidget *w, const QString &text)
     QTest::keyClicks(w, text);
 }
 
+// Cells and footers by field: the grids name their columns after their view.
+QString nameOf(DataGrid *g, const QString &field)
+{
+    for (const GridColumn &c : g->columns())
+        if (c.field == field)
+            return c.name;
+    return field;
+}
+QString cell(DataGrid *g, int row, const QString &field) { return g->cellText(row, nameOf(g, field)); }
+QString footer(DataGrid *g, const QString &field) { return g->footerText(nameOf(g, field)); }
+
 // Red pixels the grid draws in a row of its data set.
 int redPixels(DataGrid *g, int row)
 {
@@ -117,7 +128,7 @@ QStringList column(DataGrid *g, const QString &name)
 {
     QStringList out;
     for (int r = 0; r < g->rowCount(); ++r)
-        out << g->cellText(r, name);
+        out << cell(g, r, name);
     return out;
 }
 } // namespace
@@ -261,16 +272,16 @@ void TestLetters::aDayAtTheOffice()
                     reg->dxBarAddRef->trigger();
                     QVERIFY(closed);
                     QCOMPARE(reg->cxGridRefItem->rowCount(), 4);
-                    QCOMPARE(reg->cxGridRefItem->footerText("RefNumber"), QString("共：4条"));
-                    QCOMPARE(reg->cxGridRefItem->footerText("SignUpCost"), QString("212.5元"));
-                    QCOMPARE(reg->cxGridRefItem->footerText("CountCost"), QString("220元"));
+                    QCOMPARE(footer(reg->cxGridRefItem, "RefNumber"), QString("共：4条"));
+                    QCOMPARE(footer(reg->cxGridRefItem, "SignUpCost"), QString("212.5元"));
+                    QCOMPARE(footer(reg->cxGridRefItem, "CountCost"), QString("220元"));
 
                     // Void the second letter, then take it back; no question either way.
                     reg->RefList()->MoveTo(1);
                     reg->dxBarBlankout->trigger();
-                    QCOMPARE(reg->cxGridRefItem->cellText(1, "BlankOut"), QString("1"));
+                    QCOMPARE(cell(reg->cxGridRefItem, 1, "BlankOut"), QString("1"));
                     QCOMPARE(f.scalar("SELECT BlankOut FROM R_RefList WHERE RefNumber=2009002").toInt(), 1);
-                    QCOMPARE(reg->cxGridRefItem->footerText("CountCost"), QString("220元"));
+                    QCOMPARE(footer(reg->cxGridRefItem, "CountCost"), QString("220元"));
                     reg->dxBarUnBlankout->trigger();
                     QCOMPARE(f.scalar("SELECT BlankOut FROM R_RefList WHERE RefNumber=2009002").toInt(), 0);
 
@@ -287,8 +298,8 @@ void TestLetters::aDayAtTheOffice()
                             w->DatePEnd->setDate(QDate(2009, 5, 31));
                             w->BtnOK->click();
                             QCOMPARE(w->cxGridFind->rowCount(), 4);
-                            QCOMPARE(w->cxGridFind->footerText("CountCost"), QString("220元"));
-                            QCOMPARE(w->cxGridFind->cellText(3, "RefNumber"), QString("2009004"));
+                            QCOMPARE(footer(w->cxGridFind, "CountCost"), QString("220元"));
+                            QCOMPARE(cell(w->cxGridFind, 3, "RefNumber"), QString("2009004"));
                             emit w->cxGridFind->cellDoubleClicked(3, "ProjectName");
                         }();
                         return int(QDialog::Rejected);
@@ -402,7 +413,7 @@ void TestLetters::setEditorCopiesChangesAndDeletes()
                 return e->result();
             });
             list->dxBarReName->trigger();
-            QCOMPARE(list->cxGridRefItem->cellText(0, "CorpName"), QString("浙江建工集团"));
+            QCOMPARE(cell(list->cxGridRefItem, 0, "CorpName"), QString("浙江建工集团"));
             QCOMPARE(f.rows("SELECT Year, YearText, CorpName FROM R_Item WHERE ItemID=?", {old}),
                      (QList<QVariantList>{{2010, "2010年", "浙江建工集团"}}));
             QCOMPARE(f.rows("SELECT CorpName, CorpFax FROM R_Corp WHERE ItemID=?", {old}),
@@ -534,11 +545,11 @@ void TestLetters::registerShowsTheSetWithTotalsAndTitle()
         QCOMPARE(reg->windowTitle(), QString("介绍信管理"));
         QVERIFY(reg->windowState() & Qt::WindowMaximized);
         QCOMPARE(column(g, "ProjectName"), (QStringList{"甲工程", "乙工程"}));
-        QCOMPARE(g->footerText("RefNumber"), QString("共：2条"));
+        QCOMPARE(footer(g, "RefNumber"), QString("共：2条"));
         // Voided letters still count in the totals.
-        QCOMPARE(g->footerText("SignUpCost"), QString("150元"));
-        QCOMPARE(g->footerText("ElseCost"), QString("20.5元"));
-        QCOMPARE(g->footerText("CountCost"), QString("170.5元"));
+        QCOMPARE(footer(g, "SignUpCost"), QString("150元"));
+        QCOMPARE(footer(g, "ElseCost"), QString("20.5元"));
+        QCOMPARE(footer(g, "CountCost"), QString("170.5元"));
         // Cell click names the current letter in the status bar.
         reg->RefList()->MoveTo(1);
         emit g->cellClicked(1, "ProjectName");
@@ -591,8 +602,8 @@ void TestLetters::registerCommandsOnAnEmptyListDoNothing()
     inRegister(d, set, [&](TFrmReferral *reg) {
         QCOMPARE(reg->cxGridRefItem->rowCount(), 0);
         // The footer formats write a zero count and sum as nothing.
-        QCOMPARE(reg->cxGridRefItem->footerText("RefNumber"), QString("共：条"));
-        QCOMPARE(reg->cxGridRefItem->footerText("CountCost"), QString("元"));
+        QCOMPARE(footer(reg->cxGridRefItem, "RefNumber"), QString("共：条"));
+        QCOMPARE(footer(reg->cxGridRefItem, "CountCost"), QString("元"));
         reg->dxBarModifiyRef->trigger();
         reg->dxBarDelRef->trigger();
         reg->dxBarBlankout->trigger();
@@ -735,7 +746,7 @@ void TestLetters::badFeeInModifyKeepsTheLetter()
             return e->result();
         });
         reg->dxBarModifiyRef->trigger();
-        QCOMPARE(reg->cxGridRefItem->cellText(0, "ProjectName"), QString("甲"));
+        QCOMPARE(cell(reg->cxGridRefItem, 0, "ProjectName"), QString("甲"));
     });
     QCOMPARE(rec.texts(), QStringList{"错误：报名费用“1.2.3”不是有效的金额，请重新输入。"});
     QCOMPARE(f.rows("SELECT ProjectName, SignUpCost FROM R_RefList"), (QList<QVariantList>{{"甲", 10.0}}));
@@ -828,8 +839,8 @@ void TestLetters::modifyShowsAndStoresTheLetter()
             return e->result();
         });
         reg->dxBarModifiyRef->trigger();
-        QCOMPARE(reg->cxGridRefItem->cellText(1, "ProjectName"), QString("甲"));
-        QCOMPARE(reg->cxGridRefItem->footerText("SignUpCost"), QString("元"));
+        QCOMPARE(cell(reg->cxGridRefItem, 1, "ProjectName"), QString("甲"));
+        QCOMPARE(footer(reg->cxGridRefItem, "SignUpCost"), QString("元"));
     });
     QCOMPARE(rec.count(), 0);
     // A fee emptied stores nothing; the number, set and void mark stay.
@@ -921,15 +932,15 @@ void TestLetters::searchByKeyword()
                     return column(w->cxGridFind, "RefNumber");
                 };
                 QCOMPARE(search("审批人", "张"), (QStringList{"1", "3"}));
-                QCOMPARE(w->cxGridFind->footerText("RefNumber"), QString("共：2条"));
-                QCOMPARE(w->cxGridFind->footerText("SignUpCost"), QString("30元"));
+                QCOMPARE(footer(w->cxGridFind, "RefNumber"), QString("共：2条"));
+                QCOMPARE(footer(w->cxGridFind, "SignUpCost"), QString("30元"));
                 // Typed % and _ are wildcards; the keyword is not trimmed.
                 QCOMPARE(search("备注", "50%定"), (QStringList{"1", "2"}));
                 QCOMPARE(search("备注", "5_%定"), (QStringList{"1", "2"}));
                 QCOMPARE(search("委托人", "王 "), QStringList{"3"});
                 QCOMPARE(search("委托人", " 王"), QStringList{});
                 QCOMPARE(rec.texts(), QStringList{"满足你查找条件的介绍信没有找到？"});
-                QCOMPARE(w->cxGridFind->footerText("RefNumber"), QString("共：条"));
+                QCOMPARE(footer(w->cxGridFind, "RefNumber"), QString("共：条"));
                 rec.clear();
                 // Empty or blank keywords run nothing.
                 search("工程名称", "甲");
