@@ -149,6 +149,7 @@ int main(int argc, char **argv)
         ++moves;
     app.processEvents();
     const double walk = secs(t);
+    const long peakWithGrid = statusKb("VmHWM:");
     {
         // The same walk on a second data set no grid is bound to: the data set's own cost.
         TADOClass bare;
@@ -188,7 +189,7 @@ int main(int argc, char **argv)
     std::printf("delete one row + paint:             %.4f s\n", del);
     std::printf("footer: %s | %s\n", qPrintable(grid.footerText(QStringLiteral("cxGridTableRefItemColRefNumber"))),
                 qPrintable(grid.footerText(QStringLiteral("cxGridTableRefItemColCountCost"))));
-    std::printf("memory: rss before open %ld MB, peak %ld MB\n", rssBefore / 1024, statusKb("VmHWM:") / 1024);
+    std::printf("memory: rss before open %ld MB, peak with the grid shown %ld MB\n", rssBefore / 1024, peakWithGrid / 1024);
     delete DataFrmCon;
     return 0;
 }

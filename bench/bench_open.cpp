@@ -4,10 +4,7 @@
 #include "AppPaths.h"
 #include "DataCon.h"
 #include "LetterData.h"
-#if __has_include("DatasetModel.h")
 #include "DatasetModel.h"
-#define HAVE_MODEL 1
-#endif
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -59,21 +56,15 @@ int main(int argc, char **argv)
         t.start();
         q.SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=?"), {itemId});
         q.Execute(q.GetSQL(), QStringLiteral("Search"));
-#ifdef HAVE_MODEL
         DatasetModel model(q.Query);
         (void)model.rowCount();
-#endif
         best = std::min(best, t.nsecsElapsed() / 1e9);
         if (q.Query->RecordCount() != n)
             std::fprintf(stderr, "expected %d rows, got %d\n", n, q.Query->RecordCount());
         bestShell = std::min(bestShell, shellSeconds(AppPaths::dataFile(), itemId));
     }
     std::printf("rows: %d\n", n);
-#ifdef HAVE_MODEL
     std::printf("open into Dataset + DatasetModel: %.3f s (best of 3)\n", best);
-#else
-    std::printf("open into Dataset: %.3f s (best of 3)\n", best);
-#endif
     std::printf("sqlite3 shell, same rows:        %.3f s (best of 3)\n", bestShell);
     std::printf("ratio ours/shell: %.2f (goal <= 2)\n", best / bestShell);
     std::printf("memory: rss before %ld MB, peak %ld MB (goal < 200 MB)\n", rssBefore / 1024,

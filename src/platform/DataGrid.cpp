@@ -476,8 +476,8 @@ protected:
             p.drawLine(cell.bottomLeft(), cell.bottomRight());
             p.drawLine(cell.topRight(), cell.bottomRight());
             p.setPen(palette().color(QPalette::ButtonText));
-            const Qt::Alignment h = cols[c].align & Qt::AlignHorizontal_Mask;
-            p.drawText(cell.adjusted(3, 0, -3, 0), int(h | Qt::AlignVCenter), text(c));
+            const Qt::Alignment horizontal = cols[c].align & Qt::AlignHorizontal_Mask;
+            p.drawText(cell.adjusted(3, 0, -3, 0), int(horizontal | Qt::AlignVCenter), text(c));
         }
     }
 
@@ -572,7 +572,13 @@ DataGrid::DataGrid(QWidget *parent)
     });
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    // The view's signals reach this object's handlers: end it while they are valid.
+    m_view->viewport()->removeEventFilter(this);
+    delete m_view;
+    m_view = nullptr;
+}
 
 void DataGrid::setDataSet(Dataset *ds)
 {
@@ -632,7 +638,7 @@ void DataGrid::fitColumns()
 
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize && m_fill)
+    if (event->type() == QEvent::Resize && m_fill && m_view && watched == m_view->viewport())
         fitColumns();
     return QWidget::eventFilter(watched, event);
 }

@@ -42,6 +42,9 @@ public:
     void setColumnsFillWidth(bool on);
     void setPopupMenu(QMenu *menu);
     void setGroupBy(const QString &field); // empty: no grouping
+    // Called while a data row is drawn: font and text start as the grid's, background
+    // invalid (keep the grid's). The selected row keeps the selection colours and font
+    // but shows a struck-out font struck out.
     void setContentStyle(StyleHook hook);
     void setCellHints(bool on); // a cell whose text does not fit shows it as a tooltip
 

@@ -88,7 +88,11 @@ void decimalDigits(double value, int decimals, QByteArray &digits, int &exponent
     const size_t e = s.find('e');
     digits.append(s[0]);
     digits.append(s.data() + 2, qsizetype(e - 2));
-    exponent = std::atoi(s.data() + e + 1) + 1;
+    const char *exp = s.data() + e + 1;
+    if (*exp == '+')
+        ++exp; // from_chars takes a minus sign only
+    std::from_chars(exp, s.data() + s.size(), exponent);
+    exponent += 1;
 
     const qsizetype keep = qsizetype(exponent) + decimals;
     if (keep < 0) {
