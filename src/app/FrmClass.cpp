@@ -11,6 +11,14 @@
 #include "SetPass.h"
 #include "UserMg.h"
 // End of staff, users and backup.
+// Letters: account sets, register, editor, search.
+#include "AddEditRef.h"
+#include "AddRefItem.h"
+#include "CorpInfo.h"
+#include "Find.h"
+#include "RefItem.h"
+#include "Referral.h"
+// End of letters.
 
 namespace {
 // The common shape of every launcher: mode 0 means the window takes none.
@@ -36,4 +44,12 @@ void ShowSetPass() { launch(FrmSetPass); }
 void ShowPurview() { launch(FrmPurview); }
 void ShowBakData() { launch(FrmBakData); }
 // End of staff, users and backup.
+// Letters: account sets, register, editor, search.
+void ShowRefItem() { launch(FrmRefItem); }
+void ShowAddRefItem(int mode) { launch(FrmAddRefItem, mode); }
+void ShowCorpInfo() { launch(FrmCorpInfo); }
+void ShowReferral() { launch(FrmReferral); }
+void ShowAddEditRef(int mode) { launch(FrmAddEditRef, mode); }
+void ShowFind() { launch(FrmFind); }
+// End of letters.
 } // namespace FrmClass

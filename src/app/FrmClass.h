@@ -17,4 +17,12 @@ void ShowSetPass();
 void ShowPurview();
 void ShowBakData();
 // End of staff, users and backup.
+// Letters: account sets, company picker, register, editor (1 add, 2 modify), search.
+void ShowRefItem();
+void ShowAddRefItem(int mode);
+void ShowCorpInfo();
+void ShowReferral();
+void ShowAddEditRef(int mode);
+void ShowFind();
+// End of letters.
 } // namespace FrmClass

@@ -1,0 +1,172 @@
+// The letter windows on a large set: opening the register, searching, adding a letter,
+// each against the sqlite3 shell running the same statements on the same file, in one run.
+#include "AddEditRef.h"
+#include "AppPaths.h"
+#include "DataCon.h"
+#include "DataGrid.h"
+#include "Dataset.h"
+#include "Find.h"
+#include "LetterData.h"
+#include "Messages.h"
+#include "PubModule.h"
+#include "Referral.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+// The shell reading the same rows, best of three; its output is thrown away.
+double shell(const QString &file, const QString &sql, int rounds = 3)
+{
+    double best = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral("sqlite3"), {file, sql});
+        p.waitForFinished(-1);
+        best = std::min(best, seconds(t));
+    }
+    return best;
+}
+
+// Best of three runs of a step of ours, each until its events are handled.
+template <class Fn>
+double ours(Fn step)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        step();
+        QApplication::processEvents();
+        best = std::min(best, seconds(t));
+    }
+    return best;
+}
+
+// Cells and footers by field: the grids name their columns after their view.
+QString nameOf(DataGrid *g, const QString &field)
+{
+    for (const GridColumn &c : g->columns())
+        if (c.field == field)
+            return c.name;
+    return field;
+}
+QString cell(DataGrid *g, int row, const QString &field) { return g->cellText(row, nameOf(g, field)); }
+QString footer(DataGrid *g, const QString &field) { return g->footerText(nameOf(g, field)); }
+
+void report(const char *what, double ours, double theirs)
+{
+    std::printf("%-34s ours %7.3f s   sqlite3 %7.3f s   ratio %5.2f%s\n", what, ours, theirs, ours / theirs,
+                ours > 1.0 ? "   (over 1 s)" : "");
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int n = argc > 1 ? atoi(argv[1]) : 100000;
+    QTemporaryDir dir;
+    AppPaths::setAppDir(dir.path());
+    const QString file = AppPaths::dataFile();
+    const int set = FillLetters(file, n);
+    int messages = 0;
+    Messages::setHandler([&](const MessageRecord &) {
+        ++messages;
+        return MsgAnswer::Yes;
+    });
+    DataFrmCon = new TDataFrmCon;
+    DataFrmCon->DataPath = file;
+    DataFrmCon->ADOConData();
+    LoadPurview(QStringLiteral("P2=1\r\nP3=1"));
+    RefItemID = set;
+    RefItemYear = 2009;
+    RefItemName = QStringLiteral("浙江某某建设集团有限公司");
+    const QString id = QString::number(set);
+    std::printf("letters in the set: %d\n", n);
+
+    // Opening the register until its grid and footer are ready (best of three).
+    TFrmReferral *reg = nullptr;
+    QString count, sum;
+    double open = 1e9;
+    QElapsedTimer t;
+    for (int i = 0; i < 3; ++i) {
+        delete reg;
+        t.restart();
+        reg = new TFrmReferral;
+        FrmReferral = reg;
+        reg->show();
+        count = footer(reg->cxGridRefItem, QStringLiteral("RefNumber"));
+        sum = footer(reg->cxGridRefItem, QStringLiteral("CountCost"));
+        QApplication::processEvents();
+        open = std::min(open, seconds(t));
+    }
+    report("open register (grid + footer)", open,
+           shell(file, QStringLiteral("Select * From R_RefList Where ItemID=") + id));
+    std::printf("  footer: %s  %s\n", qPrintable(count), qPrintable(sum));
+
+    // Searches in the search window.
+    auto *find = new TFrmFind;
+    find->show();
+    QApplication::processEvents(); // first paint of the empty window is not part of a search
+    find->ComBoxZD->setCurrentText(QStringLiteral("工程名称"));
+    find->TxtFindtext->setText(QStringLiteral("第4321号"));
+    report("keyword search (1 row)", ours([&] { find->BtnOK->click(); }),
+           shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName like '%第4321号%'").arg(id)));
+    find->TxtFindtext->setText(QStringLiteral("道路"));
+    const double all = ours([&] { find->BtnOK->click(); });
+    report(qPrintable(QStringLiteral("keyword search (%1 rows)").arg(find->cxGridFind->rowCount())), all,
+           shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName like '%道路%'").arg(id)));
+    find->ChBDate->click();
+    find->DatePStart->setDate(QDate(2009, 5, 1));
+    find->DatePEnd->setDate(QDate(2009, 5, 31));
+    const double dates = ours([&] { find->BtnOK->click(); });
+    report(qPrintable(QStringLiteral("date search (%1 rows)").arg(find->cxGridFind->rowCount())), dates,
+           shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and DateStart>='2009-05-01'"
+                                      " and DateStart<='2009-05-31'").arg(id)));
+    delete find;
+
+    // Adding a letter: the editor proposes the next number, then saves into the register.
+    t.restart();
+    auto *editor = new TFrmAddEditRef;
+    editor->setProperty("Tag", 1);
+    editor->show();
+    QApplication::processEvents();
+    const double openEditor = seconds(t);
+    report("open editor (next number)", openEditor,
+           shell(file, QStringLiteral("Select ItemID,RefNumber from R_RefList where ItemID=%1 Order by RefNumber").arg(id)));
+    QApplication::processEvents();
+    editor->TxtName->setText(QStringLiteral("新的工程"));
+    editor->TxtUnit->setText(QStringLiteral("新的建设单位"));
+    const int before = reg->cxGridRefItem->rowCount();
+    t.restart();
+    editor->BtnOK->click();
+    QApplication::processEvents();
+    const double save = seconds(t);
+    const bool shown = reg->cxGridRefItem->rowCount() == before + 1
+        && cell(reg->cxGridRefItem, before, QStringLiteral("ProjectName")) == QStringLiteral("新的工程");
+    report("save letter until the grid shows it", save,
+           shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName='新的工程x';"
+                                      "INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, BuildUnits, DateStart,"
+                                      " DateEnd) VALUES (%1, 9999999, '新的工程x', '新的建设单位', '2009-05-10',"
+                                      " '2009-06-09')").arg(id), 1));
+    std::printf("  new letter %s in the grid: %s; messages shown: %d\n",
+                qPrintable(cell(reg->cxGridRefItem, before, QStringLiteral("RefNumber"))), shown ? "yes" : "NO",
+                messages);
+    delete editor;
+    delete reg;
+    delete DataFrmCon;
+    return 0;
+}

@@ -1,0 +1,500 @@
+#include "AddEditRef.h"
+#include "ADOClass.h"
+#include "Clock.h"
+#include "CustomDialogs.h"
+#include "ErrorHandler.h"
+#include "LetterRules.h"
+#include "LetterUi.h"
+#include "Messages.h"
+#include "PubModule.h"
+#include "Referral.h"
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <limits>
+
+TFrmAddEditRef *FrmAddEditRef = nullptr;
+
+namespace {
+QLineEdit *edit(const char *name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+QComboBox *combo(const char *name, const QStringList &items, QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->addItems(items);
+    c->setCurrentIndex(-1);
+    c->setEditText(QString());
+    return c;
+}
+
+QDateEdit *datePicker(const char *name, QWidget *parent)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(QLatin1String(name));
+    d->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
+    d->setCalendarPopup(true);
+    return d;
+}
+
+// "元" after a money field.
+QWidget *withYuan(QLineEdit *field)
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(field, 1);
+    row->addWidget(new QLabel(QStringLiteral("元")));
+    return box;
+}
+} // namespace
+
+TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TADOClass)
+{
+    setObjectName(QStringLiteral("FrmAddEditRef"));
+    setFont(QFont(QStringLiteral("宋体"), 9));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    resize(660, 464);
+
+    TxtNumber = edit("TxtNumber", this);
+    TxtNumber->setEnabled(false);
+    LetterUi::setInfoBackground(TxtNumber);
+    TxtUnit = edit("TxtUnit", this);
+    TxtName = edit("TxtName", this);
+    TxtMan = edit("TxtMan", this);
+    CBXManCount = combo("CBXManCount", {QStringLiteral("壹"), QStringLiteral("贰"), QStringLiteral("叁"),
+                                        QStringLiteral("肆"), QStringLiteral("伍"), QStringLiteral("陆")},
+                        this);
+    CBXManCount->setCurrentIndex(1);
+    TxtManTel = edit("TxtManTel", this);
+    CBXAuditing = combo("CBXAuditing", {}, this);
+    ComBoxStatus = combo("ComBoxStatus", {QStringLiteral("开具"), QStringLiteral("预留")}, this);
+    DateRefStart = datePicker("DateRefStart", this);
+    DateRefEnd = datePicker("DateRefEnd", this);
+    DateRefEnd->setEnabled(false);
+    LetterUi::setInfoBackground(DateRefEnd);
+    CBXType = combo("CBXType",
+                    {QStringLiteral("土建"), QStringLiteral("装饰"), QStringLiteral("安装"), QStringLiteral("市政"),
+                     QStringLiteral("园林"), QStringLiteral("修缮"), QStringLiteral("公路"), QStringLiteral("水利"),
+                     QStringLiteral("通信"), QStringLiteral("电力"), QStringLiteral("疏浚")},
+                    this);
+    CBXType->setEditText(QStringLiteral("土建"));
+    CBXXMJL = combo("CBXXMJL", {}, this);
+    CBXAffiche = combo("CBXAffiche", {QStringLiteral("有"), QStringLiteral("无")}, this);
+    TxtSupply = edit("TxtSupply", this);
+    TxtAppUnit = edit("TxtAppUnit", this);
+    CBXTransactor = combo("CBXTransactor", {}, this);
+    TxtTraTel = edit("TxtTraTel", this);
+    TxtSignUpAddres = edit("TxtSignUpAddres", this);
+    TxtSignUpCost = edit("TxtSignUpCost", this);
+    TxtElseCost = edit("TxtElseCost", this);
+    TxtCountCost = edit("TxtCountCost", this);
+    TxtCountCost->setEnabled(false);
+    LetterUi::setInfoBackground(TxtCountCost);
+    TxtAtrPerson = edit("TxtAtrPerson", this);
+    TxtCardCode = edit("TxtCardCode", this);
+    RefMemo = new QPlainTextEdit(this);
+    RefMemo->setObjectName(QStringLiteral("RefMemo"));
+    RefMemo->setAccessibleName(QStringLiteral("备注"));
+    cxSpinDateDay = new QSpinBox(this);
+    cxSpinDateDay->setObjectName(QStringLiteral("cxSpinDateDay"));
+    cxSpinDateDay->setRange(0, 99999);
+    cxSpinDateDay->setValue(30);
+    LblCreateNum = new QLabel(QStringLiteral("初始编号格式如：2009001"), this);
+    LblCreateNum->setObjectName(QStringLiteral("LblCreateNum"));
+    LblCreateNum->setStyleSheet(QStringLiteral("color: red;"));
+    LblCreateNum->setVisible(false);
+    BtnOK = new QPushButton(QStringLiteral("确定"), this);
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnOK->setToolTip(QStringLiteral("1：点击此处将保存当前介绍信资料。"));
+    BtnOK->setAutoDefault(false);
+    BtnCancel = new QPushButton(QStringLiteral("关闭"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    BtnCancel->setAutoDefault(false);
+
+    const QList<QPair<QWidget *, const char16_t *>> hints = {
+        {TxtNumber, u"说明：介绍信编号只有在帐套第一张介绍信输入时需要\r    录入初始编号，如：2009001,以后软件将自动累加编号"},
+        {TxtName, u"说明:请在此处输入介绍信所开的工程名称"},
+        {TxtUnit, u"说明:请在此处输入介绍信所开的建设单位"},
+        {TxtMan, u"说明:请输入\"兹介绍人\"的姓名。"},
+        {TxtManTel, u"说明：请输入兹介绍人的联系电话"},
+        {DateRefStart, u"说明：修改有效期天数，软件将自动计算作废日期"},
+        {DateRefEnd, u"说明：修改有效期天数，软件将自动计算作废日期"},
+        {cxSpinDateDay, u"说明：修改有效期天数，软件将自动计算作废日期"},
+        {CBXAuditing, u"说明：请输入当前介绍信本公司审批人。"},
+        {CBXType, u"说明：请选择当前介绍信工程的类型。"},
+        {CBXXMJL, u"说明：请输入当前介绍信工程的项目经理。"},
+        {CBXAffiche, u"说明：请输入当前介绍信工程有无招标公告。"},
+        {ComBoxStatus, u"说明：请输入当前介绍信是开具还是预留。"},
+        {TxtSupply, u"说明：请输入当前介绍信招标代理公司名称。"},
+        {TxtAppUnit, u"说明：请输入当前介绍信申请单位名称。"},
+        {CBXTransactor, u"说明：请输入当前介绍信业务主办人姓名。"},
+        {TxtTraTel, u"说明：请输入当前介绍信业务主办人电话。"},
+        {TxtSignUpAddres, u"说明：请输入当前介绍信息报名地址。"},
+        {TxtSignUpCost, u"说明：请输入当前介绍信应收的报名费用。"},
+        {TxtElseCost, u"说明：请输入当前介绍信应收的其他费用。"},
+        {TxtAtrPerson, u"说明：请输入当前介绍信法人委托人的姓名。"},
+        {TxtCardCode, u"说明：请输入当前介绍信法人委托人的身份证号码。"},
+        {RefMemo, u"提示：请在此处写下当前介绍信的一些信息。"},
+    };
+    for (const auto &h : hints)
+        h.first->setToolTip(QString::fromUtf16(h.second));
+
+    // Basic information, top left.
+    auto *basic = new QGroupBox(QStringLiteral("基本信息"), this);
+    auto *g1 = new QGridLayout(basic);
+    g1->setVerticalSpacing(4);
+    LetterUi::addField(g1, 0, 0, QStringLiteral("介绍信号："), TxtNumber);
+    g1->addWidget(LblCreateNum, 0, 2, 1, 2);
+    LetterUi::addField(g1, 1, 0, QStringLiteral("工程名称："), TxtName, 3);
+    LetterUi::addField(g1, 2, 0, QStringLiteral("建设单位："), TxtUnit, 3);
+    LetterUi::addField(g1, 3, 0, QStringLiteral("兹介绍人："), TxtMan);
+    LetterUi::addField(g1, 3, 2, QStringLiteral("兹介绍人数："), CBXManCount);
+    LetterUi::addField(g1, 4, 0, QStringLiteral("介绍人联系方式："), TxtManTel, 3);
+    LetterUi::addField(g1, 5, 0, QStringLiteral("开具日期："), DateRefStart);
+    LetterUi::addField(g1, 5, 2, QStringLiteral("有效期(天)："), cxSpinDateDay);
+    LetterUi::addField(g1, 6, 0, QStringLiteral("作废日期："), DateRefEnd);
+    LetterUi::addField(g1, 6, 2, QStringLiteral("审 批 人 ："), CBXAuditing);
+    g1->setColumnStretch(1, 3);
+    g1->setColumnStretch(3, 2);
+
+    // Project information, top right.
+    auto *project = new QGroupBox(QStringLiteral("工程信息"), this);
+    auto *g2 = new QGridLayout(project);
+    g2->setVerticalSpacing(4);
+    LetterUi::addField(g2, 0, 0, QStringLiteral("工程类型："), CBXType);
+    LetterUi::addField(g2, 0, 2, QStringLiteral("项目经理："), CBXXMJL);
+    LetterUi::addField(g2, 1, 0, QStringLiteral("招标公告："), CBXAffiche);
+    LetterUi::addField(g2, 1, 2, QStringLiteral("状    态："), ComBoxStatus);
+    LetterUi::addField(g2, 2, 0, QStringLiteral("招标代理："), TxtSupply, 3);
+    LetterUi::addField(g2, 3, 0, QStringLiteral("申请单位："), TxtAppUnit, 3);
+    LetterUi::addField(g2, 4, 0, QStringLiteral("业务主办人："), CBXTransactor);
+    LetterUi::addField(g2, 4, 2, QStringLiteral("电话："), TxtTraTel);
+    LetterUi::addField(g2, 5, 0, QStringLiteral("报名地址："), TxtSignUpAddres, 3);
+    g2->setRowStretch(6, 1);
+    g2->setColumnStretch(1, 1);
+    g2->setColumnStretch(3, 1);
+
+    auto *fees = new QGroupBox(QStringLiteral("收费信息"), this);
+    auto *g3 = new QGridLayout(fees);
+    LetterUi::addField(g3, 0, 0, QStringLiteral("报名费用："), withYuan(TxtSignUpCost));
+    TxtSignUpCost->setAccessibleName(QStringLiteral("报名费用"));
+    LetterUi::addField(g3, 1, 0, QStringLiteral("其它费用："), withYuan(TxtElseCost));
+    TxtElseCost->setAccessibleName(QStringLiteral("其它费用"));
+    LetterUi::addField(g3, 2, 0, QStringLiteral("金额合计："), withYuan(TxtCountCost));
+    TxtCountCost->setAccessibleName(QStringLiteral("金额合计"));
+    g3->setRowStretch(3, 1);
+
+    auto *attorney = new QGroupBox(QStringLiteral("法人委托"), this);
+    auto *g4 = new QGridLayout(attorney);
+    LetterUi::addField(g4, 0, 0, QStringLiteral("委托人："), TxtAtrPerson);
+    LetterUi::addField(g4, 1, 0, QStringLiteral("身份证："), TxtCardCode);
+    g4->setRowStretch(2, 1);
+
+    auto *memo = new QGroupBox(QStringLiteral("备注"), this);
+    auto *g5 = new QVBoxLayout(memo);
+    g5->addWidget(RefMemo);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(basic, 1);
+    top->addWidget(project, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(fees, 5);
+    bottom->addWidget(attorney, 6);
+    bottom->addWidget(memo, 5);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BtnOK);
+    buttons->addWidget(BtnCancel);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(8, 6, 8, 8);
+    body->addLayout(top);
+    body->addLayout(bottom, 1);
+    body->addLayout(buttons);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(LetterUi::headerStrip(QStringLiteral("此处可以新增、编辑介绍信资料。"),
+                                           QStringLiteral(":/images/ref-letter.svg"), 52, this));
+    outer->addLayout(body, 1);
+
+    // Creation: the staff lists from their tables.
+    FillComboFromTable(CBXAuditing, QStringLiteral("E_Auditing"), QStringLiteral("Name"));
+    FillComboFromTable(CBXXMJL, QStringLiteral("E_XMJL"), QStringLiteral("Name"));
+    FillComboFromTable(CBXTransactor, QStringLiteral("E_Transactor"), QStringLiteral("Name"));
+
+    TxtSignUpCost->installEventFilter(this);
+    TxtElseCost->installEventFilter(this);
+    // Text put in through the context menu counts too, so the total never disagrees with
+    // the fees it is saved with.
+    onSignal(TxtSignUpCost, &QLineEdit::textEdited, this, [this] { TxtSignUpCostKeyUp(); });
+    onSignal(TxtElseCost, &QLineEdit::textEdited, this, [this] { TxtSignUpCostKeyUp(); });
+    onSignal(cxSpinDateDay, &QSpinBox::valueChanged, this, [this] { cxSpinDateDayPropertiesChange(); });
+    onSignal(DateRefStart, &QDateEdit::dateChanged, this, [this] { cxSpinDateDayPropertiesChange(); });
+    onSignal(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
+    onSignal(BtnCancel, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+TFrmAddEditRef::~TFrmAddEditRef()
+{
+    delete ADOQry;
+    if (FrmAddEditRef == this)
+        FrmAddEditRef = nullptr;
+}
+
+int TFrmAddEditRef::mode() const { return property("Tag").toInt(); }
+
+void TFrmAddEditRef::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    ErrorHandler::guarded([this] { FormShow(); });
+}
+
+QString TFrmAddEditRef::GetNextNumber(const QString &table, const QString &keyColumn,
+                                      const QString &numberColumn, const QString &keyValue,
+                                      QString *unreadable)
+{
+    // Table and column names come from the caller's code, never from input.
+    TADOClass qry;
+    qry.SetSQL(QStringLiteral("Select ") + keyColumn + QLatin1Char(',') + numberColumn
+                   + QStringLiteral(" from ") + table + QStringLiteral(" where ") + keyColumn
+                   + QStringLiteral("=? Order by ") + numberColumn,
+               {keyValue});
+    qry.Execute(qry.GetSQL(), QStringLiteral("Search"));
+    if (!qry.Query->Active() || qry.Query->IsEmpty())
+        return {};
+    qry.Query->Last();
+    const QString last = qry.Query->AsString(numberColumn);
+    if (!LetterRules::IsWholeNumber(last) || last.toLongLong() == std::numeric_limits<qint64>::max()) {
+        if (unreadable)
+            *unreadable = last;
+        return {};
+    }
+    return QString::number(last.toLongLong() + 1);
+}
+
+void TFrmAddEditRef::FormShow()
+{
+    if (mode() == 1) {
+        setWindowTitle(QStringLiteral("新增介绍信"));
+        QString unreadable;
+        const QString number = GetNextNumber(QStringLiteral("R_RefList"), QStringLiteral("ItemID"),
+                                             QStringLiteral("RefNumber"), QString::number(RefItemID),
+                                             &unreadable);
+        DateRefStart->setDate(Clock::today());
+        cxSpinDateDayPropertiesChange();
+        if (!number.isEmpty()) {
+            TxtNumber->setText(number);
+            TxtNumber->setEnabled(false);
+        } else {
+            if (!unreadable.isNull())
+                Messages::info(QStringLiteral("本帐套最大的介绍信编号“") + unreadable
+                               + QStringLiteral("”不是整数，软件不能自动累加编号，请手工输入本张介绍信的编号。"));
+            LblCreateNum->setVisible(true);
+            TxtNumber->setEnabled(true);
+        }
+        return;
+    }
+    setWindowTitle(QStringLiteral("修改介绍信"));
+    if (!FrmReferral)
+        throw UserError(QStringLiteral("介绍信管理窗口没有打开。"));
+    Dataset *q = FrmReferral->RefList();
+    TxtNumber->setText(q->AsString(QStringLiteral("RefNumber")));
+    TxtNumber->setEnabled(false);
+    TxtUnit->setText(q->AsString(QStringLiteral("BuildUnits")));
+    TxtName->setText(q->AsString(QStringLiteral("ProjectName")));
+    TxtMan->setText(q->AsString(QStringLiteral("Introducer")));
+    CBXManCount->setEditText(q->AsString(QStringLiteral("IntUserCount")));
+    TxtManTel->setText(q->AsString(QStringLiteral("IntContact")));
+    CBXAuditing->setEditText(q->AsString(QStringLiteral("Auditing")));
+    ComBoxStatus->setEditText(q->AsString(QStringLiteral("Status")));
+    CBXType->setEditText(q->AsString(QStringLiteral("BuildType")));
+    CBXXMJL->setEditText(q->AsString(QStringLiteral("XMJL")));
+    CBXAffiche->setEditText(q->AsString(QStringLiteral("Affiche")));
+    TxtSupply->setText(q->AsString(QStringLiteral("Supply")));
+    TxtAppUnit->setText(q->AsString(QStringLiteral("AppUnit")));
+    CBXTransactor->setEditText(q->AsString(QStringLiteral("Transactor")));
+    TxtTraTel->setText(q->AsString(QStringLiteral("TraTel")));
+    TxtSignUpAddres->setText(q->AsString(QStringLiteral("SignUpAddres")));
+    TxtSignUpCost->setText(q->AsString(QStringLiteral("SignUpCost")));
+    TxtElseCost->setText(q->AsString(QStringLiteral("ElseCost")));
+    TxtCountCost->setText(q->AsString(QStringLiteral("CountCost")));
+    TxtAtrPerson->setText(q->AsString(QStringLiteral("ArtPerson")));
+    TxtCardCode->setText(q->AsString(QStringLiteral("ArtCardCode")));
+    RefMemo->setPlainText(q->AsString(QStringLiteral("Memo")));
+    const QDate start = QDate::fromString(q->AsString(QStringLiteral("DateStart")), Qt::ISODate);
+    const QDate end = QDate::fromString(q->AsString(QStringLiteral("DateEnd")), Qt::ISODate);
+    // The pickers and the spin follow each other; set them without the link firing.
+    const QSignalBlocker b1(DateRefStart), b2(cxSpinDateDay);
+    if (start.isValid())
+        DateRefStart->setDate(start);
+    if (end.isValid())
+        DateRefEnd->setDate(end);
+    if (start.isValid() && end.isValid())
+        cxSpinDateDay->setValue(int(std::clamp<qint64>(start.daysTo(end), cxSpinDateDay->minimum(),
+                                                       cxSpinDateDay->maximum())));
+}
+
+void TFrmAddEditRef::cxSpinDateDayPropertiesChange()
+{
+    DateRefEnd->setDate(DateRefStart->date().addDays(cxSpinDateDay->value()));
+}
+
+bool TFrmAddEditRef::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == TxtSignUpCost || watched == TxtElseCost) {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->matches(QKeySequence::Paste))
+                return true;
+            const QString text = key->text();
+            if (text.isEmpty())
+                return false; // cursor keys and the like
+            switch (key->key()) {
+            case Qt::Key_Backspace:
+            case Qt::Key_Delete:
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Escape:
+                return false;
+            default:
+                break;
+            }
+            const QChar c = text.at(0);
+            const bool allowed = text.size() == 1 && ((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                                                      || c == QLatin1Char('.'));
+            return !allowed;
+        }
+        if (event->type() == QEvent::KeyRelease) {
+            ErrorHandler::guarded([this] { TxtSignUpCostKeyUp(); });
+            return false;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrmAddEditRef::TxtSignUpCostKeyUp()
+{
+    TxtCountCost->setText(LetterRules::FeeTotal(TxtSignUpCost->text(), TxtElseCost->text()));
+}
+
+bool TFrmAddEditRef::checkBeforeSave()
+{
+    const QString name = TxtName->text();
+    const QString unit = TxtUnit->text();
+    if (name.trimmed().isEmpty() || unit.trimmed().isEmpty() || name == unit) {
+        Messages::info(QStringLiteral("错误：\r1：建设单位和工程名称不能为空。\r2：建设单位和工程名称不能相同。"));
+        return false;
+    }
+    // Numbering counts on whole numbers: a first number typed by hand must be one.
+    if (mode() == 1 && TxtNumber->isEnabled() && !LetterRules::IsWholeNumber(TxtNumber->text())) {
+        Messages::info(QStringLiteral("错误：介绍信编号必须是整数，如：2009001，请重新输入。"));
+        return false;
+    }
+    QVariant fee;
+    if (!LetterRules::ParseFee(TxtSignUpCost->text(), &fee)) {
+        Messages::info(QStringLiteral("错误：报名费用“") + TxtSignUpCost->text()
+                       + QStringLiteral("”不是有效的金额，请重新输入。"));
+        return false;
+    }
+    if (!LetterRules::ParseFee(TxtElseCost->text(), &fee)) {
+        Messages::info(QStringLiteral("错误：其它费用“") + TxtElseCost->text()
+                       + QStringLiteral("”不是有效的金额，请重新输入。"));
+        return false;
+    }
+    if (mode() != 1)
+        return true;
+    ADOQry->SetSQL(QStringLiteral("Select * From R_RefList where ItemID=? and ProjectName=?"),
+                   {RefItemID, name});
+    ADOQry->Execute(ADOQry->GetSQL(), QStringLiteral("Search"));
+    if (ADOQry->Query->Active() && !ADOQry->Query->IsEmpty()) {
+        ADOQry->Query->First();
+        const QString text = QStringLiteral("工程名称：") + name + QStringLiteral("\r\r此介绍信于：")
+            + ADOQry->Query->AsString(QStringLiteral("DateStart")) + QStringLiteral(" 兹介绍人：")
+            + ADOQry->Query->AsString(QStringLiteral("Introducer"))
+            + QStringLiteral("\n\n已经开具？您真的想开具一张重复的介绍信吗？");
+        if (Messages::show(text, QStringLiteral("提示：您所开具的介绍信重复"), MsgIcon::Information,
+                           MsgButtons::YesNo)
+            != MsgAnswer::Yes)
+            return false;
+    }
+    return true;
+}
+
+void TFrmAddEditRef::store(bool adding)
+{
+    if (!FrmReferral)
+        throw UserError(QStringLiteral("介绍信管理窗口没有打开。"));
+    Dataset *q = FrmReferral->RefList();
+    QVariant signUp, other, total;
+    LetterRules::ParseFee(TxtSignUpCost->text(), &signUp);
+    LetterRules::ParseFee(TxtElseCost->text(), &other);
+    LetterRules::ParseFee(TxtCountCost->text(), &total);
+    if (adding) {
+        q->Append();
+        q->SetField(QStringLiteral("ItemID"), RefItemID);
+        q->SetField(QStringLiteral("RefNumber"), TxtNumber->text().toLongLong());
+    } else {
+        q->Edit();
+    }
+    try {
+        q->SetField(QStringLiteral("BuildUnits"), TxtUnit->text());
+        q->SetField(QStringLiteral("ProjectName"), TxtName->text());
+        q->SetField(QStringLiteral("Introducer"), TxtMan->text());
+        q->SetField(QStringLiteral("IntUserCount"), CBXManCount->currentText());
+        q->SetField(QStringLiteral("IntContact"), TxtManTel->text());
+        q->SetField(QStringLiteral("Auditing"), CBXAuditing->currentText());
+        q->SetField(QStringLiteral("Status"), ComBoxStatus->currentText());
+        q->SetField(QStringLiteral("DateStart"), DateRefStart->date());
+        q->SetField(QStringLiteral("DateEnd"), DateRefEnd->date());
+        q->SetField(QStringLiteral("BuildType"), CBXType->currentText());
+        q->SetField(QStringLiteral("XMJL"), CBXXMJL->currentText());
+        q->SetField(QStringLiteral("Affiche"), CBXAffiche->currentText());
+        q->SetField(QStringLiteral("Supply"), TxtSupply->text());
+        q->SetField(QStringLiteral("AppUnit"), TxtAppUnit->text());
+        q->SetField(QStringLiteral("Transactor"), CBXTransactor->currentText());
+        q->SetField(QStringLiteral("TraTel"), TxtTraTel->text());
+        q->SetField(QStringLiteral("SignUpAddres"), TxtSignUpAddres->text());
+        q->SetField(QStringLiteral("SignUpCost"), signUp);
+        q->SetField(QStringLiteral("ElseCost"), other);
+        q->SetField(QStringLiteral("CountCost"), total);
+        q->SetField(QStringLiteral("ArtPerson"), TxtAtrPerson->text());
+        q->SetField(QStringLiteral("ArtCardCode"), TxtCardCode->text());
+        q->SetField(QStringLiteral("Memo"), RefMemo->toPlainText());
+        q->Post();
+    } catch (...) {
+        q->Cancel(); // a refused row leaves the list as it was
+        throw;
+    }
+}
+
+void TFrmAddEditRef::BtnOKClick()
+{
+    if (!checkBeforeSave())
+        return;
+    store(mode() == 1);
+    accept();
+}

@@ -1,0 +1,35 @@
+#pragma once
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class TADOClass;
+
+// The set editor: a new letter account set with its company details (Tag 1), or the
+// list's current set changed (Tag 2).
+class TFrmAddRefItem : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmAddRefItem(QWidget *parent = nullptr);
+    ~TFrmAddRefItem() override;
+
+    QSpinBox *cxSpinYear;
+    QLineEdit *TxtCorpName, *TxtTel, *TxtFax, *TxtCorpAddres, *TxtLicenceName, *TxtRefID;
+    QPushButton *BtnTy, *BtnOK, *BtnCancel;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+    void BtnOKClick();
+    void BtnTyClick();
+    int mode() const;
+
+    TADOClass *ADOCorp;
+    bool m_shown = false;
+};
+
+extern TFrmAddRefItem *FrmAddRefItem;

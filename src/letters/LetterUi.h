@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+
+class QGridLayout;
+class QLabel;
+class QWidget;
+
+// Small building blocks shared by the letter windows.
+namespace LetterUi {
+// A label with text placed at (row, col) and the field beside it; the field's accessible
+// name is the label text without its colon and blanks.
+QLabel *addField(QGridLayout *grid, int row, int col, const QString &label, QWidget *field,
+                 int span = 1);
+// The accessible name a label text gives its field.
+QString accessibleNameOf(const QString &label);
+// A white strip with an icon and a line of explanation across the top of a dialog.
+QWidget *headerStrip(const QString &text, const QString &icon, int height, QWidget *parent);
+// The background of fields that only show a value.
+void setInfoBackground(QWidget *field);
+} // namespace LetterUi

@@ -1,0 +1,324 @@
+#include "Referral.h"
+#include "ADOClass.h"
+#include "DataGrid.h"
+#include "ErrorHandler.h"
+#include "FrmClass.h"
+#include "Messages.h"
+#include "PubModule.h"
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+TFrmReferral *FrmReferral = nullptr;
+
+namespace {
+QAction *action(QObject *parent, const char *name, const QString &text, const QString &icon = {})
+{
+    auto *a = new QAction(text, parent);
+    a->setObjectName(QLatin1String(name));
+    QString hint = text;
+    a->setToolTip(hint.remove(QLatin1Char('&')));
+    a->setStatusTip(a->toolTip());
+    if (!icon.isEmpty())
+        a->setIcon(QIcon(icon));
+    return a;
+}
+
+// The register's columns and the search results' share captions, widths and footers.
+GridColumn col(const QString &view, const char *field, const char16_t *caption, int width,
+               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    GridColumn c;
+    c.name = view + QStringLiteral("Col") + QLatin1String(field);
+    c.field = QLatin1String(field);
+    c.caption = QString::fromUtf16(caption);
+    c.width = width;
+    c.align = align;
+    return c;
+}
+} // namespace
+
+QList<GridColumn> LetterColumns(const QString &view, bool withStatus)
+{
+    auto col = [&view](const char *field, const char16_t *caption, int width,
+                       Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+        return ::col(view, field, caption, width, align);
+    };
+    const Qt::Alignment centre = Qt::AlignCenter;
+    QList<GridColumn> cols;
+    GridColumn number = col("RefNumber", u"介绍信编号", 70, centre);
+    number.footer = GridColumn::Count;
+    number.footerFormat = QStringLiteral("共：####条");
+    cols << number << col("ProjectName", u"工程名称", 150) << col("BuildUnits", u"建设单位", 150)
+         << col("Introducer", u"兹介绍人", 60, centre) << col("IntUserCount", u"人数", 40, centre)
+         << col("IntContact", u"联系方式", 80);
+    if (withStatus)
+        cols << col("ArtPerson", u"委托人", 60) << col("Transactor", u"业务主办人", 70)
+             << col("Status", u"状态", 50);
+    // Dates are written yyyy-MM-dd, which needs a little more room than 65 pixels.
+    cols << col("DateStart", u"开具日期", 75) << col("DateEnd", u"作废日期", 75)
+         << col("Auditing", u"审批人", 60) << col("XMJL", u"项目经理", 60) << col("BuildType", u"工程类型", 60)
+         << col("Affiche", u"招标公告", 70) << col("Supply", u"招标代理", 100)
+         << col("AppUnit", u"申请单位", 100);
+    if (!withStatus)
+        cols << col("Transactor", u"业务主办人", 70);
+    cols << col("TraTel", u"业务主办人电话", 90) << col("SignUpAddres", u"报名地址", 100);
+    for (auto [field, caption] : {std::pair{"SignUpCost", u"报名费用"}, std::pair{"ElseCost", u"其它费用"},
+                                  std::pair{"CountCost", u"金额合计"}}) {
+        GridColumn money = col(field, caption, 70);
+        money.footer = GridColumn::Sum;
+        money.footerFormat = QStringLiteral("####.##元");
+        cols << money;
+    }
+    if (!withStatus)
+        cols << col("ArtPerson", u"委托人", 60);
+    cols << col("ArtCardCode", u"委托人身份证", 100) << col("Memo", u"备注", 150);
+    GridColumn blank = col("BlankOut", u"作废", 30);
+    blank.visible = false;
+    cols << blank;
+    return cols;
+}
+
+TFrmReferral::TFrmReferral(QWidget *parent) : QDialog(parent), ADORef(new TADOClass)
+{
+    setObjectName(QStringLiteral("FrmReferral"));
+    setWindowTitle(QStringLiteral("介绍信管理"));
+    setFont(QFont(QStringLiteral("宋体"), 9));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+    resize(1000, 640);
+    setWindowState(Qt::WindowMaximized);
+
+    dxBarPreview = action(this, "dxBarPreview", QStringLiteral("预览"), QStringLiteral(":/images/ref-preview.svg"));
+    dxBarPrint = action(this, "dxBarPrint", QStringLiteral("打印"), QStringLiteral(":/images/ref-print.svg"));
+    dxBarAddRef = action(this, "dxBarAddRef", QStringLiteral("新增"), QStringLiteral(":/images/ref-add.svg"));
+    dxBarModifiyRef = action(this, "dxBarModifiyRef", QStringLiteral("修改"), QStringLiteral(":/images/ref-modify.svg"));
+    dxBarDelRef = action(this, "dxBarDelRef", QStringLiteral("删除"), QStringLiteral(":/images/ref-delete.svg"));
+    dxBarFind = action(this, "dxBarFind", QStringLiteral("查找"), QStringLiteral(":/images/ref-find.svg"));
+    dxBarClose = action(this, "dxBarClose", QStringLiteral("退出"), QStringLiteral(":/images/ref-exit.svg"));
+
+    dxBarManager = new QToolBar(this);
+    dxBarManager->setObjectName(QStringLiteral("dxBarManager"));
+    dxBarManager->setMovable(false);
+    dxBarManager->setFloatable(false);
+    dxBarManager->setContextMenuPolicy(Qt::PreventContextMenu);
+    dxBarManager->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    dxBarManager->setIconSize(QSize(32, 32));
+    dxBarManager->addAction(dxBarPreview);
+    dxBarManager->addAction(dxBarPrint);
+    dxBarManager->addSeparator();
+    dxBarManager->addAction(dxBarAddRef);
+    dxBarManager->addAction(dxBarModifiyRef);
+    dxBarManager->addAction(dxBarDelRef);
+    dxBarManager->addSeparator();
+    dxBarManager->addAction(dxBarFind);
+    dxBarManager->addSeparator();
+    dxBarManager->addAction(dxBarClose);
+
+    dxBarPopupMenu1 = new QMenu(this);
+    dxBarPopupMenu1->setObjectName(QStringLiteral("dxBarPopupMenu1"));
+    dxBarAddRefPop = action(this, "dxBarAddRefPop", QStringLiteral("新增介绍信(&A)"));
+    dxBarModifiyRefPop = action(this, "dxBarModifiyRefPop", QStringLiteral("修改介绍信(&M)"));
+    dxBarDelRefPop = action(this, "dxBarDelRefPop", QStringLiteral("删除介绍信(&D)"));
+    dxBarBlankout = action(this, "dxBarBlankout", QStringLiteral("作废(&F)"));
+    dxBarUnBlankout = action(this, "dxBarUnBlankout", QStringLiteral("取消作废(&U)"));
+    dxBarFindPop = action(this, "dxBarFindPop", QStringLiteral("查找介绍信(&F)"));
+    dxBarFindPop->setVisible(false);
+    dxBarPrintPop = action(this, "dxBarPrintPop", QStringLiteral("打印介绍信(&P)"));
+    dxBarPopupMenu1->addAction(dxBarAddRefPop);
+    dxBarPopupMenu1->addAction(dxBarModifiyRefPop);
+    dxBarPopupMenu1->addAction(dxBarDelRefPop);
+    dxBarPopupMenu1->addSeparator();
+    dxBarPopupMenu1->addAction(dxBarBlankout);
+    dxBarPopupMenu1->addAction(dxBarUnBlankout);
+    dxBarPopupMenu1->addSeparator();
+    dxBarPopupMenu1->addAction(dxBarFindPop);
+    dxBarPopupMenu1->addAction(dxBarPrintPop);
+
+    PanelItem = new QLabel(this);
+    PanelItem->setObjectName(QStringLiteral("PanelItem"));
+    PanelItem->setFixedHeight(34);
+    PanelItem->setAutoFillBackground(true);
+    QPalette band = PanelItem->palette();
+    band.setColor(QPalette::Window, band.color(QPalette::Dark));
+    band.setColor(QPalette::WindowText, Qt::white);
+    PanelItem->setPalette(band);
+    QFont bandFont(QStringLiteral("宋体"));
+    bandFont.setPixelSize(14);
+    PanelItem->setFont(bandFont);
+    PanelItem->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto *bandIcon = new QLabel(PanelItem);
+    bandIcon->setPixmap(QIcon(QStringLiteral(":/images/ref-letter.svg")).pixmap(32, 32));
+    bandIcon->setGeometry(2, 1, 32, 32);
+
+    cxGridRefItem = new DataGrid(this);
+    cxGridRefItem->setObjectName(QStringLiteral("cxGridRefItem"));
+    cxGridRefItem->setColumns(LetterColumns(QStringLiteral("cxGridTableRefItem"), true));
+    cxGridRefItem->setHeaderAlignment(Qt::AlignCenter);
+    cxGridRefItem->setEmptyText(QStringLiteral("<当前无介绍信>"));
+    cxGridRefItem->setRowHeight(19);
+    cxGridRefItem->setFooterVisible(true);
+    cxGridRefItem->setPopupMenu(dxBarPopupMenu1);
+    cxGridRefItem->setCellHints(true);
+    cxGridRefItem->setDataSet(ADORef->Query);
+    // Voided letters: red and struck out.
+    cxGridRefItem->setContentStyle([this](int row, QFont &font, QColor &text, QColor &) {
+        Dataset *q = ADORef->Query;
+        const int c = q->FieldIndex(QStringLiteral("BlankOut"));
+        if (c < 0 || q->TextAt(row, c) != QLatin1String("1"))
+            return;
+        font = QFont(QStringLiteral("宋体"));
+        font.setPixelSize(12);
+        font.setStrikeOut(true);
+        text = Qt::red;
+    });
+
+    dxStatusBars = new QStatusBar(this);
+    dxStatusBars->setObjectName(QStringLiteral("dxStatusBars"));
+    dxStatusBars->setSizeGripEnabled(false);
+    StatusText = new QLabel(dxStatusBars);
+    StatusText->setObjectName(QStringLiteral("StatusText"));
+    StatusText->setFixedWidth(500);
+    dxStatusBars->addWidget(StatusText);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(dxBarManager);
+    layout->addWidget(PanelItem);
+    layout->addWidget(cxGridRefItem, 1);
+    layout->addWidget(dxStatusBars);
+
+    for (auto [a, fn] : {std::pair{dxBarAddRef, &TFrmReferral::dxBarAddRefClick},
+                         std::pair{dxBarAddRefPop, &TFrmReferral::dxBarAddRefClick},
+                         std::pair{dxBarModifiyRef, &TFrmReferral::dxBarModifiyRefClick},
+                         std::pair{dxBarModifiyRefPop, &TFrmReferral::dxBarModifiyRefClick},
+                         std::pair{dxBarDelRef, &TFrmReferral::dxBarDelRefClick},
+                         std::pair{dxBarDelRefPop, &TFrmReferral::dxBarDelRefClick},
+                         std::pair{dxBarBlankout, &TFrmReferral::dxBarBlankoutClick},
+                         std::pair{dxBarUnBlankout, &TFrmReferral::dxBarUnBlankoutClick},
+                         std::pair{dxBarFind, &TFrmReferral::dxBarFindClick},
+                         std::pair{dxBarFindPop, &TFrmReferral::dxBarFindClick},
+                         std::pair{dxBarPreview, &TFrmReferral::dxBarPrintClick},
+                         std::pair{dxBarPrint, &TFrmReferral::dxBarPrintClick},
+                         std::pair{dxBarPrintPop, &TFrmReferral::dxBarPrintClick},
+                         std::pair{dxBarClose, &TFrmReferral::dxBarCloseClick}})
+        onSignal(a, &QAction::triggered, this, [this, fn] { (this->*fn)(); });
+    connect(cxGridRefItem, &DataGrid::cellClicked, this,
+            [this](int row, const QString &) { ErrorHandler::guarded([=] { cxGridTableRefItemCellClick(row); }); });
+    connect(cxGridRefItem, &DataGrid::cellDoubleClicked, this, [this](int row, const QString &) {
+        ErrorHandler::guarded([=] { cxGridTableRefItemCellDblClick(row); });
+    });
+}
+
+TFrmReferral::~TFrmReferral()
+{
+    // The grid goes before the list it shows.
+    delete cxGridRefItem;
+    delete ADORef;
+    if (FrmReferral == this)
+        FrmReferral = nullptr;
+}
+
+Dataset *TFrmReferral::RefList() const { return ADORef->Query; }
+
+void TFrmReferral::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    ErrorHandler::guarded([this] { FormShow(); });
+}
+
+void TFrmReferral::FormShow()
+{
+    ADORef->SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=?"), {RefItemID});
+    ADORef->Execute(ADORef->GetSQL(), QStringLiteral("Search"));
+    PanelItem->setText(QStringLiteral("         介绍信帐套：") + QString::number(RefItemYear)
+                       + QStringLiteral("年  ") + RefItemName);
+}
+
+void TFrmReferral::cxGridTableRefItemCellClick(int)
+{
+    Dataset *q = RefList();
+    if (q->IsEmpty())
+        return;
+    StatusText->setText(q->AsString(QStringLiteral("RefNumber")) + QStringLiteral("    ")
+                        + q->AsString(QStringLiteral("ProjectName")));
+}
+
+void TFrmReferral::cxGridTableRefItemCellDblClick(int)
+{
+    if (GetPurview(QStringLiteral("P2")) != QLatin1String("1"))
+        return;
+    if (RefList()->IsEmpty())
+        return;
+    FrmClass::ShowAddEditRef(2);
+}
+
+void TFrmReferral::dxBarAddRefClick()
+{
+    if (!CheckPurview(QStringLiteral("P2")))
+        return;
+    FrmClass::ShowAddEditRef(1);
+}
+
+void TFrmReferral::dxBarModifiyRefClick()
+{
+    if (!CheckPurview(QStringLiteral("P2")))
+        return;
+    if (RefList()->IsEmpty())
+        return;
+    FrmClass::ShowAddEditRef(2);
+}
+
+void TFrmReferral::dxBarDelRefClick()
+{
+    if (!CheckPurview(QStringLiteral("P2")))
+        return;
+    if (RefList()->IsEmpty())
+        return;
+    if (!Messages::ask(QStringLiteral("你真的要删除当前介绍信吗?\n\n删除后将不能恢复此条介绍信。")))
+        return;
+    RefList()->Delete();
+}
+
+void TFrmReferral::setBlankOut(int value)
+{
+    if (!CheckPurview(QStringLiteral("P2")))
+        return;
+    Dataset *q = RefList();
+    if (q->IsEmpty())
+        return;
+    cxGridRefItem->setUpdatesEnabled(false);
+    struct Unlock {
+        QWidget *w;
+        ~Unlock() { w->setUpdatesEnabled(true); }
+    } unlock{cxGridRefItem};
+    q->Edit();
+    q->SetField(QStringLiteral("BlankOut"), value);
+    q->Post();
+}
+
+void TFrmReferral::dxBarBlankoutClick() { setBlankOut(1); }
+void TFrmReferral::dxBarUnBlankoutClick() { setBlankOut(0); }
+
+void TFrmReferral::dxBarFindClick()
+{
+    if (!CheckPurview(QStringLiteral("P3")))
+        return;
+    FrmClass::ShowFind();
+}
+
+void TFrmReferral::dxBarPrintClick()
+{
+    if (!CheckPurview(QStringLiteral("P4")))
+        return;
+    // The letter printing window opens here once it exists.
+}
+
+void TFrmReferral::dxBarCloseClick() { close(); }

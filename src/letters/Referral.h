@@ -1,0 +1,67 @@
+#pragma once
+#include <QDialog>
+#include <QList>
+
+struct GridColumn;
+
+class DataGrid;
+class Dataset;
+class QAction;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+class TADOClass;
+
+// The letter register: every letter of the open set, with totals, void marks and the
+// commands on them. Its list of letters is the one the editor, search and printing
+// windows work on, through the global FrmReferral.
+class TFrmReferral : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmReferral(QWidget *parent = nullptr);
+    ~TFrmReferral() override;
+
+    Dataset *RefList() const;
+
+    QToolBar *dxBarManager;
+    QAction *dxBarPreview, *dxBarPrint, *dxBarAddRef, *dxBarModifiyRef, *dxBarDelRef, *dxBarFind,
+        *dxBarClose;
+    QMenu *dxBarPopupMenu1;
+    QAction *dxBarAddRefPop, *dxBarModifiyRefPop, *dxBarDelRefPop, *dxBarBlankout, *dxBarUnBlankout,
+        *dxBarFindPop, *dxBarPrintPop;
+    QLabel *PanelItem;
+    DataGrid *cxGridRefItem;
+    QStatusBar *dxStatusBars;
+    QLabel *StatusText;
+
+    // The commands, each with its permission check; the printing window's 修改 runs
+    // dxBarModifiyRefClick too.
+    void dxBarAddRefClick();
+    void dxBarModifiyRefClick();
+    void dxBarDelRefClick();
+    void dxBarBlankoutClick();
+    void dxBarUnBlankoutClick();
+    void dxBarFindClick();
+    void dxBarPrintClick();
+    void dxBarCloseClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+    void cxGridTableRefItemCellClick(int row);
+    void cxGridTableRefItemCellDblClick(int row);
+    void setBlankOut(int value);
+
+    TADOClass *ADORef;
+    bool m_shown = false;
+};
+
+extern TFrmReferral *FrmReferral;
+
+// The letter columns of the register (with the status column and its order) or of the
+// search results, with their captions, widths and footers; column names are the view
+// name, "Col" and the field.
+QList<GridColumn> LetterColumns(const QString &view, bool withStatus);
