@@ -425,7 +425,7 @@ void TFrmMain::BtnRefItemClick()
 {
     if (!CheckPurview(QStringLiteral("P1")))
         return;
-    // letter account sets (TFrmRefItem)
+    FrmClass::ShowRefItem();
 }
 
 void TFrmMain::BtnRefChartClick()

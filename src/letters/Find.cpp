@@ -100,7 +100,7 @@ TFrmFind::TFrmFind(QWidget *parent) : QDialog(parent), ADOFind(new TADOClass)
     onSignal(BtnCancel, &QPushButton::clicked, this, [this] { reject(); });
     onSignal(ChBDate, &QCheckBox::clicked, this, [this] { ChBDateClick(); });
     connect(cxGridFind, &DataGrid::cellDoubleClicked, this, [this](int row, const QString &) {
-        ErrorHandler::guarded([=] { cxGridTableFindCellDblClick(row); });
+        ErrorHandler::guarded([=, this] { cxGridTableFindCellDblClick(row); });
     });
 }
 

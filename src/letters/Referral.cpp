@@ -208,9 +208,9 @@ TFrmReferral::TFrmReferral(QWidget *parent) : QDialog(parent), ADORef(new TADOCl
                          std::pair{dxBarClose, &TFrmReferral::dxBarCloseClick}})
         onSignal(a, &QAction::triggered, this, [this, fn] { (this->*fn)(); });
     connect(cxGridRefItem, &DataGrid::cellClicked, this,
-            [this](int row, const QString &) { ErrorHandler::guarded([=] { cxGridTableRefItemCellClick(row); }); });
+            [this](int row, const QString &) { ErrorHandler::guarded([=, this] { cxGridTableRefItemCellClick(row); }); });
     connect(cxGridRefItem, &DataGrid::cellDoubleClicked, this, [this](int row, const QString &) {
-        ErrorHandler::guarded([=] { cxGridTableRefItemCellDblClick(row); });
+        ErrorHandler::guarded([=, this] { cxGridTableRefItemCellDblClick(row); });
     });
 }
 
