@@ -18,6 +18,7 @@
 #include "Find.h"
 #include "RefItem.h"
 #include "Referral.h"
+#include "Print.h"
 // End of letters.
 
 namespace {
@@ -51,5 +52,6 @@ void ShowCorpInfo() { launch(FrmCorpInfo); }
 void ShowReferral() { launch(FrmReferral); }
 void ShowAddEditRef(int mode) { launch(FrmAddEditRef, mode); }
 void ShowFind() { launch(FrmFind); }
+void ShowPrint() { launch(FrmPrint); }
 // End of letters.
 } // namespace FrmClass

@@ -25,4 +25,5 @@ void ShowReferral();
 void ShowAddEditRef(int mode);
 void ShowFind();
 // End of letters.
+void ShowPrint(); // TFrmPrint: letter register "预览", "打印"
 } // namespace FrmClass

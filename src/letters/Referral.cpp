@@ -318,7 +318,7 @@ void TFrmReferral::dxBarPrintClick()
 {
     if (!CheckPurview(QStringLiteral("P4")))
         return;
-    // The letter printing window opens here once it exists.
+    FrmClass::ShowPrint();
 }
 
 void TFrmReferral::dxBarCloseClick() { close(); }

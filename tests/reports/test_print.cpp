@@ -1,0 +1,358 @@
+// The letter printing window: letter variables, stepping the register's cursor, the
+// designer's variable list, and shipped letter formats filled from real letters.
+#include "ADOClass.h"
+#include "AddEditRef.h"
+#include "Dataset.h"
+#include "Fixture.h"
+#include "FrmClass.h"
+#include "MessageRecorder.h"
+#include "ModalDriver.h"
+#include "PreviewWindow.h"
+#include "Print.h"
+#include "PubModule.h"
+#include "Referral.h"
+#include "Report.h"
+#include "ReportFormatList.h"
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+// A set with its company row; the operator may print and change letters.
+int makeSet(const Fixture &f)
+{
+    CurOperator = QStringLiteral("张三");
+    LoadPurview(QStringLiteral("P1=1\r\nP2=1\r\nP4=1"));
+    const int id = int(f.insert("R_Item", {{"Year", 2009}, {"YearText", "2009年"}, {"CorpName", "浙江建工集团"}}));
+    f.insert("R_Corp", {{"ItemID", id}, {"CorpName", "浙江建工集团有限公司"}, {"CorpTel", "0571-88886666"},
+                        {"CorpFax", "0571-88887777"}, {"CorpAddress", "杭州市文三路1号"},
+                        {"RefCodeShort", "浙建介NO："}, {"LicenceName", "王五"}});
+    return id;
+}
+
+QVariantMap letter(int set, int number, const QString &project, const QString &transactor, const QString &start)
+{
+    return {{"ItemID", set},          {"RefNumber", number},       {"ProjectName", project},
+            {"BuildUnits", "某市建设局"}, {"Introducer", "张三"},       {"IntUserCount", "贰"},
+            {"IntContact", "13800000000"}, {"Auditing", "李审批"},    {"Status", "开具"},
+            {"DateStart", start},     {"DateEnd", QDate::fromString(start, Qt::ISODate).addDays(15).toString(Qt::ISODate)},
+            {"BuildType", "市政"},     {"XMJL", "王经理"},           {"Affiche", "有"},
+            {"Supply", "某招标代理公司"}, {"AppUnit", "第三分公司"},     {"Transactor", transactor},
+            {"TraTel", "0571-1"},     {"SignUpAddres", "交易中心三楼"}, {"SignUpCost", 1000.5},
+            {"ElseCost", 0.5},        {"CountCost", 1001},          {"ArtPerson", "钱委托"},
+            {"ArtCardCode", "330102198001011234"}, {"Memo", "第一行\r\n第二行"}};
+}
+
+// Opens the register on the set and runs body with a printing window over it.
+void withPrintWindow(ModalDriver &d, int set, const std::function<void(TFrmReferral *, TFrmPrint *)> &body)
+{
+    RefItemID = set;
+    RefItemYear = 2009;
+    RefItemName = QStringLiteral("浙江建工集团");
+    d.then<TFrmReferral>([&d, body](TFrmReferral *reg) {
+        reg->show();
+        d.then<TFrmPrint>([reg, body](TFrmPrint *w) {
+            body(reg, w);
+            return int(QDialog::Rejected);
+        });
+        reg->dxBarPrintClick();
+        return int(QDialog::Rejected);
+    });
+    FrmClass::ShowReferral();
+}
+
+void copyShippedTemplates(const Fixture &f)
+{
+    for (const QString &name : QDir(QStringLiteral(SHIPPED_DIR)).entryList({"*.fr3"}))
+        QFile::copy(QStringLiteral(SHIPPED_DIR "/") + name, f.path("Report/" + name));
+}
+
+QString value(TFrmPrint *w, const QString &name)
+{
+    const auto v = w->frxReportRefGetValue(name);
+    return v ? v->toString() : QStringLiteral("<not ours>");
+}
+} // namespace
+
+class TestPrint : public QObject {
+    Q_OBJECT
+private slots:
+    void letterVariables();
+    void amountAndDateEdgeCases_data();
+    void amountAndDateEdgeCases();
+    void variableCatalogue();
+    void stepsMoveTheRegistersCursor();
+    void modifyRunsTheRegistersCommand();
+    void ledgerListsEveryLetterOfTheSetInOrder();
+    void shippedLetterPrintsToPdf();
+    void previewShowsTheCurrentLetter();
+};
+
+void TestPrint::letterVariables()
+{
+    Fixture f;
+    const int set = makeSet(f);
+    f.insert("R_RefList", letter(set, 2009001, "一号路改造工程", "赵主办", "2009-01-10"));
+    MessageRecorder rec;
+    ModalDriver d;
+    withPrintWindow(d, set, [](TFrmReferral *, TFrmPrint *w) {
+        const QList<std::pair<const char *, const char *>> expected = {
+            {"{软件名称}", "Korvel介绍信管理软件"},
+            {"{公司名称}", "浙江建工集团有限公司"},
+            {"{编号简称}", "浙建介NO："},
+            {"{公司电话}", "0571-88886666"},
+            {"{传真}", "0571-88887777"},
+            {"{公司地址}", "杭州市文三路1号"},
+            {"{法人姓名}", "王五"},
+            {"{介绍信编号}", "2009001"},
+            {"{建设单位}", "某市建设局"},
+            {"{工程名称}", "一号路改造工程"},
+            {"{介绍人}", "张三"},
+            {"{介绍人数}", "贰"},
+            {"{介绍人电话}", "13800000000"},
+            {"{审批人}", "李审批"},
+            {"{介绍信状态}", "开具"},
+            {"{开具日期大写}", "二○○九年一月十日"},
+            {"{有效期}", "15"},
+            {"{作废日期大写}", "二○○九年一月二十五日"},
+            {"{开具日期小写}", "2009年01月10日"},
+            {"{作废日期小写}", "2009年01月25日"},
+            {"{项目经理}", "王经理"},
+            {"{工程类型}", "市政"},
+            {"{招标公告}", "有"},
+            {"{招标代理}", "某招标代理公司"},
+            {"{申请单位}", "第三分公司"},
+            {"{业务主办人}", "赵主办"},
+            {"{主办人电话}", "0571-1"},
+            {"{报名地址}", "交易中心三楼"},
+            {"{报名费}", "1000.5"},
+            {"{其他费}", "0.5"},
+            {"{金额小写}", "1001.00"},
+            {"{金额大写}", "壹仟零壹元整"},
+            {"{委托人}", "钱委托"},
+            {"{委托人身份证号}", "330102198001011234"},
+            {"{备注}", "第一行\r\n第二行"},
+            // Matching is on the whole name, exactly.
+            {"公司名称", "<not ours>"},
+            {"{公司名称 }", "<not ours>"},
+            {"{年度}", "<not ours>"},
+        };
+        for (const auto &[name, text] : expected)
+            QVERIFY2(value(w, QString::fromUtf8(name)) == QString::fromUtf8(text), name);
+        QCOMPARE(w->lblname->text(), QString("一号路改造工程"));
+        QCOMPARE(w->lblBuild->text(), QString("某市建设局"));
+        QCOMPARE(w->lbluser->text(), QString("张三"));
+        QCOMPARE(w->windowTitle(), QString("介绍信打印"));
+        // The format list holds the new data file's letter formats, the first chosen.
+        QCOMPARE(w->Formats->CBXReport->count(), 2);
+        QCOMPARE(w->Formats->CBXReport->currentIndex(), 0);
+    });
+    QCOMPARE(d.pending(), 0);
+    QCOMPARE(rec.count(), 0);
+}
+
+void TestPrint::amountAndDateEdgeCases_data()
+{
+    QTest::addColumn<QVariant>("cost");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QStringList>("expected"); // 金额小写, 金额大写, 有效期, 开具日期小写, 作废日期大写
+    QTest::newRow("empty amount") << QVariant() << "2009-01-10" << "2009-01-25"
+                                  << QStringList{"0.00", "", "15", "2009年01月10日", "二○○九年一月二十五日"};
+    QTest::newRow("swapped dates") << QVariant(1001) << "2009-01-25" << "2009-01-10"
+                                   << QStringList{"1001.00", "壹仟零壹元整", "15", "2009年01月25日", "二○○九年一月十日"};
+    QTest::newRow("cents") << QVariant(12.5) << "2009-12-31" << "2010-01-01"
+                           << QStringList{"12.50", "壹拾贰元伍角", "1", "2009年12月31日", "二○一○年一月一日"};
+    QTest::newRow("no dates") << QVariant(0) << "" << ""
+                              << QStringList{"0.00", "", "", "", ""};
+}
+
+void TestPrint::amountAndDateEdgeCases()
+{
+    QFETCH(QVariant, cost);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QStringList, expected);
+    Fixture f;
+    const int set = makeSet(f);
+    QVariantMap l = letter(set, 2009001, "工程", "赵", "2009-01-10");
+    l["CountCost"] = cost;
+    l["DateStart"] = start.isEmpty() ? QVariant() : QVariant(start);
+    l["DateEnd"] = end.isEmpty() ? QVariant() : QVariant(end);
+    f.insert("R_RefList", l);
+    ModalDriver d;
+    QStringList got;
+    withPrintWindow(d, set, [&](TFrmReferral *, TFrmPrint *w) {
+        for (const char *name : {"{金额小写}", "{金额大写}", "{有效期}", "{开具日期小写}", "{作废日期大写}"})
+            got << value(w, QString::fromUtf8(name));
+    });
+    QCOMPARE(got, expected);
+}
+
+void TestPrint::variableCatalogue()
+{
+    Fixture f;
+    const int set = makeSet(f);
+    ModalDriver d;
+    withPrintWindow(d, set, [](TFrmReferral *, TFrmPrint *w) {
+        ReportVariables &vars = w->Formats->report()->Variables();
+        vars.AddCategory("stale");
+        vars.AddVariable("stale", "{旧变量}", "x");
+        w->BuildReportVariables();
+        QCOMPARE(vars.categories(), (QStringList{" 公司信息变量", " 介络信报表变量"}));
+        QCOMPARE(vars.names(" 公司信息变量"),
+                 (QStringList{"{公司名称}", "{公司电话}", "{传真}", "{公司地址}", "{编号简称}", "{法人姓名}"}));
+        const QStringList letterVars = vars.names(" 介络信报表变量");
+        QCOMPARE(letterVars.size(), 28);
+        QCOMPARE(letterVars.first(), QString("{介绍信编号}"));
+        QCOMPARE(letterVars.last(), QString("{备注}"));
+        QCOMPARE(vars.count(), 34);
+        QVERIFY(!letterVars.contains("{软件名称}"));
+        // Every listed name is answered by the window.
+        for (const QString &name : letterVars)
+            QVERIFY2(w->frxReportRefGetValue(name).has_value(), qPrintable(name));
+    });
+}
+
+void TestPrint::stepsMoveTheRegistersCursor()
+{
+    Fixture f;
+    const int set = makeSet(f);
+    for (int i = 1; i <= 3; ++i)
+        f.insert("R_RefList", letter(set, 2009000 + i, QStringLiteral("工程%1").arg(i), "赵", "2009-01-10"));
+    ModalDriver d;
+    int afterClose = -1;
+    RefItemID = set;
+    d.then<TFrmReferral>([&](TFrmReferral *reg) {
+        reg->show();
+        reg->RefList()->MoveTo(1);
+        d.then<TFrmPrint>([reg](TFrmPrint *w) {
+            [&] {
+            QCOMPARE(w->lblname->text(), QString("工程2"));
+            w->BtnPrior->click();
+            QCOMPARE(w->lblname->text(), QString("工程1"));
+            w->BtnPrior->click(); // before the first: stays
+            QCOMPARE(w->lblname->text(), QString("工程1"));
+            QCOMPARE(reg->RefList()->RecNo(), 1);
+            w->BtnNext->click();
+            w->BtnNext->click();
+            w->BtnNext->click(); // after the last: stays
+            QCOMPARE(w->lblname->text(), QString("工程3"));
+            QCOMPARE(value(w, "{介绍信编号}"), QString("2009003"));
+            }();
+            return int(QDialog::Rejected);
+        });
+        reg->dxBarPrintClick();
+        afterClose = reg->RefList()->RecNo();
+        return int(QDialog::Rejected);
+    });
+    FrmClass::ShowReferral();
+    QCOMPARE(afterClose, 3); // the register keeps the position
+    QVERIFY(!FrmPrint);
+}
+
+void TestPrint::modifyRunsTheRegistersCommand()
+{
+    Fixture f;
+    const int set = makeSet(f);
+    f.insert("R_RefList", letter(set, 2009001, "工程1", "赵", "2009-01-10"));
+    MessageRecorder rec;
+    ModalDriver d;
+    withPrintWindow(d, set, [&](TFrmReferral *, TFrmPrint *w) {
+        d.then<TFrmAddEditRef>([](TFrmAddEditRef *e) {
+            [&] { QCOMPARE(e->property("Tag").toInt(), 2); }();
+            return int(QDialog::Rejected);
+        });
+        w->BtnModifiy->click();
+        QCOMPARE(rec.count(), 0);
+        LoadPurview("P2=0");
+        w->BtnModifiy->click();
+        QCOMPARE(rec.texts(), QStringList{"当前操作员：“张三”  您没有操作此功能的权限?"});
+    });
+    QCOMPARE(d.pending(), 0);
+}
+
+void TestPrint::ledgerListsEveryLetterOfTheSetInOrder()
+{
+    Fixture f;
+    copyShippedTemplates(f);
+    const int set = makeSet(f);
+    const int other = makeSet(f);
+    f.insert("R_RefList", letter(set, 2009001, "丙工程", "孙", "2009-03-01"));
+    f.insert("R_RefList", letter(set, 2009002, "甲工程", "赵", "2009-02-01"));
+    f.insert("R_RefList", letter(set, 2009003, "乙工程", "孙", "2009-01-01"));
+    f.insert("R_RefList", letter(other, 2009004, "别的帐套", "孙", "2009-01-01"));
+    ModalDriver d;
+    QString dump;
+    withPrintWindow(d, set, [&](TFrmReferral *reg, TFrmPrint *w) {
+        reg->RefList()->Last(); // whatever letter is current
+        Report *r = w->Formats->report();
+        QVERIFY(r->LoadFromFile(f.path("Report/介绍信登记台帐.fr3")));
+        w->BuildReportVariables();
+        dump = r->Prepare().dump();
+        QCOMPARE(reg->RefList()->RecNo(), 3); // the cursor comes back
+    });
+    const QStringList order = {"乙工程", "丙工程", "甲工程"}; // 孙 by date, then 赵
+    int at = -1;
+    for (const QString &p : order) {
+        const int next = int(dump.indexOf(p));
+        QVERIFY2(next > at, qPrintable(p + " out of order"));
+        at = next;
+    }
+    QVERIFY(!dump.contains("别的帐套"));
+}
+
+void TestPrint::shippedLetterPrintsToPdf()
+{
+    Fixture f;
+    copyShippedTemplates(f);
+    const int set = makeSet(f);
+    f.insert("R_RefList", letter(set, 2009001, "一号路改造工程", "赵主办", "2009-01-10"));
+    ModalDriver d;
+    const QString pdf = f.path("letter.pdf");
+    withPrintWindow(d, set, [&](TFrmReferral *, TFrmPrint *w) {
+        Report *r = w->Formats->report();
+        QVERIFY(r->LoadFromFile(f.path("Report/介绍信.fr3")));
+        w->BuildReportVariables();
+        QVERIFY(r->ExportPdf(pdf));
+    });
+    QProcess p;
+    p.start("pdftotext", {pdf, "-"});
+    QVERIFY(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput()).remove(' ');
+    for (const char *want : {"浙江建工集团有限公司", "浙建介NO：2009001号", "一号路改造工程", "壹仟零壹元整",
+                             "二○○九年一月十日", "某市建设局"})
+        QVERIFY2(text.contains(QString::fromUtf8(want)), want);
+}
+
+void TestPrint::previewShowsTheCurrentLetter()
+{
+    Fixture f;
+    copyShippedTemplates(f);
+    const int set = makeSet(f);
+    f.insert("R_RefList", letter(set, 2009001, "一号路改造工程", "赵", "2009-01-10"));
+    f.insert("R_RefList", letter(set, 2009002, "二号桥工程", "赵", "2009-01-11"));
+    MessageRecorder rec;
+    ModalDriver d;
+    QStringList previewed;
+    withPrintWindow(d, set, [&](TFrmReferral *, TFrmPrint *w) {
+        for (int i = 0; i < 2; ++i) {
+            d.then([&](QDialog *preview) {
+                previewed << QString(preview->metaObject()->className()).section("::", -1)
+                          << QString(FrmPrint->Formats->report()->prepared().dump().contains("二号桥工程") ? "2" : "1");
+                return int(QDialog::Rejected);
+            });
+            w->Formats->BtnPreviewClick();
+            w->BtnNext->click();
+        }
+    });
+    QCOMPARE(previewed, (QStringList{"PreviewWindow", "1", "PreviewWindow", "2"}));
+    QCOMPARE(rec.count(), 0);
+}
+
+QTEST_MAIN(TestPrint)
+#include "test_print.moc"
