@@ -4,6 +4,7 @@
 #include "CustomDialogs.h"
 #include "ErrorHandler.h"
 #include "LetterRules.h"
+#include "HeaderStrip.h"
 #include "LetterUi.h"
 #include "Messages.h"
 #include "PubModule.h"
@@ -232,8 +233,7 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(LetterUi::headerStrip(QStringLiteral("此处可以新增、编辑介绍信资料。"),
-                                           QStringLiteral(":/images/ref-letter.svg"), 52, this));
+    outer->addWidget(MakeHeaderStrip(this, QStringLiteral(":/images/ref-letter.svg"), QStringLiteral("此处可以新增、编辑介绍信资料。"), 52)->parentWidget());
     outer->addLayout(body, 1);
 
     // Creation: the staff lists from their tables.

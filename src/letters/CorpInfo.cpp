@@ -3,6 +3,7 @@
 #include "AddRefItem.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
+#include "HeaderStrip.h"
 #include "LetterUi.h"
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -47,8 +48,7 @@ TFrmCorpInfo::TFrmCorpInfo(QWidget *parent) : QDialog(parent), ADOCorp(new TADOC
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(LetterUi::headerStrip(QStringLiteral("此处可以调用你所需要的公司资料。"),
-                                            QStringLiteral(":/images/ref-letter.svg"), 44, this));
+    layout->addWidget(MakeHeaderStrip(this, QStringLiteral(":/images/ref-letter.svg"), QStringLiteral("此处可以调用你所需要的公司资料。"), 44)->parentWidget());
     layout->addLayout(body, 1);
 
     ADOCorp->SetSQL(QStringLiteral("Select * From R_Corp"));

@@ -24,24 +24,6 @@ QLabel *addField(QGridLayout *grid, int row, int col, const QString &label, QWid
     return l;
 }
 
-QWidget *headerStrip(const QString &text, const QString &icon, int height, QWidget *parent)
-{
-    auto *strip = new QWidget(parent);
-    strip->setAutoFillBackground(true);
-    QPalette p = strip->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    strip->setPalette(p);
-    strip->setFixedHeight(height);
-    auto *row = new QHBoxLayout(strip);
-    row->setContentsMargins(12, 4, 12, 4);
-    auto *pic = new QLabel(strip);
-    pic->setPixmap(QIcon(icon).pixmap(32, 32));
-    row->addWidget(pic);
-    auto *label = new QLabel(text, strip);
-    row->addWidget(label, 1);
-    return strip;
-}
-
 void setInfoBackground(QWidget *field)
 {
     QPalette p = field->palette();

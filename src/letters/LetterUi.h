@@ -13,8 +13,6 @@ QLabel *addField(QGridLayout *grid, int row, int col, const QString &label, QWid
                  int span = 1);
 // The accessible name a label text gives its field.
 QString accessibleNameOf(const QString &label);
-// A white strip with an icon and a line of explanation across the top of a dialog.
-QWidget *headerStrip(const QString &text, const QString &icon, int height, QWidget *parent);
 // The background of fields that only show a value.
 void setInfoBackground(QWidget *field);
 } // namespace LetterUi

@@ -3,6 +3,7 @@
 #include "DataGrid.h"
 #include "ErrorHandler.h"
 #include "FrmClass.h"
+#include "HeaderStrip.h"
 #include "LetterUi.h"
 #include "Messages.h"
 #include "PubModule.h"
@@ -82,8 +83,7 @@ TFrmRefItem::TFrmRefItem(QWidget *parent) : QDialog(parent), ADOItem(new TADOCla
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(LetterUi::headerStrip(QStringLiteral("此处可以新建、打开、删除介绍信帐套。"),
-                                            QStringLiteral(":/images/ref-letter.svg"), 44, this));
+    layout->addWidget(MakeHeaderStrip(this, QStringLiteral(":/images/ref-letter.svg"), QStringLiteral("此处可以新建、打开、删除介绍信帐套。"), 44)->parentWidget());
     layout->addLayout(body, 1);
 
     // Creation: every set.
