@@ -1,6 +1,8 @@
 #include "LetterData.h"
 #include "DataFile.h"
 #include <QDate>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -50,4 +52,30 @@ int FillLetters(const QString &dataFile, int n)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("fill"));
     return itemId;
+}
+
+double ShellSeconds(const QString &file, const QString &sql, int rounds)
+{
+    double best = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral("sqlite3"), {file, sql});
+        p.waitForFinished(-1);
+        best = std::min(best, t.nsecsElapsed() / 1e9);
+    }
+    return best;
+}
+
+long MemoryKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
+    return -1;
 }

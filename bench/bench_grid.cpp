@@ -10,7 +10,6 @@
 #include "Startup.h"
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
@@ -20,17 +19,6 @@
 #include <cstdio>
 
 namespace {
-long statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 QVector<GridColumn> letterColumns()
 {
     struct C {
@@ -129,7 +117,7 @@ int main(int argc, char **argv)
         return app.exec();
     }
 
-    const long rssBefore = statusKb("VmRSS:");
+    const long rssBefore = MemoryKb("VmRSS:");
     QElapsedTimer t;
     t.start();
     q.SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=?"), {itemId});
@@ -149,7 +137,7 @@ int main(int argc, char **argv)
         ++moves;
     app.processEvents();
     const double walk = secs(t);
-    const long peakWithGrid = statusKb("VmHWM:");
+    const long peakWithGrid = MemoryKb("VmHWM:");
     {
         // The same walk on a second data set no grid is bound to: the data set's own cost.
         TADOClass bare;

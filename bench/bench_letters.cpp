@@ -16,29 +16,12 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
-
-// The shell reading the same rows, best of three; its output is thrown away.
-double shell(const QString &file, const QString &sql, int rounds = 3)
-{
-    double best = 1e9;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.start(QStringLiteral("sqlite3"), {file, sql});
-        p.waitForFinished(-1);
-        best = std::min(best, seconds(t));
-    }
-    return best;
-}
 
 // Best of three runs of a step of ours, each until its events are handled.
 template <class Fn>
@@ -114,7 +97,7 @@ int main(int argc, char **argv)
         open = std::min(open, seconds(t));
     }
     report("open register (grid + footer)", open,
-           shell(file, QStringLiteral("Select * From R_RefList Where ItemID=") + id));
+           ShellSeconds(file, QStringLiteral("Select * From R_RefList Where ItemID=") + id));
     std::printf("  footer: %s  %s\n", qPrintable(count), qPrintable(sum));
 
     // Searches in the search window.
@@ -124,17 +107,17 @@ int main(int argc, char **argv)
     find->ComBoxZD->setCurrentText(QStringLiteral("工程名称"));
     find->TxtFindtext->setText(QStringLiteral("第4321号"));
     report("keyword search (1 row)", ours([&] { find->BtnOK->click(); }),
-           shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName like '%第4321号%'").arg(id)));
+           ShellSeconds(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName like '%第4321号%'").arg(id)));
     find->TxtFindtext->setText(QStringLiteral("道路"));
     const double all = ours([&] { find->BtnOK->click(); });
     report(qPrintable(QStringLiteral("keyword search (%1 rows)").arg(find->cxGridFind->rowCount())), all,
-           shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName like '%道路%'").arg(id)));
+           ShellSeconds(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName like '%道路%'").arg(id)));
     find->ChBDate->click();
     find->DatePStart->setDate(QDate(2009, 5, 1));
     find->DatePEnd->setDate(QDate(2009, 5, 31));
     const double dates = ours([&] { find->BtnOK->click(); });
     report(qPrintable(QStringLiteral("date search (%1 rows)").arg(find->cxGridFind->rowCount())), dates,
-           shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and DateStart>='2009-05-01'"
+           ShellSeconds(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and DateStart>='2009-05-01'"
                                       " and DateStart<='2009-05-31'").arg(id)));
     delete find;
 
@@ -146,7 +129,7 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     const double openEditor = seconds(t);
     report("open editor (next number)", openEditor,
-           shell(file, QStringLiteral("Select ItemID,RefNumber from R_RefList where ItemID=%1 Order by RefNumber").arg(id)));
+           ShellSeconds(file, QStringLiteral("Select ItemID,RefNumber from R_RefList where ItemID=%1 Order by RefNumber").arg(id)));
     QApplication::processEvents();
     editor->TxtName->setText(QStringLiteral("新的工程"));
     editor->TxtUnit->setText(QStringLiteral("新的建设单位"));
@@ -158,7 +141,7 @@ int main(int argc, char **argv)
     const bool shown = reg->cxGridRefItem->rowCount() == before + 1
         && cell(reg->cxGridRefItem, before, QStringLiteral("ProjectName")) == QStringLiteral("新的工程");
     report("save letter until the grid shows it", save,
-           shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName='新的工程x';"
+           ShellSeconds(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName='新的工程x';"
                                       "INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, BuildUnits, DateStart,"
                                       " DateEnd) VALUES (%1, 9999999, '新的工程x', '新的建设单位', '2009-05-10',"
                                       " '2009-06-09')").arg(id), 1));

@@ -7,34 +7,9 @@
 #include "DatasetModel.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 
-namespace {
-long statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-double shellSeconds(const QString &file, int itemId)
-{
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(QStringLiteral("sqlite3"), {file, QStringLiteral("Select * From R_RefList Where ItemID=%1").arg(itemId)});
-    p.waitForFinished(-1);
-    return t.nsecsElapsed() / 1e9;
-}
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -43,7 +18,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     AppPaths::setAppDir(dir.path());
     const int itemId = FillLetters(AppPaths::dataFile(), n);
-    const long rssBefore = statusKb("VmRSS:");
+    const long rssBefore = MemoryKb("VmRSS:");
 
     DataFrmCon = new TDataFrmCon;
     DataFrmCon->DataPath = AppPaths::dataFile();
@@ -61,14 +36,14 @@ int main(int argc, char **argv)
         best = std::min(best, t.nsecsElapsed() / 1e9);
         if (q.Query->RecordCount() != n)
             std::fprintf(stderr, "expected %d rows, got %d\n", n, q.Query->RecordCount());
-        bestShell = std::min(bestShell, shellSeconds(AppPaths::dataFile(), itemId));
+        bestShell = std::min(bestShell, ShellSeconds(AppPaths::dataFile(), QStringLiteral("Select * From R_RefList Where ItemID=%1").arg(itemId), 1));
     }
     std::printf("rows: %d\n", n);
     std::printf("open into Dataset + DatasetModel: %.3f s (best of 3)\n", best);
     std::printf("sqlite3 shell, same rows:        %.3f s (best of 3)\n", bestShell);
     std::printf("ratio ours/shell: %.2f (goal <= 2)\n", best / bestShell);
     std::printf("memory: rss before %ld MB, peak %ld MB (goal < 200 MB)\n", rssBefore / 1024,
-                statusKb("VmHWM:") / 1024);
+                MemoryKb("VmHWM:") / 1024);
     delete DataFrmCon;
     return 0;
 }

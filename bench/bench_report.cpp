@@ -8,19 +8,13 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include "LetterData.h"
 #include <cstdio>
 #include <sqlite3.h>
 #include <ctime>
 #include <sys/resource.h>
 
 namespace {
-long peakKb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
 double cpuMs()
 {
     timespec ts{};
@@ -155,7 +149,7 @@ int main(int argc, char **argv)
         const double cpu = cpuMs() - cpu0;
         std::printf("%8d %6d %9.1f %9.1f %9.1f %9.1f %9.2f %8.2f %10.1f %10.1f\n", n, pages, sqliteMs, loadMs, prepMs,
                     pdfMs, (prepMs + pdfMs) / pages, QFileInfo(pdf).size() / 1048576.0, modelKb / 1024.0,
-                    peakKb() / 1024.0);
+                    MemoryKb("VmHWM:") / 1024.0);
         std::printf("%8s cpu %.1f ms = %.2f ms/page, %.1f ms per 1 000 rows; raw sqlite3 read = %.1f%% of it\n", "", cpu,
                     cpu / pages, cpu / n * 1000, 100 * sqliteMs / cpu);
         std::fflush(stdout);
