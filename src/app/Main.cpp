@@ -1,4 +1,5 @@
 #include "Main.h"
+#include "Actions.h"
 #include "ErrorHandler.h"
 #include "FrmClass.h"
 #include "HintWindow.h"
@@ -202,9 +203,8 @@ void TFrmMain::FormCreate()
 
 QAction *TFrmMain::menuItem(QMenu *menu, const char *name, const QString &caption, void (TFrmMain::*handler)())
 {
-    QAction *a = menu->addAction(caption);
-    a->setObjectName(QLatin1String(name));
-    a->setToolTip(QString(caption).remove(QLatin1Char('&')));
+    QAction *a = MakeAction(menu, name, caption);
+    menu->addAction(a);
     if (handler)
         onSignal(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     return a;

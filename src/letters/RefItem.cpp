@@ -1,4 +1,5 @@
 #include "RefItem.h"
+#include "Actions.h"
 #include "ADOClass.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
@@ -18,14 +19,6 @@ TFrmRefItem *FrmRefItem = nullptr;
 namespace {
 const char16_t *const NoSet = u"当前没有介绍信帐套，请先新建帐套?";
 
-QAction *menuItem(QObject *parent, const char *name, const QString &text, const QString &hint)
-{
-    auto *a = new QAction(text, parent);
-    a->setObjectName(QLatin1String(name));
-    a->setToolTip(hint);
-    a->setStatusTip(hint);
-    return a;
-}
 } // namespace
 
 TFrmRefItem::TFrmRefItem(QWidget *parent) : QDialog(parent), ADOItem(new TADOClass)
@@ -38,10 +31,10 @@ TFrmRefItem::TFrmRefItem(QWidget *parent) : QDialog(parent), ADOItem(new TADOCla
 
     dxBarPopupMenu1 = new QMenu(this);
     dxBarPopupMenu1->setObjectName(QStringLiteral("dxBarPopupMenu1"));
-    dxBarAdd = menuItem(this, "dxBarAdd", QStringLiteral("新建介绍信帐套(&N)"), QStringLiteral("新建介绍信帐套(N)"));
-    dxBarReName = menuItem(this, "dxBarReName", QStringLiteral("修改介绍信帐套(&M)"), QStringLiteral("修改介绍信帐套(M)"));
-    dxBarDel = menuItem(this, "dxBarDel", QStringLiteral("删除介绍信帐套(&D)"), QStringLiteral("删除介绍信帐套(D)"));
-    dxBarOpen = menuItem(this, "dxBarOpen", QStringLiteral("打开介绍信帐套(&O)"), QStringLiteral("打开介绍信帐套(O)"));
+    dxBarAdd = MakeAction(this, "dxBarAdd", QStringLiteral("新建介绍信帐套(&N)"), QStringLiteral("新建介绍信帐套(N)"));
+    dxBarReName = MakeAction(this, "dxBarReName", QStringLiteral("修改介绍信帐套(&M)"), QStringLiteral("修改介绍信帐套(M)"));
+    dxBarDel = MakeAction(this, "dxBarDel", QStringLiteral("删除介绍信帐套(&D)"), QStringLiteral("删除介绍信帐套(D)"));
+    dxBarOpen = MakeAction(this, "dxBarOpen", QStringLiteral("打开介绍信帐套(&O)"), QStringLiteral("打开介绍信帐套(O)"));
     dxBarPopupMenu1->addAction(dxBarAdd);
     dxBarPopupMenu1->addAction(dxBarReName);
     dxBarPopupMenu1->addAction(dxBarDel);

@@ -1,4 +1,5 @@
 #include "Referral.h"
+#include "Actions.h"
 #include "ADOClass.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
@@ -15,17 +16,6 @@
 TFrmReferral *FrmReferral = nullptr;
 
 namespace {
-QAction *action(QObject *parent, const char *name, const QString &text, const QString &icon = {})
-{
-    auto *a = new QAction(text, parent);
-    a->setObjectName(QLatin1String(name));
-    QString hint = text;
-    a->setToolTip(hint.remove(QLatin1Char('&')));
-    a->setStatusTip(a->toolTip());
-    if (!icon.isEmpty())
-        a->setIcon(QIcon(icon));
-    return a;
-}
 
 // The register's columns and the search results' share captions, widths and footers.
 GridColumn col(const QString &view, const char *field, const char16_t *caption, int width,
@@ -92,13 +82,13 @@ TFrmReferral::TFrmReferral(QWidget *parent) : QDialog(parent), ADORef(new TADOCl
     resize(1000, 640);
     setWindowState(Qt::WindowMaximized);
 
-    dxBarPreview = action(this, "dxBarPreview", QStringLiteral("预览"), QStringLiteral(":/images/ref-preview.svg"));
-    dxBarPrint = action(this, "dxBarPrint", QStringLiteral("打印"), QStringLiteral(":/images/ref-print.svg"));
-    dxBarAddRef = action(this, "dxBarAddRef", QStringLiteral("新增"), QStringLiteral(":/images/ref-add.svg"));
-    dxBarModifiyRef = action(this, "dxBarModifiyRef", QStringLiteral("修改"), QStringLiteral(":/images/ref-modify.svg"));
-    dxBarDelRef = action(this, "dxBarDelRef", QStringLiteral("删除"), QStringLiteral(":/images/ref-delete.svg"));
-    dxBarFind = action(this, "dxBarFind", QStringLiteral("查找"), QStringLiteral(":/images/ref-find.svg"));
-    dxBarClose = action(this, "dxBarClose", QStringLiteral("退出"), QStringLiteral(":/images/ref-exit.svg"));
+    dxBarPreview = MakeAction(this, "dxBarPreview", QStringLiteral("预览"), {}, QStringLiteral(":/images/ref-preview.svg"));
+    dxBarPrint = MakeAction(this, "dxBarPrint", QStringLiteral("打印"), {}, QStringLiteral(":/images/ref-print.svg"));
+    dxBarAddRef = MakeAction(this, "dxBarAddRef", QStringLiteral("新增"), {}, QStringLiteral(":/images/ref-add.svg"));
+    dxBarModifiyRef = MakeAction(this, "dxBarModifiyRef", QStringLiteral("修改"), {}, QStringLiteral(":/images/ref-modify.svg"));
+    dxBarDelRef = MakeAction(this, "dxBarDelRef", QStringLiteral("删除"), {}, QStringLiteral(":/images/ref-delete.svg"));
+    dxBarFind = MakeAction(this, "dxBarFind", QStringLiteral("查找"), {}, QStringLiteral(":/images/ref-find.svg"));
+    dxBarClose = MakeAction(this, "dxBarClose", QStringLiteral("退出"), {}, QStringLiteral(":/images/ref-exit.svg"));
 
     dxBarManager = new QToolBar(this);
     dxBarManager->setObjectName(QStringLiteral("dxBarManager"));
@@ -120,14 +110,14 @@ TFrmReferral::TFrmReferral(QWidget *parent) : QDialog(parent), ADORef(new TADOCl
 
     dxBarPopupMenu1 = new QMenu(this);
     dxBarPopupMenu1->setObjectName(QStringLiteral("dxBarPopupMenu1"));
-    dxBarAddRefPop = action(this, "dxBarAddRefPop", QStringLiteral("新增介绍信(&A)"));
-    dxBarModifiyRefPop = action(this, "dxBarModifiyRefPop", QStringLiteral("修改介绍信(&M)"));
-    dxBarDelRefPop = action(this, "dxBarDelRefPop", QStringLiteral("删除介绍信(&D)"));
-    dxBarBlankout = action(this, "dxBarBlankout", QStringLiteral("作废(&F)"));
-    dxBarUnBlankout = action(this, "dxBarUnBlankout", QStringLiteral("取消作废(&U)"));
-    dxBarFindPop = action(this, "dxBarFindPop", QStringLiteral("查找介绍信(&F)"));
+    dxBarAddRefPop = MakeAction(this, "dxBarAddRefPop", QStringLiteral("新增介绍信(&A)"));
+    dxBarModifiyRefPop = MakeAction(this, "dxBarModifiyRefPop", QStringLiteral("修改介绍信(&M)"));
+    dxBarDelRefPop = MakeAction(this, "dxBarDelRefPop", QStringLiteral("删除介绍信(&D)"));
+    dxBarBlankout = MakeAction(this, "dxBarBlankout", QStringLiteral("作废(&F)"));
+    dxBarUnBlankout = MakeAction(this, "dxBarUnBlankout", QStringLiteral("取消作废(&U)"));
+    dxBarFindPop = MakeAction(this, "dxBarFindPop", QStringLiteral("查找介绍信(&F)"));
     dxBarFindPop->setVisible(false);
-    dxBarPrintPop = action(this, "dxBarPrintPop", QStringLiteral("打印介绍信(&P)"));
+    dxBarPrintPop = MakeAction(this, "dxBarPrintPop", QStringLiteral("打印介绍信(&P)"));
     dxBarPopupMenu1->addAction(dxBarAddRefPop);
     dxBarPopupMenu1->addAction(dxBarModifiyRefPop);
     dxBarPopupMenu1->addAction(dxBarDelRefPop);

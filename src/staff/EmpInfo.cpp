@@ -1,4 +1,5 @@
 #include "EmpInfo.h"
+#include "Actions.h"
 #include "ADOClass.h"
 #include "CustomDialogs.h"
 #include "DataGrid.h"
@@ -48,10 +49,8 @@ TFrmEmpInfo::TFrmEmpInfo(QWidget *parent) : QDialog(parent), ADOQuery(new TADOCl
     dxBarPopupMenu1 = new QMenu(this);
     dxBarPopupMenu1->setObjectName(QStringLiteral("dxBarPopupMenu1"));
     const auto action = [this](const char *name, const QString &text, const QString &hint) {
-        auto *a = dxBarPopupMenu1->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        a->setToolTip(hint);
-        a->setStatusTip(hint);
+        QAction *a = MakeAction(dxBarPopupMenu1, name, text, hint);
+        dxBarPopupMenu1->addAction(a);
         return a;
     };
     dxBarAdd = action("dxBarAdd", QStringLiteral("新增(&N)"), QStringLiteral("新增(N)"));
