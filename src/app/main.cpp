@@ -3,6 +3,8 @@
 #include "Main.h"
 #include "Splash.h"
 #include "Startup.h"
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 int main(int argc, char **argv)
@@ -23,6 +25,9 @@ int main(int argc, char **argv)
     }
     FrmMain = new TFrmMain;
     delete FrmSplash;
+    // Fill the screen also where no window manager maximises (a bare X server).
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        FrmMain->setGeometry(screen->availableGeometry());
     FrmMain->showMaximized();
     const int rc = app.exec();
     delete FrmMain;

@@ -38,11 +38,13 @@ TFrmCorpInfo::TFrmCorpInfo(QWidget *parent) : QDialog(parent), ADOCorp(new TADOC
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
 
     auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
     buttons->addStretch(1);
     buttons->addWidget(BtnOK);
     buttons->addWidget(BtnCancel);
     auto *body = new QVBoxLayout;
     body->setContentsMargins(8, 8, 8, 8);
+    body->setSpacing(8);
     body->addWidget(cxGridCorp, 1);
     body->addLayout(buttons);
     auto *layout = new QVBoxLayout(this);

@@ -66,11 +66,13 @@ TFrmRefItem::TFrmRefItem(QWidget *parent) : QDialog(parent), ADOItem(new TADOCla
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
 
     auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
     buttons->addStretch(1);
     buttons->addWidget(BtnOK);
     buttons->addWidget(BtnCancel);
     auto *body = new QVBoxLayout;
     body->setContentsMargins(8, 8, 8, 8);
+    body->setSpacing(8);
     body->addWidget(cxGridRefItem, 1);
     body->addLayout(buttons);
     auto *layout = new QVBoxLayout(this);
