@@ -212,13 +212,13 @@ protected:
                 if (o.frame & FrameBottom)
                     p.drawLine(r.bottomLeft(), r.bottomRight());
             }
-            FontSpec spec = o.font;
-            if (spec.family.isEmpty())
-                spec.family = m_w->doc().font.family;
-            if (spec.size <= 0)
-                spec.size = m_w->doc().font.size;
-            QFont f = makeFont(spec);
-            f.setPointSizeF(spec.size * m_k * 25.4 / std::max(1, logicalDpiY()));
+            FontSpec def = o.font;
+            if (def.family.isEmpty())
+                def.family = m_w->doc().font.family;
+            if (def.size <= 0)
+                def.size = m_w->doc().font.size;
+            QFont f = makeFont(def);
+            f.setPointSizeF(def.size * m_k * 25.4 / std::max(1, logicalDpiY()));
             p.setFont(f);
             p.setPen(o.color);
             const int h = o.hAlign == 1 ? Qt::AlignHCenter : o.hAlign == 2 ? Qt::AlignRight : Qt::AlignLeft;

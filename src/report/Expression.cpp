@@ -79,11 +79,11 @@ bool parseAggregate(const QString &s, Segment *seg, QList<AggregateSpec> *aggs)
     if (open <= 0 || !s.endsWith(')'))
         return false;
     const QString name = s.left(open).trimmed().toUpper();
-    AggregateSpec spec;
+    AggregateSpec def;
     bool found = false;
     for (auto [n, f] : funcs)
         if (name == QLatin1String(n)) {
-            spec.func = f;
+            def.func = f;
             found = true;
         }
     if (!found)
@@ -91,26 +91,26 @@ bool parseAggregate(const QString &s, Segment *seg, QList<AggregateSpec> *aggs)
     const QList<QString> args = splitArgs(s.mid(open + 1, s.size() - open - 2));
     if (!args.isEmpty() && !args[0].isEmpty()) {
         const QString a = args[0];
-        if (!parseField(a, &spec.arg)) {
+        if (!parseField(a, &def.arg)) {
             QString inner = a;
             if (inner.startsWith('[') && inner.endsWith(']'))
                 inner = inner.mid(1, inner.size() - 2);
-            spec.arg.kind = Segment::Variable;
-            spec.arg.text = inner.trimmed();
+            def.arg.kind = Segment::Variable;
+            def.arg.text = inner.trimmed();
         }
-    } else if (spec.func != AggregateSpec::Count) {
+    } else if (def.func != AggregateSpec::Count) {
         return false;
     }
     if (args.size() > 1) {
         const QString sc = args[1].toLower();
-        spec.scope = sc == u"group" ? AggregateSpec::Group
+        def.scope = sc == u"group" ? AggregateSpec::Group
             : sc == u"page"         ? AggregateSpec::Page
             : sc == u"report"       ? AggregateSpec::Report
                                     : AggregateSpec::Auto;
     }
     seg->kind = Segment::Aggregate;
     seg->agg = int(aggs->size());
-    aggs->append(spec);
+    aggs->append(def);
     return true;
 }
 

@@ -21,16 +21,16 @@ QString mapFamily(const QString &f)
 }
 } // namespace
 
-QFont makeFont(const FontSpec &spec)
+QFont makeFont(const FontSpec &def)
 {
     QFont f;
-    const QString fam = mapFamily(spec.family);
+    const QString fam = mapFamily(def.family);
     // Latin text in the chosen family; CJK from fonts that embed and extract cleanly.
     f.setFamilies({fam, QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("AR PL UMing CN")});
-    f.setPointSizeF(spec.size > 0 ? spec.size : 10);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
+    f.setPointSizeF(def.size > 0 ? def.size : 10);
+    f.setBold(def.bold);
+    f.setItalic(def.italic);
+    f.setUnderline(def.underline);
     // Unhinted outlines scale linearly, so text measured once fits on every device.
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);

@@ -57,8 +57,8 @@ struct PageModel {
     QString dump() const;
 };
 
-// The font used to measure and draw a spec: mapped Windows names, CJK fallback.
-QFont makeFont(const FontSpec &spec);
+// The font used to measure and draw a font definition: mapped Windows names, CJK fallback.
+QFont makeFont(const FontSpec &def);
 
 // Draws one page: the painter's device gets pxPerMm pixels per millimetre; the
 // page's top left lands at the painter's origin.

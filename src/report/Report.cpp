@@ -170,12 +170,12 @@ public:
         QFontMetricsF fm;
         double lineHeight; // mm
     };
-    const Metrics &metrics(int font, const FontSpec &spec)
+    const Metrics &metrics(int font, const FontSpec &def)
     {
         while (m_metrics.size() <= font)
             m_metrics.append(nullptr);
         if (!m_metrics[font]) {
-            QFont f = makeFont(spec);
+            QFont f = makeFont(def);
             QFontMetricsF fm(f, &m_device);
             m_metrics[font].reset(new Metrics{f, fm, fm.lineSpacing() / kPxPerMm});
         }
@@ -226,7 +226,7 @@ private:
 };
 
 struct AggState {
-    AggregateSpec spec;
+    AggregateSpec def;
     int section = -1; // group scope: the data section and level it belongs to
     int level = -1;
     double sum = 0, min = 0, max = 0;
@@ -234,7 +234,7 @@ struct AggState {
     void reset() { sum = min = max = 0, count = 0; }
     QVariant value() const
     {
-        switch (spec.func) {
+        switch (def.func) {
         case AggregateSpec::Sum:
             return sum;
         case AggregateSpec::Count:
@@ -370,9 +370,9 @@ private:
             resolve(s);
     }
 
-    int fontOf(const FontSpec &spec)
+    int fontOf(const FontSpec &def)
     {
-        FontSpec f = spec;
+        FontSpec f = def;
         if (f.family.isEmpty())
             f.family = T.font.family.isEmpty() ? QStringLiteral("Arial") : T.font.family;
         if (f.size <= 0)
@@ -454,17 +454,17 @@ private:
                     for (AggregateSpec &sp : specs) {
                         resolve(sp.arg);
                         AggState st;
-                        st.spec = sp;
+                        st.def = sp;
                         if (sp.scope == AggregateSpec::Auto)
-                            st.spec.scope = sec >= 0                              ? AggregateSpec::Group
+                            st.def.scope = sec >= 0                              ? AggregateSpec::Group
                                 : cb.b->kind == BandKind::PageFooter || cb.b->kind == BandKind::PageHeader
                                 ? AggregateSpec::Page
                                 : AggregateSpec::Report;
-                        if (st.spec.scope == AggregateSpec::Group) {
+                        if (st.def.scope == AggregateSpec::Group) {
                             st.section = sec;
                             st.level = level;
                             if (sec < 0)
-                                st.spec.scope = AggregateSpec::Report;
+                                st.def.scope = AggregateSpec::Report;
                         }
                         aggs.append(st);
                     }
@@ -530,7 +530,7 @@ private:
     void accumulate(int dataSource)
     {
         for (AggState &a : aggs) {
-            const Segment &arg = a.spec.arg;
+            const Segment &arg = a.def.arg;
             if (arg.kind == Segment::Field && arg.srcIndex != dataSource)
                 continue;
             if (arg.kind == Segment::Literal) { // COUNT()
@@ -543,7 +543,7 @@ private:
             }
             bool ok = true;
             const double d = v.typeId() == QMetaType::QString ? v.toString().toDouble(&ok) : v.toDouble(&ok);
-            if (a.spec.func == AggregateSpec::Count) {
+            if (a.def.func == AggregateSpec::Count) {
                 ++a.count;
                 continue;
             }
@@ -684,7 +684,7 @@ private:
         ++pageNo;
         curY = T.page.top;
         for (AggState &a : aggs)
-            if (a.spec.scope == AggregateSpec::Page)
+            if (a.def.scope == AggregateSpec::Page)
                 a.reset();
         if (pageHeader >= 0)
             printBand(pageHeader, false);
@@ -878,7 +878,7 @@ private:
             }
             for (int lv = from; lv < levels; ++lv) {
                 for (AggState &a : aggs)
-                    if (a.spec.scope == AggregateSpec::Group && a.section == si && a.level >= lv)
+                    if (a.def.scope == AggregateSpec::Group && a.section == si && a.level >= lv)
                         a.reset();
                 const Band &hb = *bands[s.headers[lv]].b;
                 if (hb.startNewPage && row > 0 && !freshPage) {
