@@ -451,8 +451,14 @@ public:
         const auto &cols = m_grid->columns();
         if (col < 0 || col >= cols.size() || cols[col].footer == GridColumn::NoFooter)
             return {};
-        const double v = cols[col].footer == GridColumn::Count ? (m_ds ? m_ds->RecordCount() : 0) : double(m_sums.value(col));
-        return FormatFloat(cols[col].footerFormat, v);
+        if (cols[col].footer == GridColumn::Count) {
+            // A count always shows its number, also 0 under an empty list.
+            QString format = cols[col].footerFormat;
+            if (const auto last = format.lastIndexOf(QLatin1Char('#')); last >= 0)
+                format[last] = QLatin1Char('0');
+            return FormatFloat(format, m_ds ? m_ds->RecordCount() : 0);
+        }
+        return FormatFloat(cols[col].footerFormat, double(m_sums.value(col)));
     }
 
 protected:

@@ -602,7 +602,7 @@ void TestLetters::registerCommandsOnAnEmptyListDoNothing()
     inRegister(d, set, [&](TFrmReferral *reg) {
         QCOMPARE(reg->cxGridRefItem->rowCount(), 0);
         // The footer formats write a zero count and sum as nothing.
-        QCOMPARE(footer(reg->cxGridRefItem, "RefNumber"), QString("共：条"));
+        QCOMPARE(footer(reg->cxGridRefItem, "RefNumber"), QString("共：0条"));
         QCOMPARE(footer(reg->cxGridRefItem, "CountCost"), QString("元"));
         reg->dxBarModifiyRef->trigger();
         reg->dxBarDelRef->trigger();
@@ -940,7 +940,7 @@ void TestLetters::searchByKeyword()
                 QCOMPARE(search("委托人", "王 "), QStringList{"3"});
                 QCOMPARE(search("委托人", " 王"), QStringList{});
                 QCOMPARE(rec.texts(), QStringList{"满足你查找条件的介绍信没有找到？"});
-                QCOMPARE(footer(w->cxGridFind, "RefNumber"), QString("共：条"));
+                QCOMPARE(footer(w->cxGridFind, "RefNumber"), QString("共：0条"));
                 rec.clear();
                 // Empty or blank keywords run nothing.
                 search("工程名称", "甲");

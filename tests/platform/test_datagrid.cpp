@@ -194,13 +194,13 @@ void TestDataGrid::footerFormatsEmptyAndZero()
     DataGrid g;
     g.setColumns(letterColumns());
     g.setDataSet(q.Query);
-    QCOMPARE(g.footerText("ColNumber"), QString("共：条")); // not open yet
+    QCOMPARE(g.footerText("ColNumber"), QString("共：0条")); // not open yet
     q.OpenSQL("Select * From R_RefList");
     QCOMPARE(g.footerText("ColCount"), QString(".3元"));
     while (!q.Query->IsEmpty())
         q.Query->Delete();
-    // What the user sees under an empty list: the literal text only, as the format says.
-    QCOMPARE(g.footerText("ColNumber"), QString("共：条"));
+    // Under an empty list the count reads 0 and an empty sum leaves only its text.
+    QCOMPARE(g.footerText("ColNumber"), QString("共：0条"));
     QCOMPARE(g.footerText("ColCount"), QString("元"));
 }
 
