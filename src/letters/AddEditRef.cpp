@@ -214,19 +214,23 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     g5->addWidget(RefMemo);
 
     auto *top = new QHBoxLayout;
+    top->setSpacing(6);
     top->addWidget(basic, 1);
     top->addWidget(project, 1);
     auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(6);
     bottom->addWidget(fees, 5);
     bottom->addWidget(attorney, 6);
     bottom->addWidget(memo, 5);
     auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
     buttons->addStretch(1);
     buttons->addWidget(BtnOK);
     buttons->addWidget(BtnCancel);
 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(8, 6, 8, 8);
+    body->setSpacing(6);
     body->addLayout(top);
     body->addLayout(bottom, 1);
     body->addLayout(buttons);
