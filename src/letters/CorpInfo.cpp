@@ -3,7 +3,6 @@
 #include "AddRefItem.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
-#include "HeaderStrip.h"
 #include "LetterUi.h"
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -31,27 +30,8 @@ TFrmCorpInfo::TFrmCorpInfo(QWidget *parent) : QDialog(parent), ADOCorp(new TADOC
     cxGridCorp->setColumnsFillWidth(true);
     cxGridCorp->setEmptyText(QStringLiteral("<无数据>"));
     cxGridCorp->setRowHeight(19);
-    BtnOK = new QPushButton(QStringLiteral("确定"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("取消"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(8, 8, 8, 8);
-    body->setSpacing(8);
-    body->addWidget(cxGridCorp, 1);
-    body->addLayout(buttons);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(MakeHeaderStrip(this, QStringLiteral(":/images/ref-letter.svg"), QStringLiteral("此处可以调用你所需要的公司资料。"), 44)->parentWidget());
-    layout->addLayout(body, 1);
+    LetterUi::layoutListDialog(this, QStringLiteral("此处可以调用你所需要的公司资料。"), cxGridCorp, QStringLiteral("确定"),
+                               QStringLiteral("取消"), &BtnOK, &BtnCancel);
 
     ADOCorp->SetSQL(QStringLiteral("Select * From R_Corp"));
     ADOCorp->Execute(ADOCorp->GetSQL(), QStringLiteral("Search"));

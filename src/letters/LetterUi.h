@@ -3,6 +3,7 @@
 
 class QGridLayout;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 // Small building blocks shared by the letter windows.
@@ -13,6 +14,10 @@ QLabel *addField(QGridLayout *grid, int row, int col, const QString &label, QWid
                  int span = 1);
 // The accessible name a label text gives its field.
 QString accessibleNameOf(const QString &label);
+// Lays out a list dialog: the header band with its text, the grid filling the rest, and
+// OK and Cancel (named BtnOK, BtnCancel) at the bottom right. Fills *ok and *cancel.
+void layoutListDialog(QWidget *dialog, const QString &headerText, QWidget *grid, const QString &okText,
+                      const QString &cancelText, QPushButton **ok, QPushButton **cancel);
 // The background of fields that only show a value.
 void setInfoBackground(QWidget *field);
 } // namespace LetterUi

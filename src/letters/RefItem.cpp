@@ -4,7 +4,6 @@
 #include "DataGrid.h"
 #include "ErrorHandler.h"
 #include "FrmClass.h"
-#include "HeaderStrip.h"
 #include "LetterUi.h"
 #include "Messages.h"
 #include "PubModule.h"
@@ -59,27 +58,8 @@ TFrmRefItem::TFrmRefItem(QWidget *parent) : QDialog(parent), ADOItem(new TADOCla
     cxGridRefItem->setRowHeight(19);
     cxGridRefItem->setPopupMenu(dxBarPopupMenu1);
 
-    BtnOK = new QPushButton(QStringLiteral("打开"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("关闭"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(8, 8, 8, 8);
-    body->setSpacing(8);
-    body->addWidget(cxGridRefItem, 1);
-    body->addLayout(buttons);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(MakeHeaderStrip(this, QStringLiteral(":/images/ref-letter.svg"), QStringLiteral("此处可以新建、打开、删除介绍信帐套。"), 44)->parentWidget());
-    layout->addLayout(body, 1);
+    LetterUi::layoutListDialog(this, QStringLiteral("此处可以新建、打开、删除介绍信帐套。"), cxGridRefItem, QStringLiteral("打开"),
+                               QStringLiteral("关闭"), &BtnOK, &BtnCancel);
 
     // Creation: every set.
     ADOItem->SetSQL(QStringLiteral("Select * From R_Item"));
