@@ -3,7 +3,7 @@
 # Quick when everything is already there: apt-get runs only for what is missing.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config
-      qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6sql6-sqlite qt6-translations-l10n
+      qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev libqt6sql6-sqlite qt6-translations-l10n
       libsqlite3-dev sqlite3 libsodium-dev libxlsxwriter-dev libbenchmark-dev
       fonts-arphic-uming fonts-wqy-zenhei poppler-utils python3-openpyxl unrtf xvfb xauth imagemagick)
 missing=()

@@ -20,6 +20,12 @@
 #include "Referral.h"
 #include "Print.h"
 // End of letters.
+// Bid registration.
+// End of bid registration.
+// Bid management.
+// End of bid management.
+// Bid printing and chart.
+// End of bid printing and chart.
 
 namespace {
 // The common shape of every launcher: mode 0 means the window takes none.
@@ -54,4 +60,10 @@ void ShowAddEditRef(int mode) { launch(FrmAddEditRef, mode); }
 void ShowFind() { launch(FrmFind); }
 void ShowPrint() { launch(FrmPrint); }
 // End of letters.
+// Bid registration.
+// End of bid registration.
+// Bid management.
+// End of bid management.
+// Bid printing and chart.
+// End of bid printing and chart.
 } // namespace FrmClass

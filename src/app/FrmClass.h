@@ -26,4 +26,11 @@ void ShowAddEditRef(int mode);
 void ShowFind();
 // End of letters.
 void ShowPrint(); // TFrmPrint: letter register "预览", "打印"
+// Bid registration: account sets (1 registration, 2 management), set editor, register,
+// registration editor, confirmation, task list.
+// End of bid registration.
+// Bid management: management window, project editor, search, summary.
+// End of bid management.
+// Bid printing and chart.
+// End of bid printing and chart.
 } // namespace FrmClass

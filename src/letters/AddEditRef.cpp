@@ -5,7 +5,7 @@
 #include "ErrorHandler.h"
 #include "LetterRules.h"
 #include "HeaderStrip.h"
-#include "LetterUi.h"
+#include "FormUi.h"
 #include "Messages.h"
 #include "PubModule.h"
 #include "Referral.h"
@@ -76,7 +76,7 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
 
     TxtNumber = edit("TxtNumber", this);
     TxtNumber->setEnabled(false);
-    LetterUi::setInfoBackground(TxtNumber);
+    FormUi::setInfoBackground(TxtNumber);
     TxtUnit = edit("TxtUnit", this);
     TxtName = edit("TxtName", this);
     TxtMan = edit("TxtMan", this);
@@ -90,7 +90,7 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     DateRefStart = datePicker("DateRefStart", this);
     DateRefEnd = datePicker("DateRefEnd", this);
     DateRefEnd->setEnabled(false);
-    LetterUi::setInfoBackground(DateRefEnd);
+    FormUi::setInfoBackground(DateRefEnd);
     CBXType = combo("CBXType",
                     {QStringLiteral("土建"), QStringLiteral("装饰"), QStringLiteral("安装"), QStringLiteral("市政"),
                      QStringLiteral("园林"), QStringLiteral("修缮"), QStringLiteral("公路"), QStringLiteral("水利"),
@@ -108,7 +108,7 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     TxtElseCost = edit("TxtElseCost", this);
     TxtCountCost = edit("TxtCountCost", this);
     TxtCountCost->setEnabled(false);
-    LetterUi::setInfoBackground(TxtCountCost);
+    FormUi::setInfoBackground(TxtCountCost);
     TxtAtrPerson = edit("TxtAtrPerson", this);
     TxtCardCode = edit("TxtCardCode", this);
     RefMemo = new QPlainTextEdit(this);
@@ -162,17 +162,17 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     auto *basic = new QGroupBox(QStringLiteral("基本信息"), this);
     auto *g1 = new QGridLayout(basic);
     g1->setVerticalSpacing(4);
-    LetterUi::addField(g1, 0, 0, QStringLiteral("介绍信号："), TxtNumber);
+    FormUi::addField(g1, 0, 0, QStringLiteral("介绍信号："), TxtNumber);
     g1->addWidget(LblCreateNum, 0, 2, 1, 2);
-    LetterUi::addField(g1, 1, 0, QStringLiteral("工程名称："), TxtName, 3);
-    LetterUi::addField(g1, 2, 0, QStringLiteral("建设单位："), TxtUnit, 3);
-    LetterUi::addField(g1, 3, 0, QStringLiteral("兹介绍人："), TxtMan);
-    LetterUi::addField(g1, 3, 2, QStringLiteral("兹介绍人数："), CBXManCount);
-    LetterUi::addField(g1, 4, 0, QStringLiteral("介绍人联系方式："), TxtManTel, 3);
-    LetterUi::addField(g1, 5, 0, QStringLiteral("开具日期："), DateRefStart);
-    LetterUi::addField(g1, 5, 2, QStringLiteral("有效期(天)："), cxSpinDateDay);
-    LetterUi::addField(g1, 6, 0, QStringLiteral("作废日期："), DateRefEnd);
-    LetterUi::addField(g1, 6, 2, QStringLiteral("审 批 人 ："), CBXAuditing);
+    FormUi::addField(g1, 1, 0, QStringLiteral("工程名称："), TxtName, 3);
+    FormUi::addField(g1, 2, 0, QStringLiteral("建设单位："), TxtUnit, 3);
+    FormUi::addField(g1, 3, 0, QStringLiteral("兹介绍人："), TxtMan);
+    FormUi::addField(g1, 3, 2, QStringLiteral("兹介绍人数："), CBXManCount);
+    FormUi::addField(g1, 4, 0, QStringLiteral("介绍人联系方式："), TxtManTel, 3);
+    FormUi::addField(g1, 5, 0, QStringLiteral("开具日期："), DateRefStart);
+    FormUi::addField(g1, 5, 2, QStringLiteral("有效期(天)："), cxSpinDateDay);
+    FormUi::addField(g1, 6, 0, QStringLiteral("作废日期："), DateRefEnd);
+    FormUi::addField(g1, 6, 2, QStringLiteral("审 批 人 ："), CBXAuditing);
     g1->setColumnStretch(1, 3);
     g1->setColumnStretch(3, 2);
 
@@ -180,33 +180,33 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     auto *project = new QGroupBox(QStringLiteral("工程信息"), this);
     auto *g2 = new QGridLayout(project);
     g2->setVerticalSpacing(4);
-    LetterUi::addField(g2, 0, 0, QStringLiteral("工程类型："), CBXType);
-    LetterUi::addField(g2, 0, 2, QStringLiteral("项目经理："), CBXXMJL);
-    LetterUi::addField(g2, 1, 0, QStringLiteral("招标公告："), CBXAffiche);
-    LetterUi::addField(g2, 1, 2, QStringLiteral("状    态："), ComBoxStatus);
-    LetterUi::addField(g2, 2, 0, QStringLiteral("招标代理："), TxtSupply, 3);
-    LetterUi::addField(g2, 3, 0, QStringLiteral("申请单位："), TxtAppUnit, 3);
-    LetterUi::addField(g2, 4, 0, QStringLiteral("业务主办人："), CBXTransactor);
-    LetterUi::addField(g2, 4, 2, QStringLiteral("电话："), TxtTraTel);
-    LetterUi::addField(g2, 5, 0, QStringLiteral("报名地址："), TxtSignUpAddres, 3);
+    FormUi::addField(g2, 0, 0, QStringLiteral("工程类型："), CBXType);
+    FormUi::addField(g2, 0, 2, QStringLiteral("项目经理："), CBXXMJL);
+    FormUi::addField(g2, 1, 0, QStringLiteral("招标公告："), CBXAffiche);
+    FormUi::addField(g2, 1, 2, QStringLiteral("状    态："), ComBoxStatus);
+    FormUi::addField(g2, 2, 0, QStringLiteral("招标代理："), TxtSupply, 3);
+    FormUi::addField(g2, 3, 0, QStringLiteral("申请单位："), TxtAppUnit, 3);
+    FormUi::addField(g2, 4, 0, QStringLiteral("业务主办人："), CBXTransactor);
+    FormUi::addField(g2, 4, 2, QStringLiteral("电话："), TxtTraTel);
+    FormUi::addField(g2, 5, 0, QStringLiteral("报名地址："), TxtSignUpAddres, 3);
     g2->setRowStretch(6, 1);
     g2->setColumnStretch(1, 1);
     g2->setColumnStretch(3, 1);
 
     auto *fees = new QGroupBox(QStringLiteral("收费信息"), this);
     auto *g3 = new QGridLayout(fees);
-    LetterUi::addField(g3, 0, 0, QStringLiteral("报名费用："), withYuan(TxtSignUpCost));
+    FormUi::addField(g3, 0, 0, QStringLiteral("报名费用："), withYuan(TxtSignUpCost));
     TxtSignUpCost->setAccessibleName(QStringLiteral("报名费用"));
-    LetterUi::addField(g3, 1, 0, QStringLiteral("其它费用："), withYuan(TxtElseCost));
+    FormUi::addField(g3, 1, 0, QStringLiteral("其它费用："), withYuan(TxtElseCost));
     TxtElseCost->setAccessibleName(QStringLiteral("其它费用"));
-    LetterUi::addField(g3, 2, 0, QStringLiteral("金额合计："), withYuan(TxtCountCost));
+    FormUi::addField(g3, 2, 0, QStringLiteral("金额合计："), withYuan(TxtCountCost));
     TxtCountCost->setAccessibleName(QStringLiteral("金额合计"));
     g3->setRowStretch(3, 1);
 
     auto *attorney = new QGroupBox(QStringLiteral("法人委托"), this);
     auto *g4 = new QGridLayout(attorney);
-    LetterUi::addField(g4, 0, 0, QStringLiteral("委托人："), TxtAtrPerson);
-    LetterUi::addField(g4, 1, 0, QStringLiteral("身份证："), TxtCardCode);
+    FormUi::addField(g4, 0, 0, QStringLiteral("委托人："), TxtAtrPerson);
+    FormUi::addField(g4, 1, 0, QStringLiteral("身份证："), TxtCardCode);
     g4->setRowStretch(2, 1);
 
     auto *memo = new QGroupBox(QStringLiteral("备注"), this);

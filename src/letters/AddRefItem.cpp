@@ -3,7 +3,7 @@
 #include "Clock.h"
 #include "ErrorHandler.h"
 #include "FrmClass.h"
-#include "LetterUi.h"
+#include "FormUi.h"
 #include "RefItem.h"
 #include <QGridLayout>
 #include <QGroupBox>
@@ -70,13 +70,13 @@ TFrmAddRefItem::TFrmAddRefItem(QWidget *parent) : QDialog(parent), ADOCorp(new T
     yr->addWidget(cxSpinYear);
     yr->addWidget(new QLabel(QStringLiteral("年")));
     yr->addStretch(1);
-    LetterUi::addField(g, 0, 0, QStringLiteral("项目年度："), yearRow);
+    FormUi::addField(g, 0, 0, QStringLiteral("项目年度："), yearRow);
     cxSpinYear->setAccessibleName(QStringLiteral("项目年度"));
-    LetterUi::addField(g, 1, 0, QStringLiteral("企业名称："), TxtCorpName);
-    LetterUi::addField(g, 2, 0, QStringLiteral("联系电话："), TxtTel);
-    LetterUi::addField(g, 3, 0, QStringLiteral("联系传真："), TxtFax);
-    LetterUi::addField(g, 4, 0, QStringLiteral("公司地址："), TxtCorpAddres);
-    LetterUi::addField(g, 5, 0, QStringLiteral("法人姓名："), TxtLicenceName);
+    FormUi::addField(g, 1, 0, QStringLiteral("企业名称："), TxtCorpName);
+    FormUi::addField(g, 2, 0, QStringLiteral("联系电话："), TxtTel);
+    FormUi::addField(g, 3, 0, QStringLiteral("联系传真："), TxtFax);
+    FormUi::addField(g, 4, 0, QStringLiteral("公司地址："), TxtCorpAddres);
+    FormUi::addField(g, 5, 0, QStringLiteral("法人姓名："), TxtLicenceName);
     auto *refRow = new QWidget;
     auto *rr = new QHBoxLayout(refRow);
     rr->setContentsMargins(0, 0, 0, 0);
@@ -84,7 +84,7 @@ TFrmAddRefItem::TFrmAddRefItem(QWidget *parent) : QDialog(parent), ADOCorp(new T
     auto *refNote = new QLabel(QStringLiteral("号     说明：如\"浙建介NO\""));
     refNote->setToolTip(refHint);
     rr->addWidget(refNote);
-    LetterUi::addField(g, 6, 0, QStringLiteral("编号简称："), refRow);
+    FormUi::addField(g, 6, 0, QStringLiteral("编号简称："), refRow);
     TxtRefID->setAccessibleName(QStringLiteral("编号简称"));
     g->setColumnStretch(1, 1);
 

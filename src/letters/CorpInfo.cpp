@@ -3,7 +3,7 @@
 #include "AddRefItem.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
-#include "LetterUi.h"
+#include "FormUi.h"
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,7 +30,7 @@ TFrmCorpInfo::TFrmCorpInfo(QWidget *parent) : QDialog(parent), ADOCorp(new TADOC
     cxGridCorp->setColumnsFillWidth(true);
     cxGridCorp->setEmptyText(QStringLiteral("<无数据>"));
     cxGridCorp->setRowHeight(19);
-    LetterUi::layoutListDialog(this, QStringLiteral("此处可以调用你所需要的公司资料。"), cxGridCorp, QStringLiteral("确定"),
+    FormUi::layoutListDialog(this, QStringLiteral(":/images/ref-letter.svg"), QStringLiteral("此处可以调用你所需要的公司资料。"), cxGridCorp, QStringLiteral("确定"),
                                QStringLiteral("取消"), &BtnOK, &BtnCancel);
 
     ADOCorp->SetSQL(QStringLiteral("Select * From R_Corp"));

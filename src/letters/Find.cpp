@@ -4,7 +4,7 @@
 #include "DataGrid.h"
 #include "ErrorHandler.h"
 #include "LetterRules.h"
-#include "LetterUi.h"
+#include "FormUi.h"
 #include "Messages.h"
 #include "PubModule.h"
 #include "Referral.h"
@@ -65,14 +65,14 @@ TFrmFind::TFrmFind(QWidget *parent) : QDialog(parent), ADOFind(new TADOClass)
 
     auto *keyword = new QGroupBox(QStringLiteral("关键字查找"), this);
     auto *g1 = new QGridLayout(keyword);
-    LetterUi::addField(g1, 0, 0, QStringLiteral("查找字段："), ComBoxZD);
-    LetterUi::addField(g1, 1, 0, QStringLiteral("关键字： "), TxtFindtext);
+    FormUi::addField(g1, 0, 0, QStringLiteral("查找字段："), ComBoxZD);
+    FormUi::addField(g1, 1, 0, QStringLiteral("关键字： "), TxtFindtext);
     g1->setColumnStretch(1, 1);
     auto *dates = new QGroupBox(QStringLiteral("日期查找"), this);
     auto *g2 = new QGridLayout(dates);
     g2->addWidget(ChBDate, 0, 0, 1, 2);
-    LetterUi::addField(g2, 1, 0, QStringLiteral("开始日期："), DatePStart);
-    LetterUi::addField(g2, 2, 0, QStringLiteral("结束日期："), DatePEnd);
+    FormUi::addField(g2, 1, 0, QStringLiteral("开始日期："), DatePStart);
+    FormUi::addField(g2, 2, 0, QStringLiteral("结束日期："), DatePEnd);
     auto *buttons = new QVBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BtnOK);

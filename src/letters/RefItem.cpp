@@ -4,7 +4,7 @@
 #include "DataGrid.h"
 #include "ErrorHandler.h"
 #include "FrmClass.h"
-#include "LetterUi.h"
+#include "FormUi.h"
 #include "Messages.h"
 #include "PubModule.h"
 #include <QAction>
@@ -58,7 +58,7 @@ TFrmRefItem::TFrmRefItem(QWidget *parent) : QDialog(parent), ADOItem(new TADOCla
     cxGridRefItem->setRowHeight(19);
     cxGridRefItem->setPopupMenu(dxBarPopupMenu1);
 
-    LetterUi::layoutListDialog(this, QStringLiteral("此处可以新建、打开、删除介绍信帐套。"), cxGridRefItem, QStringLiteral("打开"),
+    FormUi::layoutListDialog(this, QStringLiteral(":/images/ref-letter.svg"), QStringLiteral("此处可以新建、打开、删除介绍信帐套。"), cxGridRefItem, QStringLiteral("打开"),
                                QStringLiteral("关闭"), &BtnOK, &BtnCancel);
 
     // Creation: every set.

@@ -3,39 +3,20 @@
 #include "ADOClass.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
+#include "FormUi.h"
 #include "FrmClass.h"
 #include "Messages.h"
 #include "PubModule.h"
 #include <QAction>
 #include <QLabel>
-#include <QMenu>
-#include <QStatusBar>
-#include <QToolBar>
-#include <QVBoxLayout>
 
 TFrmReferral *FrmReferral = nullptr;
-
-namespace {
-
-// The register's columns and the search results' share captions, widths and footers.
-GridColumn col(const QString &view, const char *field, const char16_t *caption, int width,
-               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    GridColumn c;
-    c.name = view + QStringLiteral("Col") + QLatin1String(field);
-    c.field = QLatin1String(field);
-    c.caption = QString::fromUtf16(caption);
-    c.width = width;
-    c.align = align;
-    return c;
-}
-} // namespace
 
 QList<GridColumn> LetterColumns(const QString &view, bool withStatus)
 {
     auto col = [&view](const char *field, const char16_t *caption, int width,
                        Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-        return ::col(view, field, caption, width, align);
+        return FormUi::column(view, field, QString::fromUtf16(caption), width, align);
     };
     const Qt::Alignment centre = Qt::AlignCenter;
     QList<GridColumn> cols;
@@ -74,14 +55,6 @@ QList<GridColumn> LetterColumns(const QString &view, bool withStatus)
 
 TFrmReferral::TFrmReferral(QWidget *parent) : QDialog(parent), ADORef(new TADOClass)
 {
-    setObjectName(QStringLiteral("FrmReferral"));
-    setWindowTitle(QStringLiteral("介绍信管理"));
-    setFont(QFont(QStringLiteral("宋体"), 9));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
-    resize(1000, 640);
-    setWindowState(Qt::WindowMaximized);
-
     dxBarPreview = MakeAction(this, "dxBarPreview", QStringLiteral("预览"), {}, QStringLiteral(":/images/ref-preview.svg"));
     dxBarPrint = MakeAction(this, "dxBarPrint", QStringLiteral("打印"), {}, QStringLiteral(":/images/ref-print.svg"));
     dxBarAddRef = MakeAction(this, "dxBarAddRef", QStringLiteral("新增"), {}, QStringLiteral(":/images/ref-add.svg"));
@@ -90,26 +63,6 @@ TFrmReferral::TFrmReferral(QWidget *parent) : QDialog(parent), ADORef(new TADOCl
     dxBarFind = MakeAction(this, "dxBarFind", QStringLiteral("查找"), {}, QStringLiteral(":/images/ref-find.svg"));
     dxBarClose = MakeAction(this, "dxBarClose", QStringLiteral("退出"), {}, QStringLiteral(":/images/ref-exit.svg"));
 
-    dxBarManager = new QToolBar(this);
-    dxBarManager->setObjectName(QStringLiteral("dxBarManager"));
-    dxBarManager->setMovable(false);
-    dxBarManager->setFloatable(false);
-    dxBarManager->setContextMenuPolicy(Qt::PreventContextMenu);
-    dxBarManager->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    dxBarManager->setIconSize(QSize(32, 32));
-    dxBarManager->addAction(dxBarPreview);
-    dxBarManager->addAction(dxBarPrint);
-    dxBarManager->addSeparator();
-    dxBarManager->addAction(dxBarAddRef);
-    dxBarManager->addAction(dxBarModifiyRef);
-    dxBarManager->addAction(dxBarDelRef);
-    dxBarManager->addSeparator();
-    dxBarManager->addAction(dxBarFind);
-    dxBarManager->addSeparator();
-    dxBarManager->addAction(dxBarClose);
-
-    dxBarPopupMenu1 = new QMenu(this);
-    dxBarPopupMenu1->setObjectName(QStringLiteral("dxBarPopupMenu1"));
     dxBarAddRefPop = MakeAction(this, "dxBarAddRefPop", QStringLiteral("新增介绍信(&A)"));
     dxBarModifiyRefPop = MakeAction(this, "dxBarModifiyRefPop", QStringLiteral("修改介绍信(&M)"));
     dxBarDelRefPop = MakeAction(this, "dxBarDelRefPop", QStringLiteral("删除介绍信(&D)"));
@@ -118,31 +71,9 @@ TFrmReferral::TFrmReferral(QWidget *parent) : QDialog(parent), ADORef(new TADOCl
     dxBarFindPop = MakeAction(this, "dxBarFindPop", QStringLiteral("查找介绍信(&F)"));
     dxBarFindPop->setVisible(false);
     dxBarPrintPop = MakeAction(this, "dxBarPrintPop", QStringLiteral("打印介绍信(&P)"));
-    dxBarPopupMenu1->addAction(dxBarAddRefPop);
-    dxBarPopupMenu1->addAction(dxBarModifiyRefPop);
-    dxBarPopupMenu1->addAction(dxBarDelRefPop);
-    dxBarPopupMenu1->addSeparator();
-    dxBarPopupMenu1->addAction(dxBarBlankout);
-    dxBarPopupMenu1->addAction(dxBarUnBlankout);
-    dxBarPopupMenu1->addSeparator();
-    dxBarPopupMenu1->addAction(dxBarFindPop);
-    dxBarPopupMenu1->addAction(dxBarPrintPop);
-
-    PanelItem = new QLabel(this);
-    PanelItem->setObjectName(QStringLiteral("PanelItem"));
-    PanelItem->setFixedHeight(34);
-    PanelItem->setAutoFillBackground(true);
-    QPalette band = PanelItem->palette();
-    band.setColor(QPalette::Window, band.color(QPalette::Dark));
-    band.setColor(QPalette::WindowText, Qt::white);
-    PanelItem->setPalette(band);
-    QFont bandFont(QStringLiteral("宋体"));
-    bandFont.setPixelSize(14);
-    PanelItem->setFont(bandFont);
-    PanelItem->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    auto *bandIcon = new QLabel(PanelItem);
-    bandIcon->setPixmap(QIcon(QStringLiteral(":/images/ref-letter.svg")).pixmap(32, 32));
-    bandIcon->setGeometry(2, 1, 32, 32);
+    dxBarPopupMenu1 = FormUi::makePopupMenu(this, {dxBarAddRefPop, dxBarModifiyRefPop, dxBarDelRefPop, nullptr,
+                                                   dxBarBlankout, dxBarUnBlankout, nullptr, dxBarFindPop,
+                                                   dxBarPrintPop});
 
     cxGridRefItem = new DataGrid(this);
     cxGridRefItem->setObjectName(QStringLiteral("cxGridRefItem"));
@@ -166,21 +97,15 @@ TFrmReferral::TFrmReferral(QWidget *parent) : QDialog(parent), ADORef(new TADOCl
         text = Qt::red;
     });
 
-    dxStatusBars = new QStatusBar(this);
-    dxStatusBars->setObjectName(QStringLiteral("dxStatusBars"));
-    dxStatusBars->setSizeGripEnabled(false);
-    StatusText = new QLabel(dxStatusBars);
-    StatusText->setObjectName(QStringLiteral("StatusText"));
-    StatusText->setFixedWidth(500);
-    dxStatusBars->addWidget(StatusText);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(dxBarManager);
-    layout->addWidget(PanelItem);
-    layout->addWidget(cxGridRefItem, 1);
-    layout->addWidget(dxStatusBars);
+    const FormUi::RegisterFrame frame = FormUi::makeRegisterFrame(
+        this, QStringLiteral("FrmReferral"), QStringLiteral("介绍信管理"), QStringLiteral(":/images/ref-letter.svg"),
+        {dxBarPreview, dxBarPrint, nullptr, dxBarAddRef, dxBarModifiyRef, dxBarDelRef, nullptr, dxBarFind, nullptr,
+         dxBarClose},
+        cxGridRefItem);
+    dxBarManager = frame.toolBar;
+    PanelItem = frame.titleStrip;
+    dxStatusBars = frame.statusBar;
+    StatusText = frame.statusText;
 
     for (auto [a, fn] : {std::pair{dxBarAddRef, &TFrmReferral::dxBarAddRefClick},
                          std::pair{dxBarAddRefPop, &TFrmReferral::dxBarAddRefClick},
@@ -228,8 +153,7 @@ void TFrmReferral::FormShow()
 {
     ADORef->SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=?"), {RefItemID});
     ADORef->Execute(ADORef->GetSQL(), QStringLiteral("Search"));
-    PanelItem->setText(QStringLiteral("         介绍信帐套：") + QString::number(RefItemYear)
-                       + QStringLiteral("年  ") + RefItemName);
+    PanelItem->setText(FormUi::titleStripText(QStringLiteral("介绍信帐套"), RefItemYear, RefItemName));
 }
 
 void TFrmReferral::cxGridTableRefItemCellClick(int)

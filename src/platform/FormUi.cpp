@@ -1,0 +1,162 @@
+#include "FormUi.h"
+#include "Dataset.h"
+#include "HeaderStrip.h"
+#include <QAction>
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QPalette>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace FormUi {
+QString accessibleNameOf(const QString &label)
+{
+    QString name = label;
+    name.remove(QChar(u'：')).remove(QLatin1Char(':'));
+    name.remove(QLatin1Char(' '));
+    return name;
+}
+
+QLabel *addField(QGridLayout *grid, int row, int col, const QString &label, QWidget *field, int span)
+{
+    auto *l = new QLabel(label);
+    l->setBuddy(field);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    field->setAccessibleName(accessibleNameOf(label));
+    grid->addWidget(l, row, col);
+    grid->addWidget(field, row, col + 1, 1, span);
+    return l;
+}
+
+void layoutListDialog(QWidget *dialog, const QString &picture, const QString &headerText, QWidget *grid,
+                      const QString &okText, const QString &cancelText, QPushButton **ok,
+                      QPushButton **cancel)
+{
+    *ok = new QPushButton(okText, dialog);
+    (*ok)->setObjectName(QStringLiteral("BtnOK"));
+    (*ok)->setDefault(true);
+    *cancel = new QPushButton(cancelText, dialog);
+    (*cancel)->setObjectName(QStringLiteral("BtnCancel"));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    buttons->addWidget(*ok);
+    buttons->addWidget(*cancel);
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(8, 8, 8, 8);
+    body->setSpacing(8);
+    body->addWidget(grid, 1);
+    body->addLayout(buttons);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(MakeHeaderStrip(dialog, picture, headerText, 44)->parentWidget());
+    layout->addLayout(body, 1);
+}
+
+void setInfoBackground(QWidget *field)
+{
+    QPalette p = field->palette();
+    p.setColor(QPalette::Base, QColor(255, 255, 225));
+    field->setPalette(p);
+}
+
+GridColumn column(const QString &view, const char *field, const QString &caption, int width,
+                  Qt::Alignment align)
+{
+    GridColumn c;
+    c.name = view + QStringLiteral("Col") + QLatin1String(field);
+    c.field = QLatin1String(field);
+    c.caption = caption;
+    c.width = width;
+    c.align = align;
+    return c;
+}
+
+QMenu *makePopupMenu(QWidget *parent, const QList<QAction *> &actions)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("dxBarPopupMenu1"));
+    for (QAction *a : actions) {
+        if (a)
+            menu->addAction(a);
+        else
+            menu->addSeparator();
+    }
+    return menu;
+}
+
+RegisterFrame makeRegisterFrame(QDialog *window, const QString &objectName, const QString &caption,
+                                const QString &stripPicture, const QList<QAction *> &toolActions,
+                                QWidget *grid)
+{
+    window->setObjectName(objectName);
+    window->setWindowTitle(caption);
+    window->setFont(QFont(QStringLiteral("宋体"), 9));
+    window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                           | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    window->resize(1000, 640);
+    window->setWindowState(Qt::WindowMaximized);
+
+    RegisterFrame f;
+    f.toolBar = new QToolBar(window);
+    f.toolBar->setObjectName(QStringLiteral("dxBarManager"));
+    f.toolBar->setWindowTitle(QStringLiteral("工具栏"));
+    f.toolBar->setMovable(false);
+    f.toolBar->setFloatable(false);
+    f.toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    f.toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    f.toolBar->setIconSize(QSize(32, 32));
+    for (QAction *a : toolActions) {
+        if (a)
+            f.toolBar->addAction(a);
+        else
+            f.toolBar->addSeparator();
+    }
+
+    f.titleStrip = new QLabel(window);
+    f.titleStrip->setObjectName(QStringLiteral("PanelItem"));
+    f.titleStrip->setFixedHeight(34);
+    f.titleStrip->setAutoFillBackground(true);
+    QPalette band = f.titleStrip->palette();
+    band.setColor(QPalette::Window, band.color(QPalette::Dark));
+    band.setColor(QPalette::WindowText, Qt::white);
+    f.titleStrip->setPalette(band);
+    QFont bandFont(QStringLiteral("宋体"));
+    bandFont.setPixelSize(14);
+    f.titleStrip->setFont(bandFont);
+    f.titleStrip->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto *bandIcon = new QLabel(f.titleStrip);
+    bandIcon->setPixmap(QIcon(stripPicture).pixmap(32, 32));
+    bandIcon->setGeometry(2, 1, 32, 32);
+
+    f.statusBar = new QStatusBar(window);
+    f.statusBar->setObjectName(QStringLiteral("dxStatusBars"));
+    f.statusBar->setSizeGripEnabled(false);
+    f.statusText = new QLabel(f.statusBar);
+    f.statusText->setObjectName(QStringLiteral("StatusText"));
+    f.statusText->setFixedWidth(500);
+    f.statusBar->addWidget(f.statusText);
+
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(f.toolBar);
+    layout->addWidget(f.titleStrip);
+    layout->addWidget(grid, 1);
+    layout->addWidget(f.statusBar);
+    return f;
+}
+
+QString titleStripText(const QString &what, int year, const QString &name)
+{
+    return QStringLiteral("         ") + what + QStringLiteral("：") + QString::number(year)
+           + QStringLiteral("年  ") + name;
+}
+} // namespace FormUi
