@@ -21,6 +21,12 @@
 #include "Print.h"
 // End of letters.
 // Bid registration.
+#include "AddBidItem.h"
+#include "AddEditBReg.h"
+#include "BidAffirm.h"
+#include "BidItem.h"
+#include "BidRegister.h"
+#include "BidTask.h"
 // End of bid registration.
 // Bid management.
 // End of bid management.
@@ -61,8 +67,15 @@ void ShowFind() { launch(FrmFind); }
 void ShowPrint() { launch(FrmPrint); }
 // End of letters.
 // Bid registration.
+void ShowBidItem(int mode) { launch(FrmBidItem, mode); }
+void ShowAddBidItem(int mode) { launch(FrmAddBidItem, mode); }
+void ShowBidRegister() { launch(FrmBidRegister); }
+void ShowAddEditBReg(int mode) { launch(FrmAddEditBReg, mode); }
+void ShowBidAffirm() { launch(FrmBidAffirm); }
+void ShowBidTask() { launch(FrmBidTask); }
 // End of bid registration.
 // Bid management.
+void ShowBidBuild() {} // replaced by the management window
 // End of bid management.
 // Bid printing and chart.
 // End of bid printing and chart.

@@ -25,46 +25,6 @@
 
 TFrmAddEditRef *FrmAddEditRef = nullptr;
 
-namespace {
-QLineEdit *edit(const char *name, QWidget *parent)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-
-QComboBox *combo(const char *name, const QStringList &items, QWidget *parent)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QLatin1String(name));
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->addItems(items);
-    c->setCurrentIndex(-1);
-    c->setEditText(QString());
-    return c;
-}
-
-QDateEdit *datePicker(const char *name, QWidget *parent)
-{
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
-    d->setCalendarPopup(true);
-    return d;
-}
-
-// "元" after a money field.
-QWidget *withYuan(QLineEdit *field)
-{
-    auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(field, 1);
-    row->addWidget(new QLabel(QStringLiteral("元")));
-    return box;
-}
-} // namespace
 
 TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TADOClass)
 {
@@ -74,43 +34,43 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
                    | Qt::WindowCloseButtonHint);
     resize(660, 464);
 
-    TxtNumber = edit("TxtNumber", this);
+    TxtNumber = FormUi::lineEdit("TxtNumber", this);
     TxtNumber->setEnabled(false);
     FormUi::setInfoBackground(TxtNumber);
-    TxtUnit = edit("TxtUnit", this);
-    TxtName = edit("TxtName", this);
-    TxtMan = edit("TxtMan", this);
-    CBXManCount = combo("CBXManCount", {QStringLiteral("壹"), QStringLiteral("贰"), QStringLiteral("叁"),
+    TxtUnit = FormUi::lineEdit("TxtUnit", this);
+    TxtName = FormUi::lineEdit("TxtName", this);
+    TxtMan = FormUi::lineEdit("TxtMan", this);
+    CBXManCount = FormUi::comboBox("CBXManCount", {QStringLiteral("壹"), QStringLiteral("贰"), QStringLiteral("叁"),
                                         QStringLiteral("肆"), QStringLiteral("伍"), QStringLiteral("陆")},
                         this);
     CBXManCount->setCurrentIndex(1);
-    TxtManTel = edit("TxtManTel", this);
-    CBXAuditing = combo("CBXAuditing", {}, this);
-    ComBoxStatus = combo("ComBoxStatus", {QStringLiteral("开具"), QStringLiteral("预留")}, this);
-    DateRefStart = datePicker("DateRefStart", this);
-    DateRefEnd = datePicker("DateRefEnd", this);
+    TxtManTel = FormUi::lineEdit("TxtManTel", this);
+    CBXAuditing = FormUi::comboBox("CBXAuditing", {}, this);
+    ComBoxStatus = FormUi::comboBox("ComBoxStatus", {QStringLiteral("开具"), QStringLiteral("预留")}, this);
+    DateRefStart = FormUi::datePicker("DateRefStart", this);
+    DateRefEnd = FormUi::datePicker("DateRefEnd", this);
     DateRefEnd->setEnabled(false);
     FormUi::setInfoBackground(DateRefEnd);
-    CBXType = combo("CBXType",
+    CBXType = FormUi::comboBox("CBXType",
                     {QStringLiteral("土建"), QStringLiteral("装饰"), QStringLiteral("安装"), QStringLiteral("市政"),
                      QStringLiteral("园林"), QStringLiteral("修缮"), QStringLiteral("公路"), QStringLiteral("水利"),
                      QStringLiteral("通信"), QStringLiteral("电力"), QStringLiteral("疏浚")},
                     this);
     CBXType->setEditText(QStringLiteral("土建"));
-    CBXXMJL = combo("CBXXMJL", {}, this);
-    CBXAffiche = combo("CBXAffiche", {QStringLiteral("有"), QStringLiteral("无")}, this);
-    TxtSupply = edit("TxtSupply", this);
-    TxtAppUnit = edit("TxtAppUnit", this);
-    CBXTransactor = combo("CBXTransactor", {}, this);
-    TxtTraTel = edit("TxtTraTel", this);
-    TxtSignUpAddres = edit("TxtSignUpAddres", this);
-    TxtSignUpCost = edit("TxtSignUpCost", this);
-    TxtElseCost = edit("TxtElseCost", this);
-    TxtCountCost = edit("TxtCountCost", this);
+    CBXXMJL = FormUi::comboBox("CBXXMJL", {}, this);
+    CBXAffiche = FormUi::comboBox("CBXAffiche", {QStringLiteral("有"), QStringLiteral("无")}, this);
+    TxtSupply = FormUi::lineEdit("TxtSupply", this);
+    TxtAppUnit = FormUi::lineEdit("TxtAppUnit", this);
+    CBXTransactor = FormUi::comboBox("CBXTransactor", {}, this);
+    TxtTraTel = FormUi::lineEdit("TxtTraTel", this);
+    TxtSignUpAddres = FormUi::lineEdit("TxtSignUpAddres", this);
+    TxtSignUpCost = FormUi::lineEdit("TxtSignUpCost", this);
+    TxtElseCost = FormUi::lineEdit("TxtElseCost", this);
+    TxtCountCost = FormUi::lineEdit("TxtCountCost", this);
     TxtCountCost->setEnabled(false);
     FormUi::setInfoBackground(TxtCountCost);
-    TxtAtrPerson = edit("TxtAtrPerson", this);
-    TxtCardCode = edit("TxtCardCode", this);
+    TxtAtrPerson = FormUi::lineEdit("TxtAtrPerson", this);
+    TxtCardCode = FormUi::lineEdit("TxtCardCode", this);
     RefMemo = new QPlainTextEdit(this);
     RefMemo->setObjectName(QStringLiteral("RefMemo"));
     RefMemo->setAccessibleName(QStringLiteral("备注"));
@@ -195,11 +155,11 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
 
     auto *fees = new QGroupBox(QStringLiteral("收费信息"), this);
     auto *g3 = new QGridLayout(fees);
-    FormUi::addField(g3, 0, 0, QStringLiteral("报名费用："), withYuan(TxtSignUpCost));
+    FormUi::addField(g3, 0, 0, QStringLiteral("报名费用："), FormUi::withUnit(TxtSignUpCost, QStringLiteral("元")));
     TxtSignUpCost->setAccessibleName(QStringLiteral("报名费用"));
-    FormUi::addField(g3, 1, 0, QStringLiteral("其它费用："), withYuan(TxtElseCost));
+    FormUi::addField(g3, 1, 0, QStringLiteral("其它费用："), FormUi::withUnit(TxtElseCost, QStringLiteral("元")));
     TxtElseCost->setAccessibleName(QStringLiteral("其它费用"));
-    FormUi::addField(g3, 2, 0, QStringLiteral("金额合计："), withYuan(TxtCountCost));
+    FormUi::addField(g3, 2, 0, QStringLiteral("金额合计："), FormUi::withUnit(TxtCountCost, QStringLiteral("元")));
     TxtCountCost->setAccessibleName(QStringLiteral("金额合计"));
     g3->setRowStretch(3, 1);
 

@@ -1,8 +1,12 @@
 #include "FormUi.h"
+#include "DataGrid.h"
 #include "Dataset.h"
 #include "HeaderStrip.h"
 #include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
+#include <QLineEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -40,14 +44,15 @@ void layoutListDialog(QWidget *dialog, const QString &picture, const QString &he
     *ok = new QPushButton(okText, dialog);
     (*ok)->setObjectName(QStringLiteral("BtnOK"));
     (*ok)->setDefault(true);
-    *cancel = new QPushButton(cancelText, dialog);
-    (*cancel)->setObjectName(QStringLiteral("BtnCancel"));
-
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
     buttons->addWidget(*ok);
-    buttons->addWidget(*cancel);
+    if (cancel) {
+        *cancel = new QPushButton(cancelText, dialog);
+        (*cancel)->setObjectName(QStringLiteral("BtnCancel"));
+        buttons->addWidget(*cancel);
+    }
     auto *body = new QVBoxLayout;
     body->setContentsMargins(8, 8, 8, 8);
     body->setSpacing(8);
@@ -58,6 +63,46 @@ void layoutListDialog(QWidget *dialog, const QString &picture, const QString &he
     layout->setSpacing(0);
     layout->addWidget(MakeHeaderStrip(dialog, picture, headerText, 44)->parentWidget());
     layout->addLayout(body, 1);
+}
+
+QLineEdit *lineEdit(const char *name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+QComboBox *comboBox(const char *name, const QStringList &items, QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->addItems(items);
+    c->setCurrentIndex(-1);
+    c->setEditText(QString());
+    return c;
+}
+
+QDateEdit *datePicker(const char *name, QWidget *parent)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(QLatin1String(name));
+    d->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
+    d->setCalendarPopup(true);
+    return d;
+}
+
+QWidget *withUnit(QWidget *field, const QString &unit, bool fieldStretches)
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(field, fieldStretches ? 1 : 0);
+    row->addWidget(new QLabel(unit));
+    if (!fieldStretches)
+        row->addStretch(1);
+    return box;
 }
 
 void setInfoBackground(QWidget *field)
@@ -77,6 +122,19 @@ GridColumn column(const QString &view, const char *field, const QString &caption
     c.width = width;
     c.align = align;
     return c;
+}
+
+DataGrid *makeSetListGrid(QWidget *parent, const QString &gridName, const QString &view,
+                          const char *nameField, const QString &nameCaption, QMenu *popup)
+{
+    auto *grid = new DataGrid(parent);
+    grid->setObjectName(gridName);
+    grid->setColumns({column(view, "Year", QStringLiteral("年度"), 40), column(view, nameField, nameCaption, 150)});
+    grid->setColumnsFillWidth(true);
+    grid->setEmptyText(QStringLiteral("<当前无帐套>"));
+    grid->setRowHeight(19);
+    grid->setPopupMenu(popup);
+    return grid;
 }
 
 QMenu *makePopupMenu(QWidget *parent, const QList<QAction *> &actions)
