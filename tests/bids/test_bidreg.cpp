@@ -13,6 +13,7 @@
 #include "FrmClass.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
+#include "WindowTestKit.h"
 #include "PubModule.h"
 #include "Report.h"
 #include <QAction>
@@ -32,23 +33,10 @@
 #include <QTimeEdit>
 #include <QToolBar>
 
+using namespace WindowTestKit;
+
 namespace {
 const QDate Today(2026, 3, 2);
-
-const QString AllRights = [] {
-    QStringList lines;
-    for (int i = 1; i <= 23; ++i)
-        lines << QStringLiteral("P%1=1").arg(i);
-    return lines.join(QStringLiteral("\r\n"));
-}();
-
-void login(const QString &rights = AllRights)
-{
-    CurOperator = QStringLiteral("张三");
-    LoadPurview(rights);
-}
-
-QString refused() { return QStringLiteral("当前操作员：“张三”  您没有操作此功能的权限?"); }
 
 int makeSet(const Fixture &f, int year, const QString &name)
 {
@@ -63,22 +51,6 @@ qint64 addProject(const Fixture &f, int set, const QString &name, const QDate &d
     more["BuildUnits"] = more.value("BuildUnits", QStringLiteral("市建设局"));
     more["BidDate"] = date.toString(Qt::ISODate);
     return f.insert("B_BidList", more);
-}
-
-QString nameOf(DataGrid *g, const QString &field)
-{
-    for (const GridColumn &c : g->columns())
-        if (c.field == field)
-            return c.name;
-    return field;
-}
-QString cell(DataGrid *g, int row, const QString &field) { return g->cellText(row, nameOf(g, field)); }
-QStringList column(DataGrid *g, const QString &field)
-{
-    QStringList out;
-    for (int r = 0; r < g->rowCount(); ++r)
-        out << cell(g, r, field);
-    return out;
 }
 
 // Queues a step for the registration editor: fill, press 确定, hand back whether it closed.
