@@ -31,7 +31,6 @@
 using namespace WindowTestKit;
 
 namespace {
-
 int makeSet(const Fixture &f, int year, const QString &name)
 {
     const int id = int(f.insert("R_Item", {{"Year", year}, {"YearText", QString::number(year) + "年"}, {"CorpName", name}}));
@@ -101,7 +100,6 @@ int redPixels(DataGrid *g, int row)
         }
     return n;
 }
-
 } // namespace
 
 class TestLetters : public QObject {
