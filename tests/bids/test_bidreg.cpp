@@ -457,7 +457,6 @@ void TestBidReg::registerListsTheSetAndPrintsIt()
     Fixture f;
     MessageRecorder rec;
     login();
-    QVERIFY(QFile::copy(SHIPPED_DIR "/投标工程登记表.fr3", f.path("Report/投标工程登记表.fr3")));
     const int a = makeSet(f, 2026, "甲"), b = makeSet(f, 2026, "乙");
     for (int i = 1; i <= 3; ++i)
         addProject(f, a, QStringLiteral("甲项目%1").arg(i), Today.addDays(i), {{"BidTime", "09:30:00"}});
@@ -480,7 +479,20 @@ void TestBidReg::registerListsTheSetAndPrintsIt()
         QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {}, g->view()->visualRect(idx).center());
         QCOMPARE(reg->StatusText->text(), QString("GC-甲项目2    甲项目2"));
 
+        // Without its template the preview comes up empty and nothing is said.
+        int pages = -1;
+        QString empty;
+        d.then([&](QDialog *preview) {
+            pages = reg->frxReportBid()->prepared().pageCount();
+            empty = reg->frxReportBid()->prepared().dump();
+            return preview->result();
+        });
+        reg->dxBarPrint->trigger();
+        QCOMPARE(rec.count(), 0);
+        QCOMPARE(pages, 1);
+        QVERIFY(!empty.contains("甲项目"));
         // Printing: the fixed template over the register's list.
+        QVERIFY(QFile::copy(SHIPPED_DIR "/投标工程登记表.fr3", f.path("Report/投标工程登记表.fr3")));
         QString dump;
         d.then([&](QDialog *preview) {
             dump = reg->frxReportBid()->prepared().dump();
