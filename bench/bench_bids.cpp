@@ -15,6 +15,7 @@
 #include "PubModule.h"
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -96,8 +97,11 @@ int main(int argc, char **argv)
     fill.start();
     const BidData data = FillBids(file, n);
     const int largest = data.counts[data.itemIds.indexOf(data.largest)];
-    std::printf("projects: %d in %d sets (largest %d), filled in %.1f s\n", n, int(data.itemIds.size()), largest,
-                fill.nsecsElapsed() / 1e9);
+    std::printf("projects: %d in %d sets (largest %d), filled in %.1f s; peak memory so far %ld kB\n", n,
+                int(data.itemIds.size()), largest, fill.nsecsElapsed() / 1e9, MemoryKb("VmHWM:"));
+    // Peak memory from here on is the windows' (writing 5 resets the kernel's high-water mark).
+    if (QFile clear(QStringLiteral("/proc/self/clear_refs")); clear.open(QIODevice::WriteOnly))
+        clear.write("5");
     int messages = 0;
     Messages::setHandler([&](const MessageRecord &) {
         ++messages;
@@ -118,14 +122,14 @@ int main(int argc, char **argv)
     });
     report("open register of the largest set", reg,
            shell(file, QStringLiteral("Select * From B_BidList Where ItemID=%1").arg(data.largest)));
-    std::printf("  footer: %s\n", qPrintable(footer));
+    std::printf("  footer: %s; peak memory so far %ld kB\n", qPrintable(footer), MemoryKb("VmHWM:"));
 
     int unconfirmed = 0;
     const Figures affirm = openWindow<TFrmBidAffirm>(FrmBidAffirm, [&](TFrmBidAffirm *w) {
         unconfirmed = w->cxGridBidAffirm->rowCount();
     });
     report("open confirmation", affirm, shell(file, QStringLiteral("Select * From B_BidList where BidAffirm=False")));
-    std::printf("  unconfirmed projects listed: %d\n", unconfirmed);
+    std::printf("  unconfirmed projects listed: %d; peak memory so far %ld kB\n", unconfirmed, MemoryKb("VmHWM:"));
 
     int tasks = 0, viewRows = 0;
     const Figures task = openWindow<TFrmBidTask>(FrmBidTask, [&](TFrmBidTask *w) {
