@@ -56,6 +56,7 @@ TFrmAddBidItem::TFrmAddBidItem(QWidget *parent) : QDialog(parent)
 
     onSignal(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     onSignal(BtnCancel, &QPushButton::clicked, this, [this] { reject(); });
+    FormUi::onFirstShow(this, [this] { FormShow(); });
 }
 
 TFrmAddBidItem::~TFrmAddBidItem()
@@ -65,15 +66,6 @@ TFrmAddBidItem::~TFrmAddBidItem()
 }
 
 int TFrmAddBidItem::mode() const { return property("Tag").toInt(); }
-
-void TFrmAddBidItem::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    ErrorHandler::guarded([this] { FormShow(); });
-}
 
 void TFrmAddBidItem::FormShow()
 {

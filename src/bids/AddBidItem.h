@@ -17,15 +17,11 @@ public:
     QLineEdit *TxtItemName;
     QPushButton *BtnOK, *BtnCancel;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void FormShow();
     void BtnOKClick();
     int mode() const;
 
-    bool m_shown = false;
 };
 
 extern TFrmAddBidItem *FrmAddBidItem;

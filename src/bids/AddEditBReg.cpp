@@ -119,6 +119,7 @@ TFrmAddEditBReg::TFrmAddEditBReg(QWidget *parent) : QDialog(parent), ADOQry(new 
 
     onSignal(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     onSignal(BtnCancel, &QPushButton::clicked, this, [this] { reject(); });
+    FormUi::onFirstShow(this, [this] { FormShow(); });
 }
 
 TFrmAddEditBReg::~TFrmAddEditBReg()
@@ -129,15 +130,6 @@ TFrmAddEditBReg::~TFrmAddEditBReg()
 }
 
 int TFrmAddEditBReg::mode() const { return property("Tag").toInt(); }
-
-void TFrmAddEditBReg::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    ErrorHandler::guarded([this] { FormShow(); });
-}
 
 void TFrmAddEditBReg::FormShow()
 {

@@ -24,16 +24,12 @@ public:
     QPlainTextEdit *BidMemo;
     QPushButton *BtnOK, *BtnCancel;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void FormShow();
     void BtnOKClick();
     int mode() const;
 
     TADOClass *ADOQry;
-    bool m_shown = false;
 };
 
 extern TFrmAddEditBReg *FrmAddEditBReg;

@@ -48,6 +48,7 @@ TFrmBidItem::TFrmBidItem(QWidget *parent) : QDialog(parent), ADOItem(new TADOCla
     onSignal(dxBarAdd, &QAction::triggered, this, [this] { dxBarAddClick(); });
     onSignal(dxBarReName, &QAction::triggered, this, [this] { dxBarReNameClick(); });
     onSignal(dxBarDel, &QAction::triggered, this, [this] { dxBarDelClick(); });
+    FormUi::onFirstShow(this, [this] { FormShow(); });
 }
 
 TFrmBidItem::~TFrmBidItem()
@@ -59,15 +60,6 @@ TFrmBidItem::~TFrmBidItem()
 }
 
 Dataset *TFrmBidItem::ItemList() const { return ADOItem->Query; }
-
-void TFrmBidItem::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    ErrorHandler::guarded([this] { FormShow(); });
-}
 
 void TFrmBidItem::FormShow()
 {

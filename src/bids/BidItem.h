@@ -23,9 +23,6 @@ public:
     QAction *dxBarAdd, *dxBarReName, *dxBarDel, *dxBarOpen;
     QPushButton *BtnOK, *BtnCancel;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void FormShow();
     void BtnOKClick();
@@ -35,7 +32,6 @@ private:
     void dxBarDelClick();
 
     TADOClass *ADOItem;
-    bool m_shown = false;
 };
 
 extern TFrmBidItem *FrmBidItem;

@@ -73,6 +73,7 @@ TFrmBidRegister::TFrmBidRegister(QWidget *parent)
     connect(cxGridBidRegister, &DataGrid::cellDoubleClicked, this, [this](int row, const QString &) {
         ErrorHandler::guarded([=, this] { cxGridTableBidRegisterCellDblClick(row); });
     });
+    FormUi::onFirstShow(this, [this] { FormShow(); });
 }
 
 TFrmBidRegister::~TFrmBidRegister()
@@ -86,15 +87,6 @@ TFrmBidRegister::~TFrmBidRegister()
 }
 
 Dataset *TFrmBidRegister::BidList() const { return ADOBid->Query; }
-
-void TFrmBidRegister::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    ErrorHandler::guarded([this] { FormShow(); });
-}
 
 void TFrmBidRegister::FormShow()
 {

@@ -37,9 +37,6 @@ public:
     void dxBarModifiyRefClick();
     void dxBarCloseClick();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void FormShow();
     void cxGridTableBidRegisterCellClick(int row);
@@ -47,7 +44,6 @@ private:
 
     TADOClass *ADOBid;
     Report *m_report;
-    bool m_shown = false;
 };
 
 extern TFrmBidRegister *FrmBidRegister;

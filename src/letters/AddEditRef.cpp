@@ -215,6 +215,7 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     onSignal(DateRefStart, &QDateEdit::dateChanged, this, [this] { cxSpinDateDayPropertiesChange(); });
     onSignal(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     onSignal(BtnCancel, &QPushButton::clicked, this, [this] { reject(); });
+    FormUi::onFirstShow(this, [this] { FormShow(); });
 }
 
 TFrmAddEditRef::~TFrmAddEditRef()
@@ -225,15 +226,6 @@ TFrmAddEditRef::~TFrmAddEditRef()
 }
 
 int TFrmAddEditRef::mode() const { return property("Tag").toInt(); }
-
-void TFrmAddEditRef::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    ErrorHandler::guarded([this] { FormShow(); });
-}
 
 QString TFrmAddEditRef::GetNextNumber(const QString &table, const QString &keyColumn,
                                       const QString &numberColumn, const QString &keyValue,

@@ -94,6 +94,7 @@ TFrmAddRefItem::TFrmAddRefItem(QWidget *parent) : QDialog(parent), ADOCorp(new T
     onSignal(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     onSignal(BtnCancel, &QPushButton::clicked, this, [this] { reject(); });
     onSignal(BtnTy, &QPushButton::clicked, this, [this] { BtnTyClick(); });
+    FormUi::onFirstShow(this, [this] { FormShow(); });
 }
 
 TFrmAddRefItem::~TFrmAddRefItem()
@@ -104,15 +105,6 @@ TFrmAddRefItem::~TFrmAddRefItem()
 }
 
 int TFrmAddRefItem::mode() const { return property("Tag").toInt(); }
-
-void TFrmAddRefItem::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    ErrorHandler::guarded([this] { FormShow(); });
-}
 
 void TFrmAddRefItem::FormShow()
 {

@@ -127,6 +127,7 @@ TFrmReferral::TFrmReferral(QWidget *parent) : QDialog(parent), ADORef(new TADOCl
     connect(cxGridRefItem, &DataGrid::cellDoubleClicked, this, [this](int row, const QString &) {
         ErrorHandler::guarded([=, this] { cxGridTableRefItemCellDblClick(row); });
     });
+    FormUi::onFirstShow(this, [this] { FormShow(); });
 }
 
 TFrmReferral::~TFrmReferral()
@@ -139,15 +140,6 @@ TFrmReferral::~TFrmReferral()
 }
 
 Dataset *TFrmReferral::RefList() const { return ADORef->Query; }
-
-void TFrmReferral::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    ErrorHandler::guarded([this] { FormShow(); });
-}
 
 void TFrmReferral::FormShow()
 {

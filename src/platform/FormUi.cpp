@@ -1,6 +1,7 @@
 #include "FormUi.h"
 #include "DataGrid.h"
 #include "Dataset.h"
+#include "ErrorHandler.h"
 #include "HeaderStrip.h"
 #include <QAction>
 #include <QComboBox>
@@ -16,6 +17,30 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
+
+namespace {
+// Watches its window for the first show event, then runs the window's FormShow once.
+class FirstShow : public QObject {
+public:
+    FirstShow(QWidget *window, std::function<void()> fn) : QObject(window), m_fn(std::move(fn))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            watched->removeEventFilter(this);
+            ErrorHandler::guarded(m_fn);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_fn;
+};
+} // namespace
 
 namespace FormUi {
 QString accessibleNameOf(const QString &label)
@@ -122,6 +147,11 @@ GridColumn column(const QString &view, const char *field, const QString &caption
     c.width = width;
     c.align = align;
     return c;
+}
+
+void onFirstShow(QWidget *window, std::function<void()> formShow)
+{
+    new FirstShow(window, std::move(formShow));
 }
 
 DataGrid *makeSetListGrid(QWidget *parent, const QString &gridName, const QString &view,

@@ -2,6 +2,7 @@
 #include "DatasetModel.h"
 #include <QList>
 #include <QString>
+#include <functional>
 
 class DataGrid;
 class QAction;
@@ -51,6 +52,10 @@ GridColumn column(const QString &view, const char *field, const QString &caption
 // the width, 19-pixel rows, empty text "<当前无帐套>", with the list's pop-up menu.
 DataGrid *makeSetListGrid(QWidget *parent, const QString &gridName, const QString &view,
                           const char *nameField, const QString &nameCaption, QMenu *popup);
+
+// Runs formShow, through the general error handler, when window is shown for the first
+// time (the windows' FormShow: filling fields from the data when the window opens).
+void onFirstShow(QWidget *window, std::function<void()> formShow);
 
 // A pop-up menu of the given actions; a null entry stands for a separator.
 QMenu *makePopupMenu(QWidget *parent, const QList<QAction *> &actions);
