@@ -81,6 +81,7 @@ void Report::Clear()
     m_fileName.clear();
     m_cancelled = false;
     m_layoutError.clear();
+    m_layoutNote.clear();
 }
 
 bool Report::LoadFromFile(const QString &path)
@@ -114,6 +115,7 @@ void Report::setTemplate(const Template &t)
     m_vars = ReportVariables(&m_t);
     m_pages.clear();
     m_layoutError.clear();
+    m_layoutNote.clear();
 }
 
 void Report::RegisterDataSource(const QString &userName, Dataset *data)
@@ -288,6 +290,7 @@ public:
         M.setup = T.page;
         R.m_cancelled = false;
         R.m_layoutError.clear();
+        R.m_layoutNote.clear();
         compile();
         const PageSetup &ps = T.page;
         pageW = ps.pageWidth();
@@ -313,6 +316,10 @@ public:
             PageItem &it = M.pages[page].items[item];
             it.text.replace(kTotalPagesMark, total);
         }
+        if (offPaper)
+            R.m_layoutNote = QStringLiteral("有 %1 个对象位于纸张之外，无法打印（区域：%2）。请检查报表格式中对象的位置和大小。")
+                                 .arg(offPaper)
+                                 .arg(offPaperBands.join(QStringLiteral("、")));
     }
 
     QString evaluateText(const QString &text)
@@ -346,6 +353,8 @@ private:
     QList<std::pair<int, int>> totalFixups;
     QHash<QString, int> fontIndex;
     qint64 maxPages = kBasePages;
+    int offPaper = 0;
+    QStringList offPaperBands;
 
     // Cancelled from the progress window, or stopped with a reason in R.m_layoutError.
     bool halted() const { return R.m_cancelled || !R.m_layoutError.isEmpty(); }
@@ -588,6 +597,7 @@ private:
         QList<PageItem> items;
         double height = 0;
         QList<int> totalItems; // items whose text waits for the page count
+        int band = -1;
     };
 
     Laid layBand(int bi)
@@ -626,6 +636,7 @@ private:
                 h = std::max(h, co.o->y + t.lines.size() * t.lh);
         }
         out.height = h;
+        out.band = bi;
         for (int i = 0; i < cb.objs.size(); ++i) {
             const ReportObject &o = *cb.objs[i].o;
             PageItem it;
@@ -685,12 +696,25 @@ private:
 
     double limit() const { return pageH - T.page.bottom - footerH; }
 
+    // An object placed wholly off the paper would print nowhere: it is named afterwards.
+    void checkOnPaper(const PageItem &it, int band)
+    {
+        const QRectF r = it.r.normalized();
+        if (r.left() <= pageW && r.right() >= 0 && r.top() <= pageH && r.bottom() >= 0)
+            return;
+        ++offPaper;
+        const QString what = bandTitle(band);
+        if (!offPaperBands.contains(what))
+            offPaperBands << what;
+    }
+
     void place(Laid &l, double y)
     {
         Page &pg = M.pages.last();
         const int base = int(pg.items.size());
         for (PageItem &it : l.items) {
             it.r.translate(0, y);
+            checkOnPaper(it, l.band);
             pg.items.append(it);
         }
         for (int ti : l.totalItems)
@@ -815,6 +839,7 @@ private:
                 PageItem it = rest[i];
                 auto put = [&](PageItem p) {
                     p.r.translate(0, curY - offset);
+                    checkOnPaper(p, l.band);
                     if (waits[i])
                         totalFixups.append({int(M.pages.size()) - 1, int(pg.items.size())});
                     pg.items.append(p);

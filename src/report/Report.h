@@ -70,6 +70,9 @@ public:
     // Why the last layout stopped before its end (a band no page can take, a runaway
     // page count); empty when it ran through or was cancelled.
     QString layoutError() const { return m_layoutError; }
+    // What the last layout could not put on paper (objects placed off the page); the
+    // report is complete otherwise. The preview shows it.
+    QString layoutNote() const { return m_layoutNote; }
 
     // Modal preview (through RunModal). Shows a pending load error once first.
     int ShowReport(QWidget *parent = nullptr);
@@ -101,4 +104,5 @@ private:
     Progress m_progress;
     bool m_cancelled = false;
     QString m_layoutError;
+    QString m_layoutNote;
 };

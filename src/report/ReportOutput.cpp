@@ -30,6 +30,8 @@ void prepareWithProgress(Report *r, QWidget *parent)
     // A layout that stopped says why; the pages laid out so far still show.
     if (!r->layoutError().isEmpty())
         Messages::info(r->layoutError(), parent);
+    else if (!r->layoutNote().isEmpty())
+        Messages::info(r->layoutNote(), parent);
 }
 
 // Exports write nothing from a layout that stopped short.

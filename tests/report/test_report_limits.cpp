@@ -75,6 +75,7 @@ private slots:
     void numericAttributes();
     void bandNoPageTakesStopsWithAMessage();
     void runawayPagesStopAtTheCap();
+    void objectsOffThePaperAreReported();
     void progressCancelsWithinOneRow();
     void designerKeepsNumbersInRange();
 
@@ -238,6 +239,35 @@ void TestReportLimits::bandNoPageTakesStopsWithAMessage()
     r->ShowReport();
     QCOMPARE(rec.texts(), QStringList{r->layoutError()});
     QCOMPARE(driver.pending(), 0);
+}
+
+void TestReportLimits::objectsOffThePaperAreReported()
+{
+    // In range, but beyond the landscape A4 page: the letter numbers (a growing text
+    // would take its band along to the next pages), or the title, print nowhere.
+    const struct {
+        const char *anchor, *attr, *band;
+        int objects;
+    } cases[] = {{"<band kind=\"MasterData\"", "x", "MasterData", kRows}, {"<band kind=\"PageHeader\"", "y", "PageHeader", 1}};
+    for (const auto &c : cases) {
+        QString error;
+        std::unique_ptr<Report> r = ledger(withAttribute(shippedLedger(), c.anchor, "<text", c.attr, "400"), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        MessageRecorder rec;
+        ModalDriver driver;
+        driver.then([](QDialog *) { return int(QDialog::Accepted); });
+        r->ShowReport();
+        QVERIFY(r->layoutError().isEmpty());
+        QCOMPARE(rec.texts(), QStringList{r->layoutNote()});
+        QVERIFY2(r->layoutNote().contains(QStringLiteral("有 %1 个对象位于纸张之外").arg(c.objects))
+                     && r->layoutNote().contains(QLatin1String(c.band)),
+                 qPrintable(r->layoutNote()));
+    }
+    // The shipped ledger as it is puts everything on paper.
+    QString error;
+    std::unique_ptr<Report> r = ledger(shippedLedger(), &error);
+    r->Prepare();
+    QVERIFY2(r->layoutNote().isEmpty(), qPrintable(r->layoutNote()));
 }
 
 void TestReportLimits::runawayPagesStopAtTheCap()
