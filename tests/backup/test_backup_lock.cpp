@@ -1,7 +1,7 @@
 // Restore and other running copies of the program: two real processes on one data
 // file. The test program runs itself with "--hold <program folder>" as the other copy.
 #include "AppPaths.h"
-#include "BakData.h"
+#include "BackupTestParts.h"
 #include "DataCon.h"
 #include "DataFileMark.h"
 #include "Fixture.h"
@@ -22,8 +22,6 @@
 #include <string>
 
 namespace {
-const QString kQuestion = "恢复数据将导致现在的数据文件被覆盖，你确认吗？";
-
 // The other copy: marks and opens the data file like the program does, says "ready",
 // then waits idle for "save <name>" lines on its input.
 int holdDataFile(int argc, char **argv)
@@ -89,47 +87,6 @@ struct OtherCopy {
     void send(const QString &line) { p.write((line + "\n").toUtf8()); }
 };
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Rows named so in the data file, read through a connection of its own.
-int countNamed(const QString &path, const QString &name)
-{
-    int n = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "peek");
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare("SELECT count(*) FROM E_XMJL WHERE Name=?");
-            q.addBindValue(name);
-            if (q.exec() && q.next())
-                n = q.value(0).toInt();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("peek");
-    return n;
-}
-
-void press(const QString &button)
-{
-    ModalDriver driver;
-    driver.then<TFrmBakData>([button](TFrmBakData *w) {
-        w->findChild<QPushButton *>(button)->click();
-        return int(QDialog::Accepted);
-    });
-    FrmClass::ShowBakData();
-}
-
-struct RestartCounter {
-    int count = 0;
-    RestartCounter() { BakData::setRestartHook([this] { ++count; }); }
-    ~RestartCounter() { BakData::setRestartHook({}); }
-};
 } // namespace
 
 class TestBackupLock : public QObject {
@@ -145,7 +102,7 @@ void TestBackupLock::restoreWaitsForTheOtherCopyToEnd()
     f.insert("E_XMJL", {{"Name", "备份前"}});
     MessageRecorder rec;
     RestartCounter restart;
-    press("BtnBakup");
+    press({"BtnBakup"});
     QCOMPARE(rec.texts(), QStringList{"备份成功！"});
     const QString data = AppPaths::dataFile(), bak = f.path("Backup/Data.Bak");
 
@@ -156,7 +113,7 @@ void TestBackupLock::restoreWaitsForTheOtherCopyToEnd()
 
     rec.clear();
     rec.answer(MsgAnswer::Yes);
-    press("BtnRenew");
+    press({"BtnRenew"});
     QCOMPARE(rec.count(), 2);
     QCOMPARE(rec.messages()[0].text, kQuestion);
     const MessageRecord refusal = rec.last();
@@ -177,7 +134,7 @@ void TestBackupLock::restoreWaitsForTheOtherCopyToEnd()
     // The other copy's next save lands in the data file.
     other->send("save 另一个程序");
     QVERIFY2(other->waitFor("saved"), qPrintable(other->out));
-    QCOMPARE(countNamed(data, "另一个程序"), 1);
+    QCOMPARE(countIn(data, "SELECT count(*) FROM E_XMJL WHERE Name='另一个程序'"), 1);
 
     // Killed outright, it leaves no mark behind: the restore goes through.
     other->p.kill();
@@ -185,11 +142,11 @@ void TestBackupLock::restoreWaitsForTheOtherCopyToEnd()
     other.reset();
     rec.clear();
     rec.answer(MsgAnswer::Yes);
-    press("BtnRenew");
+    press({"BtnRenew"});
     QCOMPARE(rec.texts(), (QStringList{kQuestion, "恢复成功，软件将重新启动！"}));
     QCOMPARE(restart.count, 1);
-    QCOMPARE(countNamed(data, "另一个程序"), 0);
-    QCOMPARE(countNamed(data, "备份前"), 1);
+    QCOMPARE(countIn(data, "SELECT count(*) FROM E_XMJL WHERE Name='另一个程序'"), 0);
+    QCOMPARE(countIn(data, "SELECT count(*) FROM E_XMJL WHERE Name='备份前'"), 1);
     QVERIFY(QDir(data + ".users").entryList(QDir::Files).isEmpty()); // the dead copy's record is swept
 }
 
