@@ -16,7 +16,7 @@ QString userName()
     for (const char *var : {"USER", "LOGNAME", "USERNAME"})
         if (qEnvironmentVariableIsSet(var))
             return qEnvironmentVariable(var);
-    return {};
+    return QFileInfo(QDir::homePath()).fileName(); // the home folder bears the name
 }
 } // namespace
 
@@ -102,7 +102,7 @@ QStringList DataFileMark::otherHolders() const
         if (!user.isEmpty())
             who += QStringLiteral("上的用户“%1”").arg(user);
         if (!pid.isEmpty())
-            who += QStringLiteral("（进程 %1）").arg(pid);
+            who += QStringLiteral("，进程 %1").arg(pid);
         out << who;
     }
     return out;
