@@ -8,9 +8,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 
-namespace {
-// Prepares with a progress window and a cancel button for long reports.
-void prepareWithProgress(Report *r, QWidget *parent)
+void rpt::prepareWithProgress(Report *r, QWidget *parent)
 {
     QProgressDialog *progress = nullptr;
     r->setProgress([&](int done, int total) {
@@ -34,6 +32,8 @@ void prepareWithProgress(Report *r, QWidget *parent)
         Messages::info(r->layoutNote(), parent);
 }
 
+namespace {
+
 // Exports write nothing from a layout that stopped short.
 bool preparedWhole(Report *r, const rpt::PageModel &pages, QString *error)
 {
@@ -54,7 +54,7 @@ int Report::ShowReport(QWidget *parent)
         m_unshownLoadError.clear();
         Messages::info(e, parent);
     }
-    prepareWithProgress(this, parent);
+    rpt::prepareWithProgress(this, parent);
     rpt::PreviewWindow w(this, parent);
     return RunModal(&w);
 }
@@ -62,7 +62,7 @@ int Report::ShowReport(QWidget *parent)
 bool Report::Print(QWidget *parent)
 {
     if (m_pages.pages.isEmpty())
-        prepareWithProgress(this, parent); // says why when the layout stopped
+        rpt::prepareWithProgress(this, parent); // says why when the layout stopped
     else if (!m_layoutError.isEmpty())
         Messages::info(m_layoutError, parent);
     if (!m_layoutError.isEmpty())
