@@ -43,6 +43,8 @@ DataFileMark::HoldResult DataFileMark::hold(int waitMs)
     QElapsedTimer waited;
     waited.start();
     while (!m_lock->tryLock(FileLock::Shared)) {
+        if (!m_lock->heldElsewhere())
+            return Unavailable;
         if (waited.elapsed() >= waitMs)
             return Restoring;
         QThread::msleep(100);
@@ -64,7 +66,8 @@ void DataFileMark::writeRecord()
     const QString pid = QString::number(QCoreApplication::applicationPid());
     QString safeHost = host;
     safeHost.replace(QLatin1Char('/'), QLatin1Char('_'));
-    const QString name = dir + QLatin1Char('/') + pid + QLatin1Char('@') + safeHost;
+    static int marks = 0; // one record per mark, also where a process holds two
+    const QString name = dir + QLatin1Char('/') + pid + QLatin1Char('@') + safeHost + QLatin1Char('.') + QString::number(++marks);
     // Locked before it gets its name, so no reader takes it for a stale record.
     auto record = std::make_unique<FileLock>(name + QStringLiteral(".tmp"));
     if (!record->tryLock(FileLock::Exclusive)
@@ -120,6 +123,8 @@ DataFileMark::ExclusiveResult DataFileMark::lockExclusive(QStringList *others)
         otherHolders(); // no other copy runs now: this sweeps the records crashes left
         return Taken;
     }
+    if (!m_lock->heldElsewhere())
+        return Failed;
     if (others)
         *others = otherHolders();
     return InUse;

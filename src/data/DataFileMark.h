@@ -20,12 +20,14 @@ public:
     enum HoldResult { Held, Restoring, Unavailable };
     // Shared use. While a restore holds the file exclusively, retries for up to waitMs
     // (processing events), then gives up with Restoring. Unavailable: no lock file can
-    // be made beside the data file.
+    // be made beside the data file, or its file system keeps no locks; the copy then
+    // runs unmarked.
     HoldResult hold(int waitMs);
 
     enum ExclusiveResult { Taken, InUse, Failed };
     // Exclusive use for a restore, from a shared hold or from none. InUse: another copy
-    // holds the mark; *others then describes each copy that left a record.
+    // holds the mark; *others then describes each copy that left a record. Failed: no
+    // lock can be taken here at all.
     ExclusiveResult lockExclusive(QStringList *others);
     // Back to what was held before lockExclusive.
     void unlockExclusive();

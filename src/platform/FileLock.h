@@ -20,6 +20,9 @@ public:
     Mode mode() const { return m_mode; }
     // Never waits. Going between Shared and Exclusive keeps the old hold when refused.
     bool tryLock(Mode mode);
+    // Whether the last refusal came from another holder (not from a file system
+    // without locks).
+    bool heldElsewhere() const { return m_heldElsewhere; }
     // Replaces the file's content through the handle (small records).
     bool write(const QByteArray &content);
 
@@ -27,4 +30,6 @@ private:
     QString m_path;
     int m_fd = -1;
     Mode m_mode = Unlocked;
+    bool m_heldElsewhere = false;
+    int m_setLock; // the fcntl command in use
 };

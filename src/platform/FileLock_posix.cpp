@@ -7,13 +7,15 @@
 // Open-file-description locks belong to the handle, not the process: closing another
 // handle on the same file keeps them, and two handles in one process conflict. A
 // conversion refused with EAGAIN keeps the lock held before.
+// Kernels without them refuse with EINVAL: process locks then, which still keep
+// other processes apart.
 #ifdef F_OFD_SETLK
 constexpr int kSetLock = F_OFD_SETLK;
 #else
 constexpr int kSetLock = F_SETLK;
 #endif
 
-FileLock::FileLock(const QString &path) : m_path(path)
+FileLock::FileLock(const QString &path) : m_path(path), m_setLock(kSetLock)
 {
     m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
 }
@@ -35,8 +37,13 @@ bool FileLock::tryLock(Mode mode)
     fl.l_whence = SEEK_SET; // the whole file, however long
     int rc;
     do
-        rc = ::fcntl(m_fd, kSetLock, &fl);
+        rc = ::fcntl(m_fd, m_setLock, &fl);
     while (rc != 0 && errno == EINTR);
+    if (rc != 0 && errno == EINVAL && m_setLock != F_SETLK) {
+        m_setLock = F_SETLK;
+        return tryLock(mode);
+    }
+    m_heldElsewhere = rc != 0 && (errno == EAGAIN || errno == EACCES);
     if (rc != 0)
         return false;
     m_mode = mode;

@@ -94,6 +94,7 @@ class TestBackupLock : public QObject {
 private slots:
     void restoreWaitsForTheOtherCopyToEnd();
     void startingCopyWaitsForARestore();
+    void refusedUpgradeKeepsTheSharedHold();
 };
 
 void TestBackupLock::restoreWaitsForTheOtherCopyToEnd()
@@ -178,6 +179,29 @@ void TestBackupLock::startingCopyWaitsForARestore()
     QCOMPARE(late.p.exitCode(), 3);
     QVERIFY2(late.out.contains("message: 数据文件正在由另一个运行中的本程序恢复备份，请稍后再启动。"), qPrintable(late.out));
     QVERIFY(!late.out.contains("ready"));
+}
+
+void TestBackupLock::refusedUpgradeKeepsTheSharedHold()
+{
+    // Two marks conflict like two processes, also inside one.
+    Fixture f;
+    const QString data = AppPaths::dataFile();
+    DataFileMark mine(data);
+    auto other = std::make_unique<DataFileMark>(data);
+    QCOMPARE(mine.hold(0), DataFileMark::Held);
+    QCOMPARE(other->hold(0), DataFileMark::Held);
+    QStringList others;
+    QCOMPARE(mine.lockExclusive(&others), DataFileMark::InUse);
+    QCOMPARE(others.size(), 1); // the other mark's record
+    QVERIFY(mine.isHeld());
+    other.reset();
+    // The refused upgrade left the shared hold in place: a third mark cannot take it.
+    DataFileMark third(data);
+    QCOMPARE(third.lockExclusive(nullptr), DataFileMark::InUse);
+    QCOMPARE(mine.lockExclusive(nullptr), DataFileMark::Taken);
+    mine.unlockExclusive();
+    QVERIFY(mine.isHeld());
+    QCOMPARE(third.lockExclusive(nullptr), DataFileMark::InUse);
 }
 
 int main(int argc, char **argv)
