@@ -4,6 +4,8 @@
 #include "ErrorHandler.h"
 #include "HeaderStrip.h"
 #include "Messages.h"
+#include "TransactionGuard.h"
+#include "UserAccess.h"
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -185,8 +187,20 @@ void TFrmPurview::BtnOKClick()
     for (int i = 0; i < CkListBox->count(); ++i)
         ticks << (CkListBox->item(i)->checkState() == Qt::Checked);
     Dataset *q = ADOQuery->Query;
+    const QString pur = purviewText(ticks);
+    // Checked on the stored users and written in one transaction.
+    TransactionGuard tx;
+    if (q->currentRow() >= 0) {
+        const QString why = UserAccess::lockout(UserAccess::storedAccounts(), q->Value(QStringLiteral("ID")), pur);
+        if (!why.isEmpty()) {
+            Messages::info(why);
+            LoadUserPurview(); // the ticks go back to what is stored
+            return;
+        }
+    }
     q->Edit();
-    q->SetField(QStringLiteral("Pur"), purviewText(ticks));
+    q->SetField(QStringLiteral("Pur"), pur);
     q->Post();
+    tx.commit();
     Messages::info(QStringLiteral("授权成功!"));
 }
