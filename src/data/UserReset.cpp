@@ -20,24 +20,6 @@ bool claimFile(QSqlDatabase &db, QString *why)
     return false;
 }
 
-bool exec(QSqlDatabase &db, const QString &sql, const QVariantList &params, int *changed, QString *why)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql)) {
-        *why = q.lastError().text();
-        return false;
-    }
-    for (const auto &p : params)
-        q.addBindValue(p);
-    if (!q.exec()) {
-        *why = q.lastError().text();
-        return false;
-    }
-    if (changed)
-        *changed = q.numRowsAffected();
-    return true;
-}
-
 UserReset::Outcome write(QSqlDatabase &db, const QString &name, const QString &password, QString *why)
 {
     if (!claimFile(db, why))
@@ -45,14 +27,15 @@ UserReset::Outcome write(QSqlDatabase &db, const QString &name, const QString &p
     const QString hash = HashPassword(password);
     const QString pur = DataFile::allPermissions();
     int changed = 0;
-    bool ok = exec(db, QStringLiteral("UPDATE I_SysUser SET Pass=?, Pur=? WHERE Name=?"), {hash, pur, name}, &changed, why);
+    bool ok = DataFile::run(db, QStringLiteral("UPDATE I_SysUser SET Pass=?, Pur=? WHERE Name=?"), {hash, pur, name},
+                            why, &changed);
     if (ok && changed == 0)
-        ok = exec(db, QStringLiteral("INSERT INTO I_SysUser (Name, Pass, Pur) VALUES (?, ?, ?)"), {name, hash, pur},
-                  nullptr, why);
-    if (ok && exec(db, QStringLiteral("COMMIT"), {}, nullptr, why))
+        ok = DataFile::run(db, QStringLiteral("INSERT INTO I_SysUser (Name, Pass, Pur) VALUES (?, ?, ?)"),
+                           {name, hash, pur}, why);
+    if (ok && DataFile::run(db, QStringLiteral("COMMIT"), {}, why))
         return changed == 0 ? UserReset::Outcome::Created : UserReset::Outcome::Changed;
     QString ignored;
-    exec(db, QStringLiteral("ROLLBACK"), {}, nullptr, &ignored);
+    DataFile::run(db, QStringLiteral("ROLLBACK"), {}, &ignored);
     return UserReset::Outcome::Failed;
 }
 } // namespace
