@@ -15,12 +15,14 @@ void TADOClass::ShowFailure(Failure which)
 
 void TADOClass::failed(Failure which)
 {
-    ShowFailure(which);
-    // A command writing several rows must not go on with half of them written.
-    if (m_con && Transactions::active(m_con->connectionName())) {
+    // A command writing several rows must not go on with half of them written; the
+    // rollback comes first so that no lock is held while the message is up.
+    const bool inTransaction = m_con && Transactions::active(m_con->connectionName());
+    if (inTransaction)
         Transactions::fail(m_con->connectionName());
+    ShowFailure(which);
+    if (inTransaction)
         throw CommandAborted();
-    }
 }
 
 TADOClass::TADOClass(TDataFrmCon *con) : Query(new Dataset), m_con(con ? con : DataFrmCon) {}

@@ -188,19 +188,23 @@ void TFrmPurview::BtnOKClick()
         ticks << (CkListBox->item(i)->checkState() == Qt::Checked);
     Dataset *q = ADOQuery->Query;
     const QString pur = purviewText(ticks);
-    // Checked on the stored users and written in one transaction.
-    TransactionGuard tx;
-    if (q->currentRow() >= 0) {
-        const QString why = UserAccess::lockout(UserAccess::storedAccounts(), q->Value(QStringLiteral("ID")), pur);
-        if (!why.isEmpty()) {
-            Messages::info(why);
-            LoadUserPurview(); // the ticks go back to what is stored
-            return;
+    QString why;
+    {
+        // Checked on the stored users and written in one transaction.
+        TransactionGuard tx;
+        if (q->currentRow() >= 0)
+            why = UserAccess::lockout(UserAccess::storedAccounts(), q->Value(QStringLiteral("ID")), pur);
+        if (why.isEmpty()) {
+            q->Edit();
+            q->SetField(QStringLiteral("Pur"), pur);
+            q->Post();
+            tx.commit();
         }
     }
-    q->Edit();
-    q->SetField(QStringLiteral("Pur"), pur);
-    q->Post();
-    tx.commit();
+    if (!why.isEmpty()) {
+        Messages::info(why);
+        LoadUserPurview(); // the ticks go back to what is stored
+        return;
+    }
     Messages::info(QStringLiteral("授权成功!"));
 }

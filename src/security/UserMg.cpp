@@ -104,25 +104,23 @@ void TFrmUserMg::dxBardelClick()
     const QString name = hasRow ? q->AsString(QStringLiteral("Name")) : QString();
     const QVariant id = hasRow ? q->Value(QStringLiteral("ID")) : QVariant();
     // Refused before the question when the list already shows it would lock the office out.
-    const auto refused = [&](const QList<UserAccess::Account> &accounts) {
-        const QString why = UserAccess::lockout(accounts, id, std::nullopt);
-        if (!why.isEmpty())
-            Messages::info(why);
-        return !why.isEmpty();
-    };
-    if (hasRow && refused(UserAccess::accountsOf(*q)))
-        return;
-    if (!Messages::ask(QStringLiteral("你真的要删除:\"") + name
-                       + QStringLiteral("\"用户吗？\r\r删除后将不能恢复此信息。")))
-        return;
-    if (!hasRow)
-        return;
-    // Checked again on the stored users, in the same transaction as the deletion.
-    TransactionGuard tx;
-    if (refused(UserAccess::storedAccounts()))
-        return;
-    q->Delete();
-    tx.commit();
+    QString why = hasRow ? UserAccess::lockout(UserAccess::accountsOf(*q), id, std::nullopt) : QString();
+    if (why.isEmpty()) {
+        if (!Messages::ask(QStringLiteral("你真的要删除:\"") + name
+                           + QStringLiteral("\"用户吗？\r\r删除后将不能恢复此信息。")))
+            return;
+        if (!hasRow)
+            return;
+        // Checked again on the stored users, in the same transaction as the deletion.
+        TransactionGuard tx;
+        why = UserAccess::lockout(UserAccess::storedAccounts(), id, std::nullopt);
+        if (why.isEmpty()) {
+            q->Delete();
+            tx.commit();
+            return;
+        }
+    }
+    Messages::info(why);
 }
 
 void TFrmUserMg::BtnPurClick() { FrmClass::ShowPurview(); }
