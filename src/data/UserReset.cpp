@@ -1,5 +1,6 @@
 #include "UserReset.h"
 #include "DataFile.h"
+#include "DataFileMark.h"
 #include "PassHash.h"
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -8,8 +9,24 @@
 #include <QUuid>
 
 namespace {
-// Takes the file for this tool alone. A copy of the program in the middle of writing
-// holds SQLite's lock and makes this fail after a short wait.
+// Every running copy of the program holds the data file's use mark; the tool takes it
+// exclusively, as a restore does, and keeps it until it is done.
+bool claimMark(DataFileMark &mark, QString *why)
+{
+    QStringList others;
+    switch (mark.lockExclusive(&others)) {
+    case DataFileMark::Taken:
+    case DataFileMark::Failed: // no locks on this file system: SQLite's own lock still guards the write
+        return true;
+    case DataFileMark::InUse:
+        break;
+    }
+    *why = QStringLiteral("the data file is in use by a running Korvel%1; close the program and try again")
+               .arg(others.isEmpty() ? QString() : QStringLiteral(" (") + others.join(QStringLiteral(", ")) + u')');
+    return false;
+}
+
+// A writer that holds no mark (another tool) is still kept out by SQLite's lock.
 bool claimFile(QSqlDatabase &db, QString *why)
 {
     QSqlQuery q(db);
@@ -48,6 +65,9 @@ Outcome run(const QString &path, const QString &dbPassword, const QString &name,
         *error = QStringLiteral("%1: no such data file").arg(path);
         return Outcome::Failed;
     }
+    DataFileMark mark(path);
+    if (!claimMark(mark, error))
+        return Outcome::Failed;
     const QString connection = QStringLiteral("korvel-reset-") + QUuid::createUuid().toString(QUuid::Id128);
     Outcome outcome = Outcome::Failed;
     {

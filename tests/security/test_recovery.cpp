@@ -1,6 +1,7 @@
 // The recovery command: a data file nobody can log in to is opened up again.
 #include "DataCon.h"
 #include "DataFile.h"
+#include "DataFileMark.h"
 #include "Fixture.h"
 #include "FrmClass.h"
 #include "Login.h"
@@ -103,16 +104,17 @@ void TestRecovery::refusesAndChangesNothing_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("typed");
     QTest::addColumn<QByteArray>("dbPassword");
-    QTest::addColumn<bool>("inUse");   // another connection is writing
+    QTest::addColumn<int>("inUse"); // 1: another connection is writing; 2: a copy of the program runs
     QTest::addColumn<QString>("why");
     const QByteArray pw = "$Mirtal$";
-    QTest::newRow("typed twice differently") << "admin" << QByteArray("abc\nabd\n") << pw << false << "differ";
-    QTest::newRow("empty password") << "admin" << QByteArray("  \n  \n") << pw << false << "empty";
-    QTest::newRow("input ends early") << "admin" << QByteArray("abc\n") << pw << false << "no password";
-    QTest::newRow("name with blanks") << " admin" << QByteArray("abc\nabc\n") << pw << false << "blanks";
-    QTest::newRow("wrong database password") << "admin" << QByteArray("abc\nabc\n") << QByteArray("other") << false
+    QTest::newRow("typed twice differently") << "admin" << QByteArray("abc\nabd\n") << pw << 0 << "differ";
+    QTest::newRow("empty password") << "admin" << QByteArray("  \n  \n") << pw << 0 << "empty";
+    QTest::newRow("input ends early") << "admin" << QByteArray("abc\n") << pw << 0 << "no password";
+    QTest::newRow("name with blanks") << " admin" << QByteArray("abc\nabc\n") << pw << 0 << "blanks";
+    QTest::newRow("wrong database password") << "admin" << QByteArray("abc\nabc\n") << QByteArray("other") << 0
                                              << "wrong database password";
-    QTest::newRow("program writing") << "admin" << QByteArray("abc\nabc\n") << pw << true << "in use";
+    QTest::newRow("program writing") << "admin" << QByteArray("abc\nabc\n") << pw << 1 << "in use";
+    QTest::newRow("program running") << "admin" << QByteArray("abc\nabc\n") << pw << 2 << "in use";
 }
 
 void TestRecovery::refusesAndChangesNothing()
@@ -120,14 +122,17 @@ void TestRecovery::refusesAndChangesNothing()
     QFETCH(QString, name);
     QFETCH(QByteArray, typed);
     QFETCH(QByteArray, dbPassword);
-    QFETCH(bool, inUse);
+    QFETCH(int, inUse);
     QFETCH(QString, why);
     Fixture f;
     const auto before = f.rows("SELECT * FROM I_SysUser");
-    if (inUse)
+    DataFileMark running(f.path("Data/Data.mdb"));
+    if (inUse == 1)
         f.exec("BEGIN IMMEDIATE");
+    if (inUse == 2)
+        QCOMPARE(running.hold(0), DataFileMark::Held);
     const Run r = resetUser(name, f.path("Data/Data.mdb"), typed, dbPassword);
-    if (inUse)
+    if (inUse == 1)
         f.exec("ROLLBACK");
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(why), qPrintable(r.err));
