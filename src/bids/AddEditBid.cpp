@@ -1,6 +1,7 @@
 #include "AddEditBid.h"
 #include "ADOClass.h"
 #include "BidBuild.h"
+#include "Clock.h"
 #include "CustomDialogs.h"
 #include "ErrorHandler.h"
 #include "FormUi.h"
@@ -52,6 +53,7 @@ TFrmAddEditBid::TFrmAddEditBid(QWidget *parent) : QDialog(parent), ADOQry(new TA
     TxtGcCost = FormUi::lineEdit("TxtGcCost", this);
     CBXTransactor = FormUi::comboBox("CBXTransactor", {}, this);
     BidDate = FormUi::datePicker("BidDate", this);
+    BidDate->setDate(Clock::today()); // kept when a stored date does not read
     CBXZGHSR = FormUi::comboBox("CBXZGHSR", {}, this);
     TxtYWTC = FormUi::lineEdit("TxtYWTC", this);
     CBXSWBR = FormUi::comboBox("CBXSWBR", {}, this);
@@ -160,7 +162,6 @@ void TFrmAddEditBid::FormShow()
     CBXType->setEditText(q->AsString(QStringLiteral("BuildType")));
     TxtGcCost->setText(q->AsString(QStringLiteral("GcCost")));
     CBXTransactor->setEditText(q->AsString(QStringLiteral("Transactor")));
-    // A stored date that does not read leaves the picker at its start.
     const QDate date = QDate::fromString(q->AsString(QStringLiteral("BidDate")), Qt::ISODate);
     if (date.isValid())
         BidDate->setDate(date);
