@@ -74,11 +74,13 @@ BidData FillBids(const QString &dataFile, int projects, int sets)
                 out.largest = itemId;
             for (int i = 0; i < out.counts[k]; ++i, ++serial) {
                 const int s = serial * 7919; // spreads the picks so neighbouring rows differ
-                // Opening dates cover three years, from a year and a half ago to a year and a half ahead.
-                const QDate bidDate = today.addDays(serial % 1096 - 548);
+                // Opening dates cover three years, from a year and a half ago to a year and a half
+                // ahead; every twelfth project opens within the next ten days.
+                const QDate bidDate = serial % 12 == 0 ? today.addDays(serial / 12 % 11)
+                                                       : today.addDays(s % 1096 - 548);
                 const bool confirmed = serial % 3 != 0;
                 const double cost = confirmed ? 50 + (s % 50000) / 10.0 : 0;
-                const QVariantList v = {itemId, QStringLiteral("ZJ%1-%2").arg(year).arg(serial + 1, 6, 10, QLatin1Char('0')),
+                const QVariantList v = {itemId, QStringLiteral("%1-%2").arg(year % 100).arg(serial + 1, 5, 10, QLatin1Char('0')),
                     pick(kCities, s / 3) + pick(kDistricts, s / 5) + pick(kWorks, s / 7)
                         + QStringLiteral("（%1标段）").arg(serial % 97 + 1),
                     pick(kCities, s / 3) + pick(kUnits, s / 11), pick(kTypes, s / 13), bidDate.toString(Qt::ISODate),

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <limits>
 
 TFrmAddBidItem *FrmAddBidItem = nullptr;
 

@@ -25,11 +25,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QMenu>
-#include "WindowKit.h"
+#include "WindowTestKit.h"
 #include <QTest>
 #include <QToolBar>
 
-using namespace WindowKit;
+using namespace WindowTestKit;
 
 namespace {
 int makeSet(const Fixture &f, int year, const QString &name)

@@ -14,6 +14,7 @@
 #include "FrmClass.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
+#include "WindowTestKit.h"
 #include "PubModule.h"
 #include "Report.h"
 #include <QAction>
@@ -29,12 +30,11 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
-#include "WindowKit.h"
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolBar>
 
-using namespace WindowKit;
+using namespace WindowTestKit;
 
 namespace {
 const QDate Today(2026, 3, 2);
@@ -53,7 +53,6 @@ qint64 addProject(const Fixture &f, int set, const QString &name, const QDate &d
     more["BidDate"] = date.toString(Qt::ISODate);
     return f.insert("B_BidList", more);
 }
-
 
 // Queues a step for the registration editor: fill, press 确定, hand back whether it closed.
 void editorStep(ModalDriver &d, const std::function<void(TFrmAddEditBReg *)> &fill, bool *closed = nullptr)
@@ -465,7 +464,6 @@ void TestBidReg::registerListsTheSetAndPrintsIt()
     Fixture f;
     MessageRecorder rec;
     login();
-    QVERIFY(QFile::copy(SHIPPED_DIR "/投标工程登记表.fr3", f.path("Report/投标工程登记表.fr3")));
     const int a = makeSet(f, 2026, "甲"), b = makeSet(f, 2026, "乙");
     for (int i = 1; i <= 3; ++i)
         addProject(f, a, QStringLiteral("甲项目%1").arg(i), Today.addDays(i), {{"BidTime", "09:30:00"}});
@@ -488,7 +486,20 @@ void TestBidReg::registerListsTheSetAndPrintsIt()
         QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {}, g->view()->visualRect(idx).center());
         QCOMPARE(reg->StatusText->text(), QString("GC-甲项目2    甲项目2"));
 
+        // Without its template the preview comes up empty and nothing is said.
+        int pages = -1;
+        QString empty;
+        d.then([&](QDialog *preview) {
+            pages = reg->frxReportBid()->prepared().pageCount();
+            empty = reg->frxReportBid()->prepared().dump();
+            return preview->result();
+        });
+        reg->dxBarPrint->trigger();
+        QCOMPARE(rec.count(), 0);
+        QCOMPARE(pages, 1);
+        QVERIFY(!empty.contains("甲项目"));
         // Printing: the fixed template over the register's list.
+        QVERIFY(QFile::copy(SHIPPED_DIR "/投标工程登记表.fr3", f.path("Report/投标工程登记表.fr3")));
         QString dump;
         d.then([&](QDialog *preview) {
             dump = reg->frxReportBid()->prepared().dump();

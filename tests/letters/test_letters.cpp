@@ -10,6 +10,7 @@
 #include "FrmClass.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
+#include "WindowTestKit.h"
 #include "PubModule.h"
 #include "RefItem.h"
 #include "Referral.h"
@@ -25,10 +26,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include "WindowKit.h"
 #include <QTest>
 
-using namespace WindowKit;
+using namespace WindowTestKit;
 
 namespace {
 int makeSet(const Fixture &f, int year, const QString &name)
@@ -84,7 +84,6 @@ void typeInto(QWidget *w, const QString &text)
     QTest::keyClicks(w, text);
 }
 
-
 // Red pixels the grid draws in a row of its data set.
 int redPixels(DataGrid *g, int row)
 {
@@ -101,7 +100,6 @@ int redPixels(DataGrid *g, int row)
         }
     return n;
 }
-
 } // namespace
 
 class TestLetters : public QObject {

@@ -1,10 +1,10 @@
-#include "WindowKit.h"
+#include "WindowTestKit.h"
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "PubModule.h"
 
-namespace WindowKit {
-QString AllRights()
+namespace WindowTestKit {
+QString allRights()
 {
     QStringList lines;
     for (int i = 1; i <= 23; ++i)
@@ -39,4 +39,4 @@ QStringList column(DataGrid *g, const QString &field)
         out << cell(g, r, field);
     return out;
 }
-} // namespace WindowKit
+} // namespace WindowTestKit
