@@ -65,24 +65,23 @@ int main(int argc, char **argv)
     const QString confirmed = QStringLiteral("Select * From B_BidList Where ItemID=%1 and  BidAffirm=True").arg(id);
     std::printf("projects in the file: %d; largest set %d holds %d\n", n, data.largest,
                 data.counts[data.itemIds.indexOf(data.largest)]);
+    resetPeakMemory();
 
-    // Opening the management window until its grid and footers are ready.
+    // Opening the management window until its grid and footers are ready; the last one
+    // opened stays for the steps below.
     TFrmBidBuild *build = nullptr;
     QString totals;
-    double open = 1e9;
-    QElapsedTimer t;
-    for (int i = 0; i < Rounds; ++i) {
-        delete build;
-        t.restart();
-        build = new TFrmBidBuild;
-        FrmBidBuild = build;
-        build->show();
-        totals = footers(build->cxGridBidBuild);
-        QApplication::processEvents();
-        open = std::min(open, seconds(t));
-    }
+    const Figures open = measure(
+        [&] {
+            delete build;
+            build = new TFrmBidBuild;
+            FrmBidBuild = build;
+            build->show();
+            totals = footers(build->cxGridBidBuild);
+        },
+        Rounds);
     report(QStringLiteral("open management (%1 rows + footers)").arg(build->cxGridBidBuild->rowCount()), open,
-           ShellSeconds(file, confirmed, Rounds));
+           shell(file, confirmed, Rounds));
     std::printf("  footers: %s\n", qPrintable(totals));
 
     // Searches in the search window.
@@ -91,18 +90,19 @@ int main(int argc, char **argv)
     QApplication::processEvents(); // the first paint of the empty window is not part of a search
     find->ComBoxZD->setCurrentText(QStringLiteral("工程名称"));
     find->TxtFindtext->setText(QStringLiteral("桥梁"));
-    const double keyword = ours([&] { find->BtnOK->click(); }, Rounds);
+    const Figures keyword = measure([&] { find->BtnOK->click(); }, Rounds);
     report(QStringLiteral("keyword search (%1 rows)").arg(find->cxGridBidFind->rowCount()), keyword,
-           ShellSeconds(file, confirmed + QStringLiteral(" and ProjectName like '%桥梁%'"), Rounds));
+           shell(file, confirmed + QStringLiteral(" and ProjectName like '%桥梁%'"), Rounds));
     find->ChBDate->click();
     const QDate from = Clock::today().addMonths(-1), to = Clock::today();
     find->DatePStart->setDate(from);
     find->DatePEnd->setDate(to);
-    const double dates = ours([&] { find->BtnOK->click(); }, Rounds);
+    const Figures dates = measure([&] { find->BtnOK->click(); }, Rounds);
     report(QStringLiteral("date search (%1 rows)").arg(find->cxGridBidFind->rowCount()), dates,
-           ShellSeconds(file, confirmed + QStringLiteral(" and BidDate>='%1' and BidDate<='%2'")
-                                   .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)),
-                              Rounds));
+           shell(file,
+                 confirmed + QStringLiteral(" and BidDate>='%1' and BidDate<='%2'")
+                                 .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)),
+                 Rounds));
     delete find;
 
     // A summary by person over a year.
@@ -113,22 +113,23 @@ int main(int argc, char **argv)
     sum->DatePStart->setDate(yearAgo);
     sum->DatePEnd->setDate(to);
     sum->TxtFindtext->setText(QStringLiteral("王建国"));
-    const double person = ours([&] { sum->BtnSUM->click(); }, Rounds);
+    const Figures person = measure([&] { sum->BtnSUM->click(); }, Rounds);
     report(QStringLiteral("summary by person (%1 rows)").arg(sum->cxGridBidSUM->rowCount()), person,
-           ShellSeconds(file, QStringLiteral("Select * From B_BidList where ItemID=%1 and Transactor='王建国'"
-                                             " and BidDate>='%2' and BidDate<='%3'")
-                                  .arg(id, yearAgo.toString(Qt::ISODate), to.toString(Qt::ISODate)),
-                              Rounds));
+           shell(file,
+                 QStringLiteral("Select * From B_BidList where ItemID=%1 and Transactor='王建国'"
+                                " and BidDate>='%2' and BidDate<='%3'")
+                     .arg(id, yearAgo.toString(Qt::ISODate), to.toString(Qt::ISODate)),
+                 Rounds));
     std::printf("  footers: %s\n", qPrintable(footers(sum->cxGridBidSUM)));
     delete sum;
 
-    // Saving one project in the editor until the grid and the footers show it: saves
-    // with new values, against the same UPDATE in the shell (new values each round too).
+    // Saving one project in the editor until the grid and the footers show it, each round
+    // with new values; the shell runs the editor's statement with new values each round too.
     Dataset *list = build->BidList();
     list->MoveTo(list->RecordCount() / 2);
     const QString projectId = list->AsString(QStringLiteral("ID"));
-    double save = 1e9, shellSave = 1e9;
     QString before, after;
+    Figures save;
     for (int i = 0; i < Rounds; ++i) {
         auto *editor = new TFrmAddEditBid;
         FrmAddEditBid = editor;
@@ -138,28 +139,31 @@ int main(int argc, char **argv)
         editor->TxtGcCost->setText(QString::number(123456.789 + i));
         editor->TxtYWTC->setText(QString::number(7777 + i));
         before = footer(build->cxGridBidBuild, QStringLiteral("GcCost"));
-        t.restart();
-        editor->BtnOK->click();
-        after = footer(build->cxGridBidBuild, QStringLiteral("GcCost"));
-        QApplication::processEvents();
-        save = std::min(save, seconds(t));
+        const Figures one = measure(
+            [&] {
+                editor->BtnOK->click();
+                after = footer(build->cxGridBidBuild, QStringLiteral("GcCost"));
+            },
+            1);
+        save.wall = std::min(save.wall, one.wall);
+        save.cpu = std::min(save.cpu, one.cpu);
         delete editor;
-        // The editor's statement: every field it writes, by the project's key.
-        shellSave = std::min(
-            shellSave,
-            ShellSeconds(file,
-                         QStringLiteral("UPDATE B_BidList SET GcCode='ZJ-%2', BuildUnits='建设局', ProjectName='工程%2',"
-                                        " BuildType='市政', Transactor='王建国', BidDate='2026-01-01', ZGHSR='张伟',"
-                                        " SWBR='杨静', JSBR='周敏', GcCost=%2.5, YWTC=%2, TBF=NULL, YSTBF=1000,"
-                                        " Memo='' WHERE ID=%1")
-                             .arg(projectId)
-                             .arg(900 + i),
-                         1));
     }
-    report(QStringLiteral("save project until grid + footers show it"), save, shellSave);
+    report(QStringLiteral("save project until grid + footers show it"), save,
+           shellFigures(
+               file,
+               [&](int i) {
+                   return QStringLiteral("UPDATE B_BidList SET GcCode='ZJ-%2', BuildUnits='建设局', ProjectName='工程%2',"
+                                         " BuildType='市政', Transactor='王建国', BidDate='2026-01-01', ZGHSR='张伟',"
+                                         " SWBR='杨静', JSBR='周敏', GcCost=%2.5, YWTC=%2, TBF=NULL, YSTBF=1000,"
+                                         " Memo='' WHERE ID=%1")
+                       .arg(projectId)
+                       .arg(900 + i);
+               },
+               Rounds));
     std::printf("  price footer %s -> %s; messages shown: %d\n", qPrintable(before), qPrintable(after), messages);
     delete build;
     delete DataFrmCon;
-    std::printf("peak memory %ld kB\n", MemoryKb("VmHWM:"));
+    std::printf("peak memory of the windows (VmHWM) %ld kB\n", MemoryKb("VmHWM:"));
     return 0;
 }
