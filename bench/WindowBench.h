@@ -2,10 +2,15 @@
 // What the window benchmarks share: timing a step until its events are handled, reading
 // a grid's cells and footers by field, and printing one line of figures.
 #include "DataGrid.h"
+#include "DataCon.h"
 #include "LetterData.h"
+#include "Messages.h"
+#include "PubModule.h"
+#include "AppPaths.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -113,4 +118,36 @@ inline void report(const QString &what, double ours, double theirs)
     std::printf("%-40s ours %7.3f s   sqlite3 %7.3f s   ratio %5.2f%s\n", qPrintable(what), ours, theirs,
                 ours / theirs, ours > 1.0 ? "   (over 1 s)" : "");
 }
+// What a window benchmark runs in: a temporary program folder (kept when BENCH_KEEP is
+// set) whose data file the caller fills, then open() points the data module at it with
+// the given permissions; every message is counted and answered Yes.
+struct Session {
+    QTemporaryDir dir;
+    QString file;
+    int messages = 0;
+
+    Session()
+    {
+        dir.setAutoRemove(!qEnvironmentVariableIsSet("BENCH_KEEP"));
+        AppPaths::setAppDir(dir.path());
+        file = AppPaths::dataFile();
+        Messages::setHandler([this](const MessageRecord &) {
+            ++messages;
+            return MsgAnswer::Yes;
+        });
+    }
+    ~Session()
+    {
+        delete DataFrmCon;
+        DataFrmCon = nullptr;
+        Messages::setHandler({});
+    }
+    void open(const QString &rights)
+    {
+        DataFrmCon = new TDataFrmCon;
+        DataFrmCon->DataPath = file;
+        DataFrmCon->ADOConData();
+        LoadPurview(rights);
+    }
+};
 } // namespace WindowBench

@@ -45,19 +45,10 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int n = argc > 1 ? atoi(argv[1]) : 100000;
-    QTemporaryDir dir;
-    AppPaths::setAppDir(dir.path());
-    const QString file = AppPaths::dataFile();
+    Session session;
+    const QString &file = session.file;
     const BidData data = FillBids(file, n);
-    int messages = 0;
-    Messages::setHandler([&](const MessageRecord &) {
-        ++messages;
-        return MsgAnswer::Yes;
-    });
-    DataFrmCon = new TDataFrmCon;
-    DataFrmCon->DataPath = file;
-    DataFrmCon->ADOConData();
-    LoadPurview(QStringLiteral("P14=1\r\nP15=1\r\nP17=1"));
+    session.open(QStringLiteral("P14=1\r\nP15=1\r\nP17=1"));
     BidItemID = data.largest;
     BidItemYear = Clock::today().year();
     BidItemName = QStringLiteral("最大的帐套");
@@ -161,9 +152,8 @@ int main(int argc, char **argv)
                        .arg(900 + i);
                },
                Rounds));
-    std::printf("  price footer %s -> %s; messages shown: %d\n", qPrintable(before), qPrintable(after), messages);
+    std::printf("  price footer %s -> %s; messages shown: %d\n", qPrintable(before), qPrintable(after), session.messages);
     delete build;
-    delete DataFrmCon;
     std::printf("peak memory of the windows (VmHWM) %ld kB\n", MemoryKb("VmHWM:"));
     return 0;
 }

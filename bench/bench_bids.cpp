@@ -54,10 +54,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int n = argc > 1 ? atoi(argv[1]) : 100000;
-    QTemporaryDir dir;
-    dir.setAutoRemove(!qEnvironmentVariableIsSet("BENCH_KEEP")); // keep the file to look at it
-    AppPaths::setAppDir(dir.path());
-    const QString file = AppPaths::dataFile();
+    Session session; // BENCH_KEEP keeps the file to look at it
+    const QString &file = session.file;
     QElapsedTimer fill;
     fill.start();
     const BidData data = FillBids(file, n);
@@ -66,15 +64,7 @@ int main(int argc, char **argv)
                 int(data.itemIds.size()), largest, fill.nsecsElapsed() / 1e9, MemoryKb("VmHWM:"));
     // Peak memory from here on is the windows' (writing 5 resets the kernel's high-water mark).
     resetPeakMemory();
-    int messages = 0;
-    Messages::setHandler([&](const MessageRecord &) {
-        ++messages;
-        return MsgAnswer::OK;
-    });
-    DataFrmCon = new TDataFrmCon;
-    DataFrmCon->DataPath = file;
-    DataFrmCon->ADOConData();
-    LoadPurview(QStringLiteral("P9=1\r\nP10=1"));
+    session.open(QStringLiteral("P9=1\r\nP10=1"));
     BidItemID = data.largest;
     BidItemYear = Clock::today().year();
     BidItemName = QStringLiteral("最大的帐套");
@@ -107,7 +97,6 @@ int main(int argc, char **argv)
                                              "CautionMon,Drawing,Memo,CountDown From B_BidList Where BidDate>='%1'")
                                   .arg(today)));
     std::printf("  task rows: %d under %d opening dates\n", tasks, viewRows - tasks);
-    std::printf("peak memory (VmHWM): %ld kB; messages shown: %d\n", MemoryKb("VmHWM:"), messages);
-    delete DataFrmCon;
+    std::printf("peak memory (VmHWM): %ld kB; messages shown: %d\n", MemoryKb("VmHWM:"), session.messages);
     return 0;
 }

@@ -29,19 +29,10 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int n = argc > 1 ? atoi(argv[1]) : 100000;
-    QTemporaryDir dir;
-    AppPaths::setAppDir(dir.path());
-    const QString file = AppPaths::dataFile();
+    Session session;
+    const QString &file = session.file;
     const int set = FillLetters(file, n);
-    int messages = 0;
-    Messages::setHandler([&](const MessageRecord &) {
-        ++messages;
-        return MsgAnswer::Yes;
-    });
-    DataFrmCon = new TDataFrmCon;
-    DataFrmCon->DataPath = file;
-    DataFrmCon->ADOConData();
-    LoadPurview(QStringLiteral("P2=1\r\nP3=1"));
+    session.open(QStringLiteral("P2=1\r\nP3=1"));
     RefItemID = set;
     RefItemYear = 2009;
     RefItemName = QStringLiteral("浙江某某建设集团有限公司");
@@ -115,9 +106,8 @@ int main(int argc, char **argv)
                                       " '2009-06-09')").arg(id), 1));
     std::printf("  new letter %s in the grid: %s; messages shown: %d\n",
                 qPrintable(cell(reg->cxGridRefItem, before, QStringLiteral("RefNumber"))), shown ? "yes" : "NO",
-                messages);
+                session.messages);
     delete editor;
     delete reg;
-    delete DataFrmCon;
     return 0;
 }
