@@ -139,7 +139,7 @@ void TestBidBuild::aDayOfBidManagement()
     const int other = makeSet(f, 2008, "往年");
     addProject(f, set, "TB-01", "城东小学教学楼", "2009-05-12", {{"GcCost", 120.5}, {"TBF", 500}, {"YSTBF", 500}});
     const qint64 road = addProject(f, set, "TB-02", "滨江路拓宽工程", "2009-05-20");
-    addProject(f, set, "TB-03", "未确认的工程", "2009-05-21", {{"BidAffirm", 0}, {"Transactor", "钱主办"}});
+    addProject(f, set, "TB-03", "未确认的工程", "2009-05-21", {{"BidAffirm", 0}, {"Transactor", "钱主办"}, {"TBF", 100}});
     addProject(f, other, "OLD-1", "往年的工程", "2009-05-15", {{"Transactor", "钱主办"}});
 
     ModalDriver d;
@@ -205,6 +205,7 @@ void TestBidBuild::aDayOfBidManagement()
             [&] {
                 QCOMPARE(column(s->cxGridBidSUM, "GcCode"), (QStringList{"TB-02", "TB-03"}));
                 QCOMPARE(footer(s->cxGridBidSUM, "GcCost"), QString("88.125"));
+                QCOMPARE(footer(s->cxGridBidSUM, "TBF"), QString("400"));
             }();
             d.then([&](QDialog *) {
                 s->frxReportBid->ExportPdf(pdf);
@@ -233,8 +234,9 @@ void TestBidBuild::aDayOfBidManagement()
 
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains("业务主办人投标项目汇总表"), qPrintable(text));
+    // The person, the range, both projects and the totals (fees receivable: 300 + 100).
     for (const char *want : {"钱主办", "2009-05-01", "2009-05-21", "滨江路拓宽工程", "未确认的工程", "88.125",
-                             "1,200.00", "300.00", "150.50"})
+                             "1,200.00", "400.00", "150.50", "共 2 个工程"})
         QVERIFY2(text.contains(QString::fromUtf8(want)), want);
     QVERIFY(!text.contains("往年的工程"));
 }
