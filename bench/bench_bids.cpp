@@ -11,6 +11,7 @@
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "LetterData.h"
+#include "WindowBench.h"
 #include "Messages.h"
 #include "PubModule.h"
 #include <QApplication>
@@ -19,24 +20,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <ctime>
-#include <sys/resource.h>
 #include <functional>
 
+using namespace WindowBench;
+
 namespace {
-double cpuNow()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec / 1e9;
-}
-
-// Wall and CPU seconds. The machine is shared: CPU time shows the work itself when other
-// programs hold the cores.
-struct Figures {
-    double wall = 1e9, cpu = 1e9;
-};
-
 // Best of three: the window made, shown and painted; `check` reads what it shows.
 template <class W>
 Figures openWindow(W *&global, const std::function<void(W *)> &check)
@@ -59,29 +47,6 @@ Figures openWindow(W *&global, const std::function<void(W *)> &check)
     return best;
 }
 
-// The sqlite3 shell on the same statements: best of three, wall and CPU of the child.
-Figures shell(const QString &file, const QString &sql)
-{
-    Figures best;
-    for (int i = 0; i < 3; ++i) {
-        rusage before, after;
-        getrusage(RUSAGE_CHILDREN, &before);
-        const double wall = ShellSeconds(file, sql, 1);
-        getrusage(RUSAGE_CHILDREN, &after);
-        const auto secs = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
-        best.wall = std::min(best.wall, wall);
-        best.cpu = std::min(best.cpu, secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime)
-                                          - secs(before.ru_stime));
-    }
-    return best;
-}
-
-void report(const char *what, const Figures &ours, const Figures &theirs)
-{
-    std::printf("%-40s ours %6.3f s  sqlite3 %6.3f s  ratio %5.2f   | cpu ours %6.3f s  sqlite3 %6.3f s  ratio %5.2f%s\n",
-                what, ours.wall, theirs.wall, ours.wall / theirs.wall, ours.cpu, theirs.cpu, ours.cpu / theirs.cpu,
-                ours.wall > 1.0 ? "   (over 1 s)" : "");
-}
 } // namespace
 
 int main(int argc, char **argv)
@@ -89,10 +54,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int n = argc > 1 ? atoi(argv[1]) : 100000;
-    QTemporaryDir dir;
-    dir.setAutoRemove(!qEnvironmentVariableIsSet("BENCH_KEEP")); // keep the file to look at it
-    AppPaths::setAppDir(dir.path());
-    const QString file = AppPaths::dataFile();
+    Session session; // BENCH_KEEP keeps the file to look at it
+    const QString &file = session.file;
     QElapsedTimer fill;
     fill.start();
     const BidData data = FillBids(file, n);
@@ -100,17 +63,8 @@ int main(int argc, char **argv)
     std::printf("projects: %d in %d sets (largest %d), filled in %.1f s; peak memory so far %ld kB\n", n,
                 int(data.itemIds.size()), largest, fill.nsecsElapsed() / 1e9, MemoryKb("VmHWM:"));
     // Peak memory from here on is the windows' (writing 5 resets the kernel's high-water mark).
-    if (QFile clear(QStringLiteral("/proc/self/clear_refs")); clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-    int messages = 0;
-    Messages::setHandler([&](const MessageRecord &) {
-        ++messages;
-        return MsgAnswer::OK;
-    });
-    DataFrmCon = new TDataFrmCon;
-    DataFrmCon->DataPath = file;
-    DataFrmCon->ADOConData();
-    LoadPurview(QStringLiteral("P9=1\r\nP10=1"));
+    resetPeakMemory();
+    session.open(QStringLiteral("P9=1\r\nP10=1"));
     BidItemID = data.largest;
     BidItemYear = Clock::today().year();
     BidItemName = QStringLiteral("最大的帐套");
@@ -143,7 +97,6 @@ int main(int argc, char **argv)
                                              "CautionMon,Drawing,Memo,CountDown From B_BidList Where BidDate>='%1'")
                                   .arg(today)));
     std::printf("  task rows: %d under %d opening dates\n", tasks, viewRows - tasks);
-    std::printf("peak memory (VmHWM): %ld kB; messages shown: %d\n", MemoryKb("VmHWM:"), messages);
-    delete DataFrmCon;
+    std::printf("peak memory (VmHWM): %ld kB; messages shown: %d\n", MemoryKb("VmHWM:"), session.messages);
     return 0;
 }

@@ -29,6 +29,10 @@
 #include "BidTask.h"
 // End of bid registration.
 // Bid management.
+#include "AddEditBid.h"
+#include "BidBuild.h"
+#include "BidFind.h"
+#include "BidSUM.h"
 // End of bid management.
 // Bid printing and chart.
 // End of bid printing and chart.
@@ -75,8 +79,12 @@ void ShowBidAffirm() { launch(FrmBidAffirm); }
 void ShowBidTask() { launch(FrmBidTask); }
 // End of bid registration.
 // Bid management.
-void ShowBidBuild() {} // replaced by the management window
+void ShowBidBuild() { launch(FrmBidBuild); }
+void ShowAddEditBid(int mode) { launch(FrmAddEditBid, mode); }
+void ShowBidFind() { launch(FrmBidFind); }
+void ShowBidSUM() { launch(FrmBidSUM); }
 // End of bid management.
 // Bid printing and chart.
+void ShowBidPrint() {} // replaced by the printing window
 // End of bid printing and chart.
 } // namespace FrmClass

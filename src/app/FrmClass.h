@@ -37,7 +37,11 @@ void ShowBidTask();
 // End of bid registration.
 // Bid management: management window, project editor, search, summary.
 void ShowBidBuild(); // TFrmBidBuild: bid management of the open set
+void ShowAddEditBid(int mode); // 2 modify the management list's current project
+void ShowBidFind();
+void ShowBidSUM();
 // End of bid management.
 // Bid printing and chart.
+void ShowBidPrint(); // TFrmBidPrint: bid management "打印"
 // End of bid printing and chart.
 } // namespace FrmClass

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "CustomDialogs.h"
 #include "ErrorHandler.h"
+#include "InputRules.h"
 #include "LetterRules.h"
 #include "HeaderStrip.h"
 #include "FormUi.h"
@@ -14,7 +15,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,11 +29,7 @@ TFrmAddEditRef *FrmAddEditRef = nullptr;
 
 TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TADOClass)
 {
-    setObjectName(QStringLiteral("FrmAddEditRef"));
-    setFont(QFont(QStringLiteral("宋体"), 9));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
-    resize(660, 464);
+    FormUi::setupDialog(this, QStringLiteral("FrmAddEditRef"), QString(), 660, 464);
 
     TxtNumber = FormUi::lineEdit("TxtNumber", this);
     TxtNumber->setEnabled(false);
@@ -51,11 +48,7 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     DateRefEnd = FormUi::datePicker("DateRefEnd", this);
     DateRefEnd->setEnabled(false);
     FormUi::setInfoBackground(DateRefEnd);
-    CBXType = FormUi::comboBox("CBXType",
-                    {QStringLiteral("土建"), QStringLiteral("装饰"), QStringLiteral("安装"), QStringLiteral("市政"),
-                     QStringLiteral("园林"), QStringLiteral("修缮"), QStringLiteral("公路"), QStringLiteral("水利"),
-                     QStringLiteral("通信"), QStringLiteral("电力"), QStringLiteral("疏浚")},
-                    this);
+    CBXType = FormUi::comboBox("CBXType", FormUi::projectTypes(), this);
     CBXType->setEditText(QStringLiteral("土建"));
     CBXXMJL = FormUi::comboBox("CBXXMJL", {}, this);
     CBXAffiche = FormUi::comboBox("CBXAffiche", {QStringLiteral("有"), QStringLiteral("无")}, this);
@@ -82,13 +75,6 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     LblCreateNum->setObjectName(QStringLiteral("LblCreateNum"));
     LblCreateNum->setStyleSheet(QStringLiteral("color: red;"));
     LblCreateNum->setVisible(false);
-    BtnOK = new QPushButton(QStringLiteral("确定"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setToolTip(QStringLiteral("1：点击此处将保存当前介绍信资料。"));
-    BtnOK->setAutoDefault(false);
-    BtnCancel = new QPushButton(QStringLiteral("关闭"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    BtnCancel->setAutoDefault(false);
 
     const QList<QPair<QWidget *, const char16_t *>> hints = {
         {TxtNumber, u"说明：介绍信编号只有在帐套第一张介绍信输入时需要\r    录入初始编号，如：2009001,以后软件将自动累加编号"},
@@ -182,23 +168,9 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     bottom->addWidget(fees, 5);
     bottom->addWidget(attorney, 6);
     bottom->addWidget(memo, 5);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
-
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(8, 6, 8, 8);
-    body->setSpacing(6);
-    body->addLayout(top);
-    body->addLayout(bottom, 1);
-    body->addLayout(buttons);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(MakeHeaderStrip(this, QStringLiteral(":/images/ref-letter.svg"), QStringLiteral("此处可以新增、编辑介绍信资料。"), 52)->parentWidget());
-    outer->addLayout(body, 1);
+    FormUi::layoutEditor(this, QStringLiteral(":/images/ref-letter.svg"), QStringLiteral("此处可以新增、编辑介绍信资料。"),
+                         {{top, 0}, {bottom, 1}}, &BtnOK, &BtnCancel);
+    BtnOK->setToolTip(QStringLiteral("1：点击此处将保存当前介绍信资料。"));
 
     // Creation: the staff lists from their tables.
     FillComboFromTable(CBXAuditing, QStringLiteral("E_Auditing"), QStringLiteral("Name"));
@@ -207,6 +179,8 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
 
     TxtSignUpCost->installEventFilter(this);
     TxtElseCost->installEventFilter(this);
+    InputRules::InstallMoneyKeyFilter(TxtSignUpCost);
+    InputRules::InstallMoneyKeyFilter(TxtElseCost);
     // Text put in through the context menu counts too, so the total never disagrees with
     // the fees it is saved with.
     onSignal(TxtSignUpCost, &QLineEdit::textEdited, this, [this] { TxtSignUpCostKeyUp(); });
@@ -319,36 +293,9 @@ void TFrmAddEditRef::cxSpinDateDayPropertiesChange()
 
 bool TFrmAddEditRef::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == TxtSignUpCost || watched == TxtElseCost) {
-        if (event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (key->matches(QKeySequence::Paste))
-                return true;
-            const QString text = key->text();
-            if (text.isEmpty())
-                return false; // cursor keys and the like
-            switch (key->key()) {
-            case Qt::Key_Backspace:
-            case Qt::Key_Delete:
-            case Qt::Key_Tab:
-            case Qt::Key_Backtab:
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Escape:
-                return false;
-            default:
-                break;
-            }
-            const QChar c = text.at(0);
-            const bool allowed = text.size() == 1 && ((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                                                      || c == QLatin1Char('.'));
-            return !allowed;
-        }
-        if (event->type() == QEvent::KeyRelease) {
-            ErrorHandler::guarded([this] { TxtSignUpCostKeyUp(); });
-            return false;
-        }
-    }
+    // The total follows every key release in a fee field (the key filter is InputRules').
+    if ((watched == TxtSignUpCost || watched == TxtElseCost) && event->type() == QEvent::KeyRelease)
+        ErrorHandler::guarded([this] { TxtSignUpCostKeyUp(); });
     return QDialog::eventFilter(watched, event);
 }
 
@@ -370,17 +317,9 @@ bool TFrmAddEditRef::checkBeforeSave()
         Messages::info(QStringLiteral("错误：介绍信编号必须是整数，如：2009001，请重新输入。"));
         return false;
     }
-    QVariant fee;
-    if (!LetterRules::ParseFee(TxtSignUpCost->text(), &fee)) {
-        Messages::info(QStringLiteral("错误：报名费用“") + TxtSignUpCost->text()
-                       + QStringLiteral("”不是有效的金额，请重新输入。"));
+    if (!InputRules::CheckMoney(QStringLiteral("报名费用"), TxtSignUpCost->text())
+        || !InputRules::CheckMoney(QStringLiteral("其它费用"), TxtElseCost->text()))
         return false;
-    }
-    if (!LetterRules::ParseFee(TxtElseCost->text(), &fee)) {
-        Messages::info(QStringLiteral("错误：其它费用“") + TxtElseCost->text()
-                       + QStringLiteral("”不是有效的金额，请重新输入。"));
-        return false;
-    }
     if (mode() != 1)
         return true;
     ADOQry->SetSQL(QStringLiteral("Select * From R_RefList where ItemID=? and ProjectName=?"),
@@ -406,9 +345,9 @@ void TFrmAddEditRef::store(bool adding)
         throw UserError(QStringLiteral("介绍信管理窗口没有打开。"));
     Dataset *q = FrmReferral->RefList();
     QVariant signUp, other, total;
-    LetterRules::ParseFee(TxtSignUpCost->text(), &signUp);
-    LetterRules::ParseFee(TxtElseCost->text(), &other);
-    LetterRules::ParseFee(TxtCountCost->text(), &total);
+    InputRules::ParseMoney(TxtSignUpCost->text(), &signUp);
+    InputRules::ParseMoney(TxtElseCost->text(), &other);
+    InputRules::ParseMoney(TxtCountCost->text(), &total);
     if (adding) {
         q->Append();
         q->SetField(QStringLiteral("ItemID"), RefItemID);

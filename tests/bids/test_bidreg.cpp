@@ -3,6 +3,7 @@
 #include "AddBidItem.h"
 #include "AddEditBReg.h"
 #include "BidAffirm.h"
+#include "BidBuild.h"
 #include "BidItem.h"
 #include "BidRegister.h"
 #include "BidTask.h"
@@ -443,6 +444,12 @@ void TestBidReg::managementModeOpensWithoutMenu()
             QCOMPARE(list->result(), int(QDialog::Accepted));
         }();
         return list->result();
+    });
+    // The management window follows on the handed-over set.
+    d.then<TFrmBidBuild>([&](TFrmBidBuild *w) {
+        w->show();
+        [&] { QCOMPARE(w->PanelItem->text(), QString("         投标工程帐套：2026年  乙")); }();
+        return int(QDialog::Rejected);
     });
     FrmClass::ShowBidItem(2);
     QCOMPARE(d.pending(), 0);
