@@ -1,4 +1,5 @@
 #include "ChartParts.h"
+#include "ADOClass.h"
 #include "FormatFloat.h"
 #include "Messages.h"
 #include "Modal.h"
@@ -433,7 +434,7 @@ void TFrmChartPreview::exportTo(const QString &suffix, const QString &filter)
 
 // ---------------------------------------------------------------- window frame
 
-TChartForm::TChartForm(QWidget *parent) : QDialog(parent)
+TChartForm::TChartForm(QWidget *parent) : QDialog(parent), m_query(new TADOClass)
 {
     setFixedSize(720, 591);
 
@@ -524,4 +525,62 @@ void TChartForm::BtnPrintClick()
 {
     TFrmChartPreview preview(m_chart, this);
     RunModal(&preview);
+}
+
+TChartForm::~TChartForm() { delete m_query; }
+
+void TChartForm::FillLists(const QString &table, const QString &nameColumn, const QStringList &conditions)
+{
+    const QSignalBlocker blockItems(CBXItem);
+    const QSignalBlocker blockKinds(CBXSumIF);
+    m_query->SetSQL(QStringLiteral("Select * From ") + table);
+    m_query->Execute(m_query->GetSQL(), QStringLiteral("Search"));
+    CBXItem->clear();
+    Dataset *q = m_query->Query;
+    for (q->First(); !q->Eof(); q->Next())
+        CBXItem->addItem(q->AsString(nameColumn));
+    CBXItem->setCurrentIndex(CBXItem->count() > 0 ? 0 : -1);
+    CBXSumIF->clear();
+    CBXSumIF->addItems(conditions);
+    CBXSumIF->setCurrentIndex(-1);
+}
+
+int TChartForm::ItemIDAt(const QString &table, int position)
+{
+    TADOClass lookup;
+    lookup.SetSQL(QStringLiteral("Select * From ") + table);
+    lookup.Execute(lookup.GetSQL(), QStringLiteral("Search"));
+    if (position < 0 || position >= lookup.Query->RecordCount())
+        return -1;
+    lookup.Query->MoveTo(position);
+    return int(lookup.Query->AsInteger(QStringLiteral("ItemID")));
+}
+
+QString TChartForm::MonthLabel(int month) { return QString::number(month) + QStringLiteral("月"); }
+
+void TChartForm::AddMonthlySums(const QString &sql, const QVariantList &params)
+{
+    Dataset *q = m_query->Query;
+    for (int m = 1; m <= 12; ++m) {
+        m_query->SetSQL(sql, QVariantList(params) << m);
+        m_query->Execute(m_query->GetSQL(), QStringLiteral("Search"));
+        q->First();
+        m_chart->AddPoint(q->Eof() ? 0.0 : RunningTotals::number(q->AsString(QStringLiteral("Sum_Cost"))),
+                          MonthLabel(m));
+    }
+}
+
+void TChartForm::AddPersonTotals(const QString &sql, const QVariantList &params, const QString &personColumn,
+                                 const QString &valueColumn, const QString &totalFormat)
+{
+    m_query->SetSQL(sql, params);
+    m_query->Execute(m_query->GetSQL(), QStringLiteral("Search"));
+    Dataset *q = m_query->Query;
+    if (q->RecordCount() == 0)
+        return;
+    RunningTotals totals(totalFormat);
+    for (q->First(); !q->Eof(); q->Next())
+        totals.add(q->AsString(personColumn), q->AsString(valueColumn));
+    for (const ChartPoint &p : totals.points())
+        m_chart->AddPoint(p.value, p.label);
 }
