@@ -25,6 +25,7 @@
 // Bid management.
 // End of bid management.
 // Bid printing and chart.
+#include "BidChart.h"
 // End of bid printing and chart.
 
 namespace {
@@ -65,5 +66,6 @@ void ShowPrint() { launch(FrmPrint); }
 // Bid management.
 // End of bid management.
 // Bid printing and chart.
+void ShowBidChart() { launch(FrmBidChart); }
 // End of bid printing and chart.
 } // namespace FrmClass

@@ -32,5 +32,6 @@ void ShowPrint(); // TFrmPrint: letter register "预览", "打印"
 // Bid management: management window, project editor, search, summary.
 // End of bid management.
 // Bid printing and chart.
+void ShowBidChart(); // TFrmBidChart: bids "统计分析"
 // End of bid printing and chart.
 } // namespace FrmClass
