@@ -31,6 +31,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 
 // ---------------------------------------------------------------- running totals
@@ -262,13 +263,24 @@ void StatChart::layoutMarks()
     const QStringList texts = markTexts();
     QFont font = this->font();
     font.setPointSize(8);
+    QList<QRectF> placed;
+    const auto clashes = [&placed](const QRectF &r) {
+        return std::any_of(placed.cbegin(), placed.cend(), [&r](const QRectF &p) { return p.intersects(r); });
+    };
     for (int i = 0; i < m_points.size(); ++i) {
         const QPointF at = chart()->mapToPosition(QPointF(i, m_points[i].value), series);
         auto *box = new QGraphicsRectItem(chart());
         auto *text = new QGraphicsSimpleTextItem(texts.value(i), box);
         text->setFont(font);
         const QRectF tr = text->boundingRect();
-        const QRectF r(at.x() - tr.width() / 2 - 3, at.y() - tr.height() - 8, tr.width() + 6, tr.height() + 2);
+        QRectF r(at.x() - tr.width() / 2 - 3, at.y() - tr.height() - 8, tr.width() + 6, tr.height() + 2);
+        // Neighbouring marks of a line may cover each other: put one below its point,
+        // or failing that a row higher.
+        if (clashes(r) && m_type == Line) {
+            const QRectF below = r.translated(0, r.height() + 16);
+            r = clashes(below) ? r.translated(0, -r.height() - 2) : below;
+        }
+        placed << r;
         box->setRect(r);
         box->setBrush(MarkBack);
         box->setPen(QPen(QColor(0x80, 0x80, 0x80)));
