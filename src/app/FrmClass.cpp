@@ -23,6 +23,10 @@
 // Bid registration.
 // End of bid registration.
 // Bid management.
+#include "AddEditBid.h"
+#include "BidBuild.h"
+#include "BidFind.h"
+#include "BidSUM.h"
 // End of bid management.
 // Bid printing and chart.
 #include "BidChart.h"
@@ -64,8 +68,13 @@ void ShowPrint() { launch(FrmPrint); }
 // Bid registration.
 // End of bid registration.
 // Bid management.
+void ShowBidBuild() { launch(FrmBidBuild); }
+void ShowAddEditBid(int mode) { launch(FrmAddEditBid, mode); }
+void ShowBidFind() { launch(FrmBidFind); }
+void ShowBidSUM() { launch(FrmBidSUM); }
 // End of bid management.
 // Bid printing and chart.
 void ShowBidChart() { launch(FrmBidChart); }
+void ShowBidPrint() {} // replaced by the printing window
 // End of bid printing and chart.
 } // namespace FrmClass

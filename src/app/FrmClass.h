@@ -30,8 +30,13 @@ void ShowPrint(); // TFrmPrint: letter register "预览", "打印"
 // registration editor, confirmation, task list.
 // End of bid registration.
 // Bid management: management window, project editor, search, summary.
+void ShowBidBuild(); // TFrmBidBuild: bid management of the open set
+void ShowAddEditBid(int mode); // 2 modify the management list's current project
+void ShowBidFind();
+void ShowBidSUM();
 // End of bid management.
 // Bid printing and chart.
 void ShowBidChart(); // TFrmBidChart: bids "统计分析"
+void ShowBidPrint(); // TFrmBidPrint: bid management "打印"
 // End of bid printing and chart.
 } // namespace FrmClass

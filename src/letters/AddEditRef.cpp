@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "CustomDialogs.h"
 #include "ErrorHandler.h"
+#include "InputRules.h"
 #include "LetterRules.h"
 #include "HeaderStrip.h"
 #include "FormUi.h"
@@ -14,7 +15,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -26,44 +27,13 @@
 TFrmAddEditRef *FrmAddEditRef = nullptr;
 
 namespace {
-QLineEdit *edit(const char *name, QWidget *parent)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-
+using FormUi::datePicker;
+QLineEdit *edit(const char *name, QWidget *parent) { return FormUi::lineEdit(name, parent); }
 QComboBox *combo(const char *name, const QStringList &items, QWidget *parent)
 {
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QLatin1String(name));
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->addItems(items);
-    c->setCurrentIndex(-1);
-    c->setEditText(QString());
-    return c;
+    return FormUi::editableCombo(name, items, parent);
 }
-
-QDateEdit *datePicker(const char *name, QWidget *parent)
-{
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
-    d->setCalendarPopup(true);
-    return d;
-}
-
-// "元" after a money field.
-QWidget *withYuan(QLineEdit *field)
-{
-    auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(field, 1);
-    row->addWidget(new QLabel(QStringLiteral("元")));
-    return box;
-}
+QWidget *withYuan(QLineEdit *field) { return FormUi::withUnit(field, QStringLiteral("元")); }
 } // namespace
 
 TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TADOClass)
@@ -91,11 +61,7 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     DateRefEnd = datePicker("DateRefEnd", this);
     DateRefEnd->setEnabled(false);
     FormUi::setInfoBackground(DateRefEnd);
-    CBXType = combo("CBXType",
-                    {QStringLiteral("土建"), QStringLiteral("装饰"), QStringLiteral("安装"), QStringLiteral("市政"),
-                     QStringLiteral("园林"), QStringLiteral("修缮"), QStringLiteral("公路"), QStringLiteral("水利"),
-                     QStringLiteral("通信"), QStringLiteral("电力"), QStringLiteral("疏浚")},
-                    this);
+    CBXType = combo("CBXType", FormUi::projectTypes(), this);
     CBXType->setEditText(QStringLiteral("土建"));
     CBXXMJL = combo("CBXXMJL", {}, this);
     CBXAffiche = combo("CBXAffiche", {QStringLiteral("有"), QStringLiteral("无")}, this);
@@ -247,6 +213,8 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
 
     TxtSignUpCost->installEventFilter(this);
     TxtElseCost->installEventFilter(this);
+    InputRules::InstallMoneyKeyFilter(TxtSignUpCost);
+    InputRules::InstallMoneyKeyFilter(TxtElseCost);
     // Text put in through the context menu counts too, so the total never disagrees with
     // the fees it is saved with.
     onSignal(TxtSignUpCost, &QLineEdit::textEdited, this, [this] { TxtSignUpCostKeyUp(); });
@@ -367,36 +335,9 @@ void TFrmAddEditRef::cxSpinDateDayPropertiesChange()
 
 bool TFrmAddEditRef::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == TxtSignUpCost || watched == TxtElseCost) {
-        if (event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (key->matches(QKeySequence::Paste))
-                return true;
-            const QString text = key->text();
-            if (text.isEmpty())
-                return false; // cursor keys and the like
-            switch (key->key()) {
-            case Qt::Key_Backspace:
-            case Qt::Key_Delete:
-            case Qt::Key_Tab:
-            case Qt::Key_Backtab:
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Escape:
-                return false;
-            default:
-                break;
-            }
-            const QChar c = text.at(0);
-            const bool allowed = text.size() == 1 && ((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                                                      || c == QLatin1Char('.'));
-            return !allowed;
-        }
-        if (event->type() == QEvent::KeyRelease) {
-            ErrorHandler::guarded([this] { TxtSignUpCostKeyUp(); });
-            return false;
-        }
-    }
+    // The total follows every key release in a fee field (the key filter is InputRules').
+    if ((watched == TxtSignUpCost || watched == TxtElseCost) && event->type() == QEvent::KeyRelease)
+        ErrorHandler::guarded([this] { TxtSignUpCostKeyUp(); });
     return QDialog::eventFilter(watched, event);
 }
 
@@ -418,17 +359,9 @@ bool TFrmAddEditRef::checkBeforeSave()
         Messages::info(QStringLiteral("错误：介绍信编号必须是整数，如：2009001，请重新输入。"));
         return false;
     }
-    QVariant fee;
-    if (!LetterRules::ParseFee(TxtSignUpCost->text(), &fee)) {
-        Messages::info(QStringLiteral("错误：报名费用“") + TxtSignUpCost->text()
-                       + QStringLiteral("”不是有效的金额，请重新输入。"));
+    if (!InputRules::CheckMoney(QStringLiteral("报名费用"), TxtSignUpCost->text())
+        || !InputRules::CheckMoney(QStringLiteral("其它费用"), TxtElseCost->text()))
         return false;
-    }
-    if (!LetterRules::ParseFee(TxtElseCost->text(), &fee)) {
-        Messages::info(QStringLiteral("错误：其它费用“") + TxtElseCost->text()
-                       + QStringLiteral("”不是有效的金额，请重新输入。"));
-        return false;
-    }
     if (mode() != 1)
         return true;
     ADOQry->SetSQL(QStringLiteral("Select * From R_RefList where ItemID=? and ProjectName=?"),
@@ -454,9 +387,9 @@ void TFrmAddEditRef::store(bool adding)
         throw UserError(QStringLiteral("介绍信管理窗口没有打开。"));
     Dataset *q = FrmReferral->RefList();
     QVariant signUp, other, total;
-    LetterRules::ParseFee(TxtSignUpCost->text(), &signUp);
-    LetterRules::ParseFee(TxtElseCost->text(), &other);
-    LetterRules::ParseFee(TxtCountCost->text(), &total);
+    InputRules::ParseMoney(TxtSignUpCost->text(), &signUp);
+    InputRules::ParseMoney(TxtElseCost->text(), &other);
+    InputRules::ParseMoney(TxtCountCost->text(), &total);
     if (adding) {
         q->Append();
         q->SetField(QStringLiteral("ItemID"), RefItemID);

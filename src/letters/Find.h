@@ -1,4 +1,5 @@
 #pragma once
+#include "SearchPanel.h"
 #include <QDialog>
 
 class DataGrid;
@@ -30,6 +31,7 @@ private:
     void cxGridTableFindCellDblClick(int row);
 
     TADOClass *ADOFind;
+    SearchPanel m_panel;
 };
 
 extern TFrmFind *FrmFind;

@@ -1,7 +1,11 @@
 #include "FormUi.h"
+#include "DataGrid.h"
 #include "Dataset.h"
 #include "HeaderStrip.h"
 #include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -60,6 +64,51 @@ void layoutListDialog(QWidget *dialog, const QString &picture, const QString &he
     layout->addLayout(body, 1);
 }
 
+QLineEdit *lineEdit(const char *name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+QComboBox *editableCombo(const char *name, const QStringList &items, QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->addItems(items);
+    c->setCurrentIndex(-1);
+    c->setEditText(QString());
+    return c;
+}
+
+QDateEdit *datePicker(const char *name, QWidget *parent)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(QLatin1String(name));
+    d->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
+    d->setCalendarPopup(true);
+    return d;
+}
+
+QWidget *withUnit(QWidget *field, const QString &unit)
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(field, 1);
+    row->addWidget(new QLabel(unit));
+    return box;
+}
+
+QStringList projectTypes()
+{
+    return {QStringLiteral("土建"), QStringLiteral("装饰"), QStringLiteral("安装"), QStringLiteral("市政"),
+            QStringLiteral("园林"), QStringLiteral("修缮"), QStringLiteral("公路"), QStringLiteral("水利"),
+            QStringLiteral("通信"), QStringLiteral("电力"), QStringLiteral("疏浚")};
+}
+
 void setInfoBackground(QWidget *field)
 {
     QPalette p = field->palette();
@@ -77,6 +126,21 @@ GridColumn column(const QString &view, const char *field, const QString &caption
     c.width = width;
     c.align = align;
     return c;
+}
+
+DataGrid *makeListGrid(QWidget *parent, const QString &objectName, const QList<GridColumn> &columns,
+                       const QString &emptyText, Dataset *data)
+{
+    auto *grid = new DataGrid(parent);
+    grid->setObjectName(objectName);
+    grid->setColumns(columns);
+    grid->setHeaderAlignment(Qt::AlignCenter);
+    grid->setEmptyText(emptyText);
+    grid->setRowHeight(19);
+    grid->setFooterVisible(true);
+    grid->setCellHints(true);
+    grid->setDataSet(data);
+    return grid;
 }
 
 QMenu *makePopupMenu(QWidget *parent, const QList<QAction *> &actions)

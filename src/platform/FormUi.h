@@ -4,6 +4,11 @@
 #include <QString>
 
 class QAction;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class DataGrid;
+class Dataset;
 class QDialog;
 class QGridLayout;
 class QLabel;
@@ -26,6 +31,16 @@ QString accessibleNameOf(const QString &label);
 void layoutListDialog(QWidget *dialog, const QString &picture, const QString &headerText, QWidget *grid,
                       const QString &okText, const QString &cancelText, QPushButton **ok,
                       QPushButton **cancel);
+// Editor fields, named: a text field; an editable drop-down list that accepts any typed text
+// (items, nothing chosen, empty text); a date picker showing "yyyy年MM月dd日".
+QLineEdit *lineEdit(const char *name, QWidget *parent);
+QComboBox *editableCombo(const char *name, const QStringList &items, QWidget *parent);
+QDateEdit *datePicker(const char *name, QWidget *parent);
+// field followed by its unit label ("元"), as one widget for a grid cell.
+QWidget *withUnit(QWidget *field, const QString &unit);
+// The project types the letter and bid editors offer ("土建" … "疏浚").
+QStringList projectTypes();
+
 // The background of fields that only show a value, or that the user should fill first
 // (pale yellow, the tooltip colour).
 void setInfoBackground(QWidget *field);
@@ -33,6 +48,11 @@ void setInfoBackground(QWidget *field);
 // A grid column named view + "Col" + field.
 GridColumn column(const QString &view, const char *field, const QString &caption, int width,
                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+
+// A read-only list grid of the registers and their search windows: the columns, centred
+// headers, 19-pixel rows, the footer, cell hints and the empty text, bound to data.
+DataGrid *makeListGrid(QWidget *parent, const QString &objectName, const QList<GridColumn> &columns,
+                       const QString &emptyText, Dataset *data);
 
 // A pop-up menu of the given actions; a null entry stands for a separator.
 QMenu *makePopupMenu(QWidget *parent, const QList<QAction *> &actions);
