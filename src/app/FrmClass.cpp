@@ -30,6 +30,7 @@
 // End of bid management.
 // Bid printing and chart.
 #include "BidChart.h"
+#include "BidPrint.h"
 // End of bid printing and chart.
 
 namespace {
@@ -75,6 +76,6 @@ void ShowBidSUM() { launch(FrmBidSUM); }
 // End of bid management.
 // Bid printing and chart.
 void ShowBidChart() { launch(FrmBidChart); }
-void ShowBidPrint() {} // replaced by the printing window
+void ShowBidPrint() { launch(FrmBidPrint); }
 // End of bid printing and chart.
 } // namespace FrmClass
