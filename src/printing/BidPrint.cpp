@@ -7,7 +7,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TFrmBidPrint *FrmBidPrint = nullptr;
 
@@ -15,15 +14,8 @@ TFrmBidPrint::TFrmBidPrint(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmBidPrint"));
     setWindowTitle(QStringLiteral("投标项目打印"));
-    setFixedSize(408, 298);
-
-    Formats = new TReportFormatList(QStringLiteral("B_Report"), QStringLiteral("BtnBidPrint"), this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(Formats);
-
-    GroupBox1 = new QGroupBox(QStringLiteral("打印信息"), Formats);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    Formats = TReportFormatList::Fill(this, QStringLiteral("B_Report"), QStringLiteral("BtnBidPrint"));
+    GroupBox1 = Formats->AddGroupBox(QStringLiteral("打印信息"));
     auto *grid = new QGridLayout(GroupBox1);
     grid->setVerticalSpacing(10);
     const auto label = [this](const char *name, const QString &text) {
@@ -35,17 +27,8 @@ TFrmBidPrint::TFrmBidPrint(QWidget *parent) : QDialog(parent)
     Label4 = label("Label4", QStringLiteral("帐套名称："));
     lblname = label("lblname", QString());
     lblBuild = label("lblBuild", QString());
-    int row = 0;
-    for (auto [caption, value] : {std::pair{Label3, lblname}, std::pair{Label4, lblBuild}}) {
-        caption->setBuddy(value);
-        value->setMinimumWidth(1);
-        grid->addWidget(caption, row, 0);
-        grid->addWidget(value, row, 1);
-        ++row;
-    }
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(row, 1);
-    Formats->conditionLayout()->addWidget(GroupBox1);
+    TReportFormatList::AddLabelRows(grid, 0, {{Label3, lblname}, {Label4, lblBuild}});
+    grid->setRowStretch(2, 1);
     connect(Formats->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // FormCreate: the formats, the set, entry 0, the management list as the data source.
