@@ -21,6 +21,12 @@
 #include "Print.h"
 // End of letters.
 // Bid registration.
+#include "AddBidItem.h"
+#include "AddEditBReg.h"
+#include "BidAffirm.h"
+#include "BidItem.h"
+#include "BidRegister.h"
+#include "BidTask.h"
 // End of bid registration.
 // Bid management.
 #include "AddEditBid.h"
@@ -67,6 +73,12 @@ void ShowFind() { launch(FrmFind); }
 void ShowPrint() { launch(FrmPrint); }
 // End of letters.
 // Bid registration.
+void ShowBidItem(int mode) { launch(FrmBidItem, mode); }
+void ShowAddBidItem(int mode) { launch(FrmAddBidItem, mode); }
+void ShowBidRegister() { launch(FrmBidRegister); }
+void ShowAddEditBReg(int mode) { launch(FrmAddEditBReg, mode); }
+void ShowBidAffirm() { launch(FrmBidAffirm); }
+void ShowBidTask() { launch(FrmBidTask); }
 // End of bid registration.
 // Bid management.
 void ShowBidBuild() { launch(FrmBidBuild); }

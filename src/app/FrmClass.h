@@ -28,6 +28,12 @@ void ShowFind();
 void ShowPrint(); // TFrmPrint: letter register "预览", "打印"
 // Bid registration: account sets (1 registration, 2 management), set editor, register,
 // registration editor, confirmation, task list.
+void ShowBidItem(int mode);
+void ShowAddBidItem(int mode);
+void ShowBidRegister();
+void ShowAddEditBReg(int mode);
+void ShowBidAffirm();
+void ShowBidTask();
 // End of bid registration.
 // Bid management: management window, project editor, search, summary.
 void ShowBidBuild(); // TFrmBidBuild: bid management of the open set

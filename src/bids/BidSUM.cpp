@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -79,6 +80,8 @@ TFrmBidSUM::TFrmBidSUM(QWidget *parent) : QDialog(parent), frxReportBid(new Repo
     BtnSUM = button("BtnSUM", QStringLiteral("统计"), this);
     BtnPrint = button("BtnPrint", QStringLiteral("打印"), this, true);
     BtnDesign = button("BtnDesign", QStringLiteral("设计"), this, true);
+    BtnPrint->setIcon(QIcon(QStringLiteral(":/images/ref-print.svg")));
+    BtnDesign->setIcon(QIcon(QStringLiteral(":/images/report.svg")));
     BtnPrint->setEnabled(false);
     BtnDesign->setEnabled(false);
 

@@ -26,15 +26,6 @@
 
 TFrmAddEditRef *FrmAddEditRef = nullptr;
 
-namespace {
-using FormUi::datePicker;
-QLineEdit *edit(const char *name, QWidget *parent) { return FormUi::lineEdit(name, parent); }
-QComboBox *combo(const char *name, const QStringList &items, QWidget *parent)
-{
-    return FormUi::editableCombo(name, items, parent);
-}
-QWidget *withYuan(QLineEdit *field) { return FormUi::withUnit(field, QStringLiteral("元")); }
-} // namespace
 
 TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TADOClass)
 {
@@ -44,39 +35,39 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
                    | Qt::WindowCloseButtonHint);
     resize(660, 464);
 
-    TxtNumber = edit("TxtNumber", this);
+    TxtNumber = FormUi::lineEdit("TxtNumber", this);
     TxtNumber->setEnabled(false);
     FormUi::setInfoBackground(TxtNumber);
-    TxtUnit = edit("TxtUnit", this);
-    TxtName = edit("TxtName", this);
-    TxtMan = edit("TxtMan", this);
-    CBXManCount = combo("CBXManCount", {QStringLiteral("壹"), QStringLiteral("贰"), QStringLiteral("叁"),
+    TxtUnit = FormUi::lineEdit("TxtUnit", this);
+    TxtName = FormUi::lineEdit("TxtName", this);
+    TxtMan = FormUi::lineEdit("TxtMan", this);
+    CBXManCount = FormUi::comboBox("CBXManCount", {QStringLiteral("壹"), QStringLiteral("贰"), QStringLiteral("叁"),
                                         QStringLiteral("肆"), QStringLiteral("伍"), QStringLiteral("陆")},
                         this);
     CBXManCount->setCurrentIndex(1);
-    TxtManTel = edit("TxtManTel", this);
-    CBXAuditing = combo("CBXAuditing", {}, this);
-    ComBoxStatus = combo("ComBoxStatus", {QStringLiteral("开具"), QStringLiteral("预留")}, this);
-    DateRefStart = datePicker("DateRefStart", this);
-    DateRefEnd = datePicker("DateRefEnd", this);
+    TxtManTel = FormUi::lineEdit("TxtManTel", this);
+    CBXAuditing = FormUi::comboBox("CBXAuditing", {}, this);
+    ComBoxStatus = FormUi::comboBox("ComBoxStatus", {QStringLiteral("开具"), QStringLiteral("预留")}, this);
+    DateRefStart = FormUi::datePicker("DateRefStart", this);
+    DateRefEnd = FormUi::datePicker("DateRefEnd", this);
     DateRefEnd->setEnabled(false);
     FormUi::setInfoBackground(DateRefEnd);
-    CBXType = combo("CBXType", FormUi::projectTypes(), this);
+    CBXType = FormUi::comboBox("CBXType", FormUi::projectTypes(), this);
     CBXType->setEditText(QStringLiteral("土建"));
-    CBXXMJL = combo("CBXXMJL", {}, this);
-    CBXAffiche = combo("CBXAffiche", {QStringLiteral("有"), QStringLiteral("无")}, this);
-    TxtSupply = edit("TxtSupply", this);
-    TxtAppUnit = edit("TxtAppUnit", this);
-    CBXTransactor = combo("CBXTransactor", {}, this);
-    TxtTraTel = edit("TxtTraTel", this);
-    TxtSignUpAddres = edit("TxtSignUpAddres", this);
-    TxtSignUpCost = edit("TxtSignUpCost", this);
-    TxtElseCost = edit("TxtElseCost", this);
-    TxtCountCost = edit("TxtCountCost", this);
+    CBXXMJL = FormUi::comboBox("CBXXMJL", {}, this);
+    CBXAffiche = FormUi::comboBox("CBXAffiche", {QStringLiteral("有"), QStringLiteral("无")}, this);
+    TxtSupply = FormUi::lineEdit("TxtSupply", this);
+    TxtAppUnit = FormUi::lineEdit("TxtAppUnit", this);
+    CBXTransactor = FormUi::comboBox("CBXTransactor", {}, this);
+    TxtTraTel = FormUi::lineEdit("TxtTraTel", this);
+    TxtSignUpAddres = FormUi::lineEdit("TxtSignUpAddres", this);
+    TxtSignUpCost = FormUi::lineEdit("TxtSignUpCost", this);
+    TxtElseCost = FormUi::lineEdit("TxtElseCost", this);
+    TxtCountCost = FormUi::lineEdit("TxtCountCost", this);
     TxtCountCost->setEnabled(false);
     FormUi::setInfoBackground(TxtCountCost);
-    TxtAtrPerson = edit("TxtAtrPerson", this);
-    TxtCardCode = edit("TxtCardCode", this);
+    TxtAtrPerson = FormUi::lineEdit("TxtAtrPerson", this);
+    TxtCardCode = FormUi::lineEdit("TxtCardCode", this);
     RefMemo = new QPlainTextEdit(this);
     RefMemo->setObjectName(QStringLiteral("RefMemo"));
     RefMemo->setAccessibleName(QStringLiteral("备注"));
@@ -161,11 +152,11 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
 
     auto *fees = new QGroupBox(QStringLiteral("收费信息"), this);
     auto *g3 = new QGridLayout(fees);
-    FormUi::addField(g3, 0, 0, QStringLiteral("报名费用："), withYuan(TxtSignUpCost));
+    FormUi::addField(g3, 0, 0, QStringLiteral("报名费用："), FormUi::withUnit(TxtSignUpCost, QStringLiteral("元")));
     TxtSignUpCost->setAccessibleName(QStringLiteral("报名费用"));
-    FormUi::addField(g3, 1, 0, QStringLiteral("其它费用："), withYuan(TxtElseCost));
+    FormUi::addField(g3, 1, 0, QStringLiteral("其它费用："), FormUi::withUnit(TxtElseCost, QStringLiteral("元")));
     TxtElseCost->setAccessibleName(QStringLiteral("其它费用"));
-    FormUi::addField(g3, 2, 0, QStringLiteral("金额合计："), withYuan(TxtCountCost));
+    FormUi::addField(g3, 2, 0, QStringLiteral("金额合计："), FormUi::withUnit(TxtCountCost, QStringLiteral("元")));
     TxtCountCost->setAccessibleName(QStringLiteral("金额合计"));
     g3->setRowStretch(3, 1);
 

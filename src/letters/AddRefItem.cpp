@@ -64,13 +64,7 @@ TFrmAddRefItem::TFrmAddRefItem(QWidget *parent) : QDialog(parent), ADOCorp(new T
 
     auto *panel = new QGroupBox(QStringLiteral("帐套资料"), this);
     auto *g = new QGridLayout(panel);
-    auto *yearRow = new QWidget;
-    auto *yr = new QHBoxLayout(yearRow);
-    yr->setContentsMargins(0, 0, 0, 0);
-    yr->addWidget(cxSpinYear);
-    yr->addWidget(new QLabel(QStringLiteral("年")));
-    yr->addStretch(1);
-    FormUi::addField(g, 0, 0, QStringLiteral("项目年度："), yearRow);
+    FormUi::addField(g, 0, 0, QStringLiteral("项目年度："), FormUi::withUnit(cxSpinYear, QStringLiteral("年"), false));
     cxSpinYear->setAccessibleName(QStringLiteral("项目年度"));
     FormUi::addField(g, 1, 0, QStringLiteral("企业名称："), TxtCorpName);
     FormUi::addField(g, 2, 0, QStringLiteral("联系电话："), TxtTel);

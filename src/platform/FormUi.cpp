@@ -5,8 +5,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QLineEdit>
 #include <QDialog>
+#include <QLineEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -44,14 +44,15 @@ void layoutListDialog(QWidget *dialog, const QString &picture, const QString &he
     *ok = new QPushButton(okText, dialog);
     (*ok)->setObjectName(QStringLiteral("BtnOK"));
     (*ok)->setDefault(true);
-    *cancel = new QPushButton(cancelText, dialog);
-    (*cancel)->setObjectName(QStringLiteral("BtnCancel"));
-
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
     buttons->addWidget(*ok);
-    buttons->addWidget(*cancel);
+    if (cancel) {
+        *cancel = new QPushButton(cancelText, dialog);
+        (*cancel)->setObjectName(QStringLiteral("BtnCancel"));
+        buttons->addWidget(*cancel);
+    }
     auto *body = new QVBoxLayout;
     body->setContentsMargins(8, 8, 8, 8);
     body->setSpacing(8);
@@ -71,7 +72,7 @@ QLineEdit *lineEdit(const char *name, QWidget *parent)
     return e;
 }
 
-QComboBox *editableCombo(const char *name, const QStringList &items, QWidget *parent)
+QComboBox *comboBox(const char *name, const QStringList &items, QWidget *parent)
 {
     auto *c = new QComboBox(parent);
     c->setObjectName(QLatin1String(name));
@@ -92,13 +93,15 @@ QDateEdit *datePicker(const char *name, QWidget *parent)
     return d;
 }
 
-QWidget *withUnit(QWidget *field, const QString &unit)
+QWidget *withUnit(QWidget *field, const QString &unit, bool fieldStretches)
 {
     auto *box = new QWidget;
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(field, 1);
+    row->addWidget(field, fieldStretches ? 1 : 0);
     row->addWidget(new QLabel(unit));
+    if (!fieldStretches)
+        row->addStretch(1);
     return box;
 }
 
@@ -140,6 +143,19 @@ DataGrid *makeListGrid(QWidget *parent, const QString &objectName, const QList<G
     grid->setFooterVisible(true);
     grid->setCellHints(true);
     grid->setDataSet(data);
+    return grid;
+}
+
+DataGrid *makeSetListGrid(QWidget *parent, const QString &gridName, const QString &view,
+                          const char *nameField, const QString &nameCaption, QMenu *popup)
+{
+    auto *grid = new DataGrid(parent);
+    grid->setObjectName(gridName);
+    grid->setColumns({column(view, "Year", QStringLiteral("年度"), 40), column(view, nameField, nameCaption, 150)});
+    grid->setColumnsFillWidth(true);
+    grid->setEmptyText(QStringLiteral("<当前无帐套>"));
+    grid->setRowHeight(19);
+    grid->setPopupMenu(popup);
     return grid;
 }
 

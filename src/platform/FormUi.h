@@ -3,11 +3,11 @@
 #include <QList>
 #include <QString>
 
+class DataGrid;
 class QAction;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
-class DataGrid;
 class Dataset;
 class QDialog;
 class QGridLayout;
@@ -27,17 +27,19 @@ QLabel *addField(QGridLayout *grid, int row, int col, const QString &label, QWid
 // The accessible name a label text gives its field.
 QString accessibleNameOf(const QString &label);
 // Lays out a list dialog: the header band with its picture and text, the grid filling the
-// rest, and OK and Cancel (named BtnOK, BtnCancel) at the bottom right. Fills *ok and *cancel.
+// rest, and OK and Cancel (named BtnOK, BtnCancel) at the bottom right. Fills *ok and *cancel;
+// a null cancel leaves the window with OK alone.
 void layoutListDialog(QWidget *dialog, const QString &picture, const QString &headerText, QWidget *grid,
                       const QString &okText, const QString &cancelText, QPushButton **ok,
                       QPushButton **cancel);
-// Editor fields, named: a text field; an editable drop-down list that accepts any typed text
-// (items, nothing chosen, empty text); a date picker showing "yyyy年MM月dd日".
+// Editor fields named after their control: a line edit; an editable drop-down list with
+// items and no current text; a date picker showing "yyyy年MM月dd日" with a calendar.
 QLineEdit *lineEdit(const char *name, QWidget *parent);
-QComboBox *editableCombo(const char *name, const QStringList &items, QWidget *parent);
+QComboBox *comboBox(const char *name, const QStringList &items, QWidget *parent);
 QDateEdit *datePicker(const char *name, QWidget *parent);
-// field followed by its unit label ("元"), as one widget for a grid cell.
-QWidget *withUnit(QWidget *field, const QString &unit);
+// A field followed by its unit label ("元", "年") in one row; the field takes the room
+// left, or keeps its size with the room after the unit.
+QWidget *withUnit(QWidget *field, const QString &unit, bool fieldStretches = true);
 // The project types the letter and bid editors offer ("土建" … "疏浚").
 QStringList projectTypes();
 
@@ -53,6 +55,11 @@ GridColumn column(const QString &view, const char *field, const QString &caption
 // headers, 19-pixel rows, the footer, cell hints and the empty text, bound to data.
 DataGrid *makeListGrid(QWidget *parent, const QString &objectName, const QList<GridColumn> &columns,
                        const QString &emptyText, Dataset *data);
+
+// The grid of an account set list: "年度" (Year, narrow) and the set's name (wide), filling
+// the width, 19-pixel rows, empty text "<当前无帐套>", with the list's pop-up menu.
+DataGrid *makeSetListGrid(QWidget *parent, const QString &gridName, const QString &view,
+                          const char *nameField, const QString &nameCaption, QMenu *popup);
 
 // A pop-up menu of the given actions; a null entry stands for a separator.
 QMenu *makePopupMenu(QWidget *parent, const QList<QAction *> &actions);

@@ -376,6 +376,8 @@ void TestApp::grantedCommandsOpenTheirWindows()
         {"BtnAuditing", "FrmEmpInfo", 2},  {"BtnXMJL", "FrmEmpInfo", 3},        {"BtnZGHS", "FrmEmpInfo", 4},
         {"BtnSWB", "FrmEmpInfo", 5},       {"BtnJSB", "FrmEmpInfo", 6},         {"BtnSetPass", "FrmSetPass", 0},
         {"BtnUserAdd", "FrmUserMg", 0},    {"BtnPurview", "FrmPurview", 0},     {"BtnBakup", "FrmBakData", 0},
+        {"BtnBidReg", "FrmBidItem", 1},    {"BtnBidItem", "FrmBidItem", 2},     {"BtnBidAffirm", "FrmBidAffirm", 0},
+        {"BtnBidTask", "FrmBidTask", 0},
     };
     for (const Expect &e : expected) {
         QStringList opened;

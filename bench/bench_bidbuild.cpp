@@ -1,0 +1,193 @@
+// Bid management on the largest set of the bid data: opening the management window with
+// its footers, a keyword and a date search, a summary by person and saving one project,
+// each against the sqlite3 shell running the same statements on the same file, in one run.
+#include "AddEditBid.h"
+#include "AppPaths.h"
+#include "BidBuild.h"
+#include "BidData.h"
+#include "BidFind.h"
+#include "BidSUM.h"
+#include "Clock.h"
+#include "DataCon.h"
+#include "DataGrid.h"
+#include "Dataset.h"
+#include "LetterData.h"
+#include "Messages.h"
+#include "PubModule.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+// The machine is shared: every figure is the best of five runs, ours and the shell's.
+constexpr int Rounds = 5;
+
+// Best of the runs of a step of ours, each until its events are handled.
+template <class Fn>
+double ours(Fn step)
+{
+    double best = 1e9;
+    for (int i = 0; i < Rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        step();
+        QApplication::processEvents();
+        best = std::min(best, seconds(t));
+    }
+    return best;
+}
+
+QString nameOf(DataGrid *g, const QString &field)
+{
+    for (const GridColumn &c : g->columns())
+        if (c.field == field)
+            return c.name;
+    return field;
+}
+QString footer(DataGrid *g, const QString &field) { return g->footerText(nameOf(g, field)); }
+QString footers(DataGrid *g)
+{
+    QStringList out;
+    for (const char *f : {"GcCode", "GcCost", "TBF", "YSTBF", "YWTC"})
+        out << footer(g, QLatin1String(f));
+    return out.join(QStringLiteral("  "));
+}
+
+void report(const QString &what, double ours, double theirs)
+{
+    std::printf("%-40s ours %7.3f s   sqlite3 %7.3f s   ratio %5.2f%s\n", qPrintable(what), ours, theirs,
+                ours / theirs, ours > 1.0 ? "   (over 1 s)" : "");
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int n = argc > 1 ? atoi(argv[1]) : 100000;
+    QTemporaryDir dir;
+    AppPaths::setAppDir(dir.path());
+    const QString file = AppPaths::dataFile();
+    const BidData data = FillBids(file, n);
+    int messages = 0;
+    Messages::setHandler([&](const MessageRecord &) {
+        ++messages;
+        return MsgAnswer::Yes;
+    });
+    DataFrmCon = new TDataFrmCon;
+    DataFrmCon->DataPath = file;
+    DataFrmCon->ADOConData();
+    LoadPurview(QStringLiteral("P14=1\r\nP15=1\r\nP17=1"));
+    BidItemID = data.largest;
+    BidItemYear = Clock::today().year();
+    BidItemName = QStringLiteral("最大的帐套");
+    const QString id = QString::number(data.largest);
+    const QString confirmed = QStringLiteral("Select * From B_BidList Where ItemID=%1 and  BidAffirm=True").arg(id);
+    std::printf("projects in the file: %d; largest set %d holds %d\n", n, data.largest,
+                data.counts[data.itemIds.indexOf(data.largest)]);
+
+    // Opening the management window until its grid and footers are ready.
+    TFrmBidBuild *build = nullptr;
+    QString totals;
+    double open = 1e9;
+    QElapsedTimer t;
+    for (int i = 0; i < Rounds; ++i) {
+        delete build;
+        t.restart();
+        build = new TFrmBidBuild;
+        FrmBidBuild = build;
+        build->show();
+        totals = footers(build->cxGridBidBuild);
+        QApplication::processEvents();
+        open = std::min(open, seconds(t));
+    }
+    report(QStringLiteral("open management (%1 rows + footers)").arg(build->cxGridBidBuild->rowCount()), open,
+           ShellSeconds(file, confirmed, Rounds));
+    std::printf("  footers: %s\n", qPrintable(totals));
+
+    // Searches in the search window.
+    auto *find = new TFrmBidFind;
+    find->show();
+    QApplication::processEvents(); // the first paint of the empty window is not part of a search
+    find->ComBoxZD->setCurrentText(QStringLiteral("工程名称"));
+    find->TxtFindtext->setText(QStringLiteral("桥梁"));
+    const double keyword = ours([&] { find->BtnOK->click(); });
+    report(QStringLiteral("keyword search (%1 rows)").arg(find->cxGridBidFind->rowCount()), keyword,
+           ShellSeconds(file, confirmed + QStringLiteral(" and ProjectName like '%桥梁%'"), Rounds));
+    find->ChBDate->click();
+    const QDate from = Clock::today().addMonths(-1), to = Clock::today();
+    find->DatePStart->setDate(from);
+    find->DatePEnd->setDate(to);
+    const double dates = ours([&] { find->BtnOK->click(); });
+    report(QStringLiteral("date search (%1 rows)").arg(find->cxGridBidFind->rowCount()), dates,
+           ShellSeconds(file, confirmed + QStringLiteral(" and BidDate>='%1' and BidDate<='%2'")
+                                   .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)),
+                              Rounds));
+    delete find;
+
+    // A summary by person over a year.
+    auto *sum = new TFrmBidSUM;
+    sum->show();
+    QApplication::processEvents();
+    const QDate yearAgo = Clock::today().addYears(-1);
+    sum->DatePStart->setDate(yearAgo);
+    sum->DatePEnd->setDate(to);
+    sum->TxtFindtext->setText(QStringLiteral("王建国"));
+    const double person = ours([&] { sum->BtnSUM->click(); });
+    report(QStringLiteral("summary by person (%1 rows)").arg(sum->cxGridBidSUM->rowCount()), person,
+           ShellSeconds(file, QStringLiteral("Select * From B_BidList where ItemID=%1 and Transactor='王建国'"
+                                             " and BidDate>='%2' and BidDate<='%3'")
+                                  .arg(id, yearAgo.toString(Qt::ISODate), to.toString(Qt::ISODate)),
+                              Rounds));
+    std::printf("  footers: %s\n", qPrintable(footers(sum->cxGridBidSUM)));
+    delete sum;
+
+    // Saving one project in the editor until the grid and the footers show it: saves
+    // with new values, against the same UPDATE in the shell (new values each round too).
+    Dataset *list = build->BidList();
+    list->MoveTo(list->RecordCount() / 2);
+    const QString projectId = list->AsString(QStringLiteral("ID"));
+    double save = 1e9, shellSave = 1e9;
+    QString before, after;
+    for (int i = 0; i < Rounds; ++i) {
+        auto *editor = new TFrmAddEditBid;
+        FrmAddEditBid = editor;
+        editor->setProperty("Tag", 2);
+        editor->show();
+        QApplication::processEvents();
+        editor->TxtGcCost->setText(QString::number(123456.789 + i));
+        editor->TxtYWTC->setText(QString::number(7777 + i));
+        before = footer(build->cxGridBidBuild, QStringLiteral("GcCost"));
+        t.restart();
+        editor->BtnOK->click();
+        after = footer(build->cxGridBidBuild, QStringLiteral("GcCost"));
+        QApplication::processEvents();
+        save = std::min(save, seconds(t));
+        delete editor;
+        // The editor's statement: every field it writes, by the project's key.
+        shellSave = std::min(
+            shellSave,
+            ShellSeconds(file,
+                         QStringLiteral("UPDATE B_BidList SET GcCode='ZJ-%2', BuildUnits='建设局', ProjectName='工程%2',"
+                                        " BuildType='市政', Transactor='王建国', BidDate='2026-01-01', ZGHSR='张伟',"
+                                        " SWBR='杨静', JSBR='周敏', GcCost=%2.5, YWTC=%2, TBF=NULL, YSTBF=1000,"
+                                        " Memo='' WHERE ID=%1")
+                             .arg(projectId)
+                             .arg(900 + i),
+                         1));
+    }
+    report(QStringLiteral("save project until grid + footers show it"), save, shellSave);
+    std::printf("  price footer %s -> %s; messages shown: %d\n", qPrintable(before), qPrintable(after), messages);
+    delete build;
+    delete DataFrmCon;
+    std::printf("peak memory %ld kB\n", MemoryKb("VmHWM:"));
+    return 0;
+}
