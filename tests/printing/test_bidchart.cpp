@@ -6,6 +6,7 @@
 #include "FrmClass.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
+#include "PdfText.h"
 #include <QBarSet>
 #include <QBarSeries>
 #include <QComboBox>
@@ -13,7 +14,6 @@
 #include <QGroupBox>
 #include <QLineSeries>
 #include <QPieSeries>
-#include <QProcess>
 #include <QRadioButton>
 #include <QTest>
 
@@ -284,10 +284,7 @@ void TestBidChart::printPreviewExportsTheChart()
     QTest::mouseClick(w.findChild<QWidget *>("BtnPrint"), Qt::LeftButton);
     QCOMPARE(driver.pending(), 0);
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("图表已导出到：") + pdf});
-    QProcess p;
-    p.start("pdftotext", {pdf, "-"});
-    QVERIFY(p.waitForFinished(30000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const QString text = PdfText(pdf, false);
     for (const char *want : {"业务主办人投标产值分析图", "张三", "13.346万元"})
         QVERIFY2(text.contains(QString::fromUtf8(want)), qPrintable(text));
 }

@@ -8,6 +8,7 @@
 #include "FrmClass.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
+#include "PdfText.h"
 #include "PreviewWindow.h"
 #include "PubModule.h"
 #include "Report.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -74,15 +74,6 @@ void withBidPrint(ModalDriver &d, const std::function<void(TFrmBidBuild *, TFrmB
     FrmClass::ShowBidBuild();
 }
 
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start("pdftotext", {"-layout", path, "-"});
-    if (!p.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput()).remove(' ');
-}
-
 // Previews the chosen format through the window and writes what the preview shows to a PDF.
 QString previewToPdf(ModalDriver &d, TFrmBidPrint *w, const QString &pdf)
 {
@@ -91,7 +82,7 @@ QString previewToPdf(ModalDriver &d, TFrmBidPrint *w, const QString &pdf)
         return int(QDialog::Rejected);
     });
     w->Formats->BtnPreviewClick();
-    return pdfText(pdf);
+    return PdfText(pdf).remove(' ');
 }
 } // namespace
 
