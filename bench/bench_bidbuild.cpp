@@ -12,6 +12,7 @@
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "LetterData.h"
+#include "WindowBench.h"
 #include "Messages.h"
 #include "PubModule.h"
 #include <QApplication>
@@ -24,47 +25,18 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-namespace {
-double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+using namespace WindowBench;
 
+namespace {
 // The machine is shared: every figure is the best of five runs, ours and the shell's.
 constexpr int Rounds = 5;
 
-// Best of the runs of a step of ours, each until its events are handled.
-template <class Fn>
-double ours(Fn step)
-{
-    double best = 1e9;
-    for (int i = 0; i < Rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        step();
-        QApplication::processEvents();
-        best = std::min(best, seconds(t));
-    }
-    return best;
-}
-
-QString nameOf(DataGrid *g, const QString &field)
-{
-    for (const GridColumn &c : g->columns())
-        if (c.field == field)
-            return c.name;
-    return field;
-}
-QString footer(DataGrid *g, const QString &field) { return g->footerText(nameOf(g, field)); }
 QString footers(DataGrid *g)
 {
     QStringList out;
     for (const char *f : {"GcCode", "GcCost", "TBF", "YSTBF", "YWTC"})
         out << footer(g, QLatin1String(f));
     return out.join(QStringLiteral("  "));
-}
-
-void report(const QString &what, double ours, double theirs)
-{
-    std::printf("%-40s ours %7.3f s   sqlite3 %7.3f s   ratio %5.2f%s\n", qPrintable(what), ours, theirs,
-                ours / theirs, ours > 1.0 ? "   (over 1 s)" : "");
 }
 } // namespace
 
@@ -119,14 +91,14 @@ int main(int argc, char **argv)
     QApplication::processEvents(); // the first paint of the empty window is not part of a search
     find->ComBoxZD->setCurrentText(QStringLiteral("工程名称"));
     find->TxtFindtext->setText(QStringLiteral("桥梁"));
-    const double keyword = ours([&] { find->BtnOK->click(); });
+    const double keyword = ours([&] { find->BtnOK->click(); }, Rounds);
     report(QStringLiteral("keyword search (%1 rows)").arg(find->cxGridBidFind->rowCount()), keyword,
            ShellSeconds(file, confirmed + QStringLiteral(" and ProjectName like '%桥梁%'"), Rounds));
     find->ChBDate->click();
     const QDate from = Clock::today().addMonths(-1), to = Clock::today();
     find->DatePStart->setDate(from);
     find->DatePEnd->setDate(to);
-    const double dates = ours([&] { find->BtnOK->click(); });
+    const double dates = ours([&] { find->BtnOK->click(); }, Rounds);
     report(QStringLiteral("date search (%1 rows)").arg(find->cxGridBidFind->rowCount()), dates,
            ShellSeconds(file, confirmed + QStringLiteral(" and BidDate>='%1' and BidDate<='%2'")
                                    .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)),
@@ -141,7 +113,7 @@ int main(int argc, char **argv)
     sum->DatePStart->setDate(yearAgo);
     sum->DatePEnd->setDate(to);
     sum->TxtFindtext->setText(QStringLiteral("王建国"));
-    const double person = ours([&] { sum->BtnSUM->click(); });
+    const double person = ours([&] { sum->BtnSUM->click(); }, Rounds);
     report(QStringLiteral("summary by person (%1 rows)").arg(sum->cxGridBidSUM->rowCount()), person,
            ShellSeconds(file, QStringLiteral("Select * From B_BidList where ItemID=%1 and Transactor='王建国'"
                                              " and BidDate>='%2' and BidDate<='%3'")

@@ -4,13 +4,13 @@
 #include "BidChart.h"
 #include "BidData.h"
 #include "DataCon.h"
+#include "Dataset.h" // before WindowBench.h: its grid header needs the full type
 #include "LetterData.h"
 #include "Messages.h"
+#include "WindowBench.h"
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <cstdio>
 
 namespace {
 constexpr int Rounds = 5; // the machine is shared: best of five, ours and the shell's
@@ -50,14 +50,7 @@ int main(int argc, char **argv)
     const QString id = QString::number(data.largest);
     const char *columns[] = {"Transactor", "Transactor", "Transactor", "Transactor", "SWBR", "SWBR", "JSBR", "JSBR"};
     for (int kind = 0; kind < 9; ++kind) {
-        double ours = 1e9;
-        for (int i = 0; i < Rounds; ++i) {
-            QElapsedTimer t;
-            t.start();
-            w.DrawChart(kind);
-            QApplication::processEvents(); // the marks are placed
-            ours = std::min(ours, t.nsecsElapsed() / 1e9);
-        }
+        const double ours = WindowBench::ours([&] { w.DrawChart(kind); }, Rounds); // marks placed too
         QString sql;
         if (kind < 8) {
             sql = QStringLiteral("Select * From B_BidList Where ItemID=%1 and BidAffirm=True Order BY %2")
@@ -70,9 +63,8 @@ int main(int argc, char **argv)
                            .arg(m);
         }
         const double shell = ShellSeconds(file, sql, Rounds);
-        std::printf("%-28s %3lld points   ours %7.3f s   sqlite3 %7.3f s   ratio %5.2f%s\n",
-                    qPrintable(w.kinds()->itemText(kind)), static_cast<long long>(w.chart()->points().size()), ours,
-                    shell, ours / shell, ours > 1.0 ? "   (over 1 s)" : "");
+        WindowBench::report(QStringLiteral("%1 (%2 points)").arg(w.kinds()->itemText(kind)).arg(w.chart()->points().size()),
+                            ours, shell);
     }
     std::printf("messages shown: %d\n", messages);
     return 0;

@@ -27,11 +27,7 @@ const QTime DefaultBidTime(9, 0);
 
 TFrmAddEditBReg::TFrmAddEditBReg(QWidget *parent) : QDialog(parent), ADOQry(new TADOClass)
 {
-    setObjectName(QStringLiteral("FrmAddEditBReg"));
-    setFont(QFont(QStringLiteral("宋体"), 9));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
-    resize(470, 450);
+    FormUi::setupDialog(this, QStringLiteral("FrmAddEditBReg"), QString(), 470, 450);
 
     TxtNumber = FormUi::lineEdit("TxtNumber", this);
     FormUi::setInfoBackground(TxtNumber);
@@ -54,12 +50,6 @@ TFrmAddEditBReg::TFrmAddEditBReg(QWidget *parent) : QDialog(parent), ADOQry(new 
     BidMemo = new QPlainTextEdit(this);
     BidMemo->setObjectName(QStringLiteral("BidMemo"));
     BidMemo->setAccessibleName(QStringLiteral("备注"));
-    BtnOK = new QPushButton(QStringLiteral("确定"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setAutoDefault(false);
-    BtnCancel = new QPushButton(QStringLiteral("关闭"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    BtnCancel->setAutoDefault(false);
 
     const QList<QPair<QWidget *, const char16_t *>> hints = {
         {TxtNumber, u"说明：请输入工程编号"},
@@ -93,24 +83,8 @@ TFrmAddEditBReg::TFrmAddEditBReg(QWidget *parent) : QDialog(parent), ADOQry(new 
     auto *m = new QVBoxLayout(memo);
     m->addWidget(BidMemo);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(8, 6, 8, 8);
-    body->setSpacing(6);
-    body->addWidget(basic);
-    body->addWidget(memo, 1);
-    body->addLayout(buttons);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(MakeHeaderStrip(this, QStringLiteral(":/images/btn_bidreg.svg"),
-                                     QStringLiteral("此处可以登记投标工程资料。"), 52)
-                         ->parentWidget());
-    outer->addLayout(body, 1);
+    FormUi::layoutEditor(this, QStringLiteral(":/images/btn_bidreg.svg"), QStringLiteral("此处可以登记投标工程资料。"),
+                         {{basic, 0}, {memo, 1}}, &BtnOK, &BtnCancel);
 
     onSignal(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     onSignal(BtnCancel, &QPushButton::clicked, this, [this] { reject(); });

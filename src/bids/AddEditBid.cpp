@@ -4,14 +4,12 @@
 #include "CustomDialogs.h"
 #include "ErrorHandler.h"
 #include "FormUi.h"
-#include "HeaderStrip.h"
 #include "InputRules.h"
 #include "Messages.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -44,11 +42,7 @@ Dataset *projects()
 
 TFrmAddEditBid::TFrmAddEditBid(QWidget *parent) : QDialog(parent), ADOQry(new TADOClass)
 {
-    setObjectName(QStringLiteral("FrmAddEditBid"));
-    setFont(QFont(QStringLiteral("宋体"), 9));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
-    resize(600, 470);
+    FormUi::setupDialog(this, QStringLiteral("FrmAddEditBid"), QString(), 600, 470);
 
     TxtNumber = FormUi::lineEdit("TxtNumber", this);
     FormUi::setInfoBackground(TxtNumber);
@@ -67,12 +61,6 @@ TFrmAddEditBid::TFrmAddEditBid(QWidget *parent) : QDialog(parent), ADOQry(new TA
     BidMemo = new QPlainTextEdit(this);
     BidMemo->setObjectName(QStringLiteral("BidMemo"));
     BidMemo->setAccessibleName(QStringLiteral("备注"));
-    BtnOK = new QPushButton(QStringLiteral("确定"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setAutoDefault(false);
-    BtnCancel = new QPushButton(QStringLiteral("关闭"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    BtnCancel->setAutoDefault(false);
 
     const QList<QPair<QWidget *, const char16_t *>> hints = {
         {TxtNumber, u"说明：请输入工程编号"},
@@ -129,25 +117,8 @@ TFrmAddEditBid::TFrmAddEditBid(QWidget *parent) : QDialog(parent), ADOQry(new TA
     auto *g3 = new QVBoxLayout(memo);
     g3->addWidget(BidMemo);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(8, 6, 8, 8);
-    body->setSpacing(6);
-    body->addWidget(basic);
-    body->addWidget(people);
-    body->addWidget(memo, 1);
-    body->addLayout(buttons);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(MakeHeaderStrip(this, QStringLiteral(":/images/bid-build.svg"),
-                                     QStringLiteral("此处可以新增、编辑投标工程资料。"), 52)
-                         ->parentWidget());
-    outer->addLayout(body, 1);
+    FormUi::layoutEditor(this, QStringLiteral(":/images/bid-build.svg"), QStringLiteral("此处可以新增、编辑投标工程资料。"),
+                         {{basic, 0}, {people, 0}, {memo, 1}}, &BtnOK, &BtnCancel);
 
     // FormCreate: the staff lists from their tables.
     FillComboFromTable(CBXTransactor, QStringLiteral("E_Transactor"), QStringLiteral("Name"));

@@ -31,12 +31,7 @@ const QList<std::pair<QString, QString>> &searchFields()
 
 TFrmBidFind::TFrmBidFind(QWidget *parent) : QDialog(parent), ADOFind(new TADOClass)
 {
-    setObjectName(QStringLiteral("FrmBidFind"));
-    setWindowTitle(QStringLiteral("查找投标工程"));
-    setFont(QFont(QStringLiteral("宋体"), 9));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
-    resize(760, 487);
+    FormUi::setupDialog(this, QStringLiteral("FrmBidFind"), QStringLiteral("查找投标工程"), 760, 487);
 
     cxGridBidFind = FormUi::makeListGrid(this, QStringLiteral("cxGridBidFind"),
                                          BidColumns(QStringLiteral("cxGridTableBidFind"), 100),
@@ -44,14 +39,7 @@ TFrmBidFind::TFrmBidFind(QWidget *parent) : QDialog(parent), ADOFind(new TADOCla
     QStringList entries;
     for (const auto &f : searchFields())
         entries << f.first;
-    m_panel = makeSearchPanel(this, entries, cxGridBidFind);
-    ComBoxZD = m_panel.ComBoxZD;
-    TxtFindtext = m_panel.TxtFindtext;
-    ChBDate = m_panel.ChBDate;
-    DatePStart = m_panel.DatePStart;
-    DatePEnd = m_panel.DatePEnd;
-    BtnOK = m_panel.BtnOK;
-    BtnCancel = m_panel.BtnCancel;
+    static_cast<SearchPanel &>(*this) = makeSearchPanel(this, entries, cxGridBidFind);
 
     onSignal(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     onSignal(ChBDate, &QCheckBox::clicked, this, [this] { ChBDateClick(); });
@@ -68,12 +56,12 @@ TFrmBidFind::~TFrmBidFind()
         FrmBidFind = nullptr;
 }
 
-void TFrmBidFind::ChBDateClick() { m_panel.dateBoxClicked(); }
+void TFrmBidFind::ChBDateClick() { dateBoxClicked(); }
 
 void TFrmBidFind::BtnOKClick()
 {
     const QString confirmed = QStringLiteral("Select * From B_BidList where ItemID=? and  BidAffirm=True");
-    m_panel.search(
+    search(
         ADOFind->Query, QStringLiteral("满足你查找条件的投标项目没有找到？"),
         [&](const QDate &start, const QDate &end) {
             ADOFind->SetSQL(confirmed + QStringLiteral(" and BidDate>=? and BidDate<=?"),

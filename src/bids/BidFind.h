@@ -3,27 +3,17 @@
 #include <QDialog>
 
 class DataGrid;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLineEdit;
-class QPushButton;
 class TADOClass;
 
 // Bid search: the confirmed projects of the open set by a keyword in one column or by a
 // range of opening dates; a double click makes the found project the management
 // window's current one.
-class TFrmBidFind : public QDialog {
+class TFrmBidFind : public QDialog, public SearchPanel {
     Q_OBJECT
 public:
     explicit TFrmBidFind(QWidget *parent = nullptr);
     ~TFrmBidFind() override;
 
-    QComboBox *ComBoxZD;
-    QLineEdit *TxtFindtext;
-    QCheckBox *ChBDate;
-    QDateEdit *DatePStart, *DatePEnd;
-    QPushButton *BtnOK, *BtnCancel;
     DataGrid *cxGridBidFind;
 
 private:
@@ -32,7 +22,6 @@ private:
     void cxGridTableBidFindCellDblClick(int row);
 
     TADOClass *ADOFind;
-    SearchPanel m_panel;
 };
 
 extern TFrmBidFind *FrmBidFind;

@@ -43,12 +43,11 @@ const QString &variableCategory()
     return category;
 }
 
-QPushButton *button(const char *name, const QString &text, QWidget *parent, bool flat = false)
+QPushButton *flatButton(const char *name, const QString &text, const char *icon, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    b->setFlat(flat);
+    QPushButton *b = FormUi::pushButton(name, text, parent);
+    b->setFlat(true);
+    b->setIcon(QIcon(QLatin1String(icon)));
     return b;
 }
 } // namespace
@@ -60,12 +59,7 @@ QString TFrmBidSUM::TemplateOf(int kind)
 
 TFrmBidSUM::TFrmBidSUM(QWidget *parent) : QDialog(parent), frxReportBid(new Report(this)), ADOSum(new TADOClass)
 {
-    setObjectName(QStringLiteral("FrmBidSUM"));
-    setWindowTitle(QStringLiteral("投标项目统计"));
-    setFont(QFont(QStringLiteral("宋体"), 9));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
-    resize(760, 500);
+    FormUi::setupDialog(this, QStringLiteral("FrmBidSUM"), QStringLiteral("投标项目统计"), 760, 500);
 
     DatePStart = FormUi::datePicker("DatePStart", this);
     DatePEnd = FormUi::datePicker("DatePEnd", this);
@@ -77,11 +71,9 @@ TFrmBidSUM::TFrmBidSUM(QWidget *parent) : QDialog(parent), frxReportBid(new Repo
         CBXZD->addItem(QString::fromUtf16(k.entry));
     CBXZD->setCurrentIndex(0);
     TxtFindtext = FormUi::lineEdit("TxtFindtext", this);
-    BtnSUM = button("BtnSUM", QStringLiteral("统计"), this);
-    BtnPrint = button("BtnPrint", QStringLiteral("打印"), this, true);
-    BtnDesign = button("BtnDesign", QStringLiteral("设计"), this, true);
-    BtnPrint->setIcon(QIcon(QStringLiteral(":/images/ref-print.svg")));
-    BtnDesign->setIcon(QIcon(QStringLiteral(":/images/report.svg")));
+    BtnSUM = FormUi::pushButton("BtnSUM", QStringLiteral("统计"), this);
+    BtnPrint = flatButton("BtnPrint", QStringLiteral("打印"), ":/images/ref-print.svg", this);
+    BtnDesign = flatButton("BtnDesign", QStringLiteral("设计"), ":/images/report.svg", this);
     BtnPrint->setEnabled(false);
     BtnDesign->setEnabled(false);
 

@@ -29,11 +29,7 @@ TFrmAddEditRef *FrmAddEditRef = nullptr;
 
 TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TADOClass)
 {
-    setObjectName(QStringLiteral("FrmAddEditRef"));
-    setFont(QFont(QStringLiteral("宋体"), 9));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
-    resize(660, 464);
+    FormUi::setupDialog(this, QStringLiteral("FrmAddEditRef"), QString(), 660, 464);
 
     TxtNumber = FormUi::lineEdit("TxtNumber", this);
     TxtNumber->setEnabled(false);
@@ -79,13 +75,6 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     LblCreateNum->setObjectName(QStringLiteral("LblCreateNum"));
     LblCreateNum->setStyleSheet(QStringLiteral("color: red;"));
     LblCreateNum->setVisible(false);
-    BtnOK = new QPushButton(QStringLiteral("确定"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setToolTip(QStringLiteral("1：点击此处将保存当前介绍信资料。"));
-    BtnOK->setAutoDefault(false);
-    BtnCancel = new QPushButton(QStringLiteral("关闭"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    BtnCancel->setAutoDefault(false);
 
     const QList<QPair<QWidget *, const char16_t *>> hints = {
         {TxtNumber, u"说明：介绍信编号只有在帐套第一张介绍信输入时需要\r    录入初始编号，如：2009001,以后软件将自动累加编号"},
@@ -179,23 +168,9 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     bottom->addWidget(fees, 5);
     bottom->addWidget(attorney, 6);
     bottom->addWidget(memo, 5);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
-
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(8, 6, 8, 8);
-    body->setSpacing(6);
-    body->addLayout(top);
-    body->addLayout(bottom, 1);
-    body->addLayout(buttons);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(MakeHeaderStrip(this, QStringLiteral(":/images/ref-letter.svg"), QStringLiteral("此处可以新增、编辑介绍信资料。"), 52)->parentWidget());
-    outer->addLayout(body, 1);
+    FormUi::layoutEditor(this, QStringLiteral(":/images/ref-letter.svg"), QStringLiteral("此处可以新增、编辑介绍信资料。"),
+                         {{top, 0}, {bottom, 1}}, &BtnOK, &BtnCancel);
+    BtnOK->setToolTip(QStringLiteral("1：点击此处将保存当前介绍信资料。"));
 
     // Creation: the staff lists from their tables.
     FillComboFromTable(CBXAuditing, QStringLiteral("E_Auditing"), QStringLiteral("Name"));

@@ -14,29 +14,17 @@ TFrmFind *FrmFind = nullptr;
 
 TFrmFind::TFrmFind(QWidget *parent) : QDialog(parent), ADOFind(new TADOClass)
 {
-    setObjectName(QStringLiteral("FrmFind"));
-    setWindowTitle(QStringLiteral("查找介绍信"));
-    setFont(QFont(QStringLiteral("宋体"), 9));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
-    resize(646, 487);
+    FormUi::setupDialog(this, QStringLiteral("FrmFind"), QStringLiteral("查找介绍信"), 646, 487);
 
     cxGridFind = FormUi::makeListGrid(this, QStringLiteral("cxGridFind"),
                                       LetterColumns(QStringLiteral("cxGridTableFind"), false),
                                       QStringLiteral("<当前无介绍信>"), ADOFind->Query);
-    m_panel = makeSearchPanel(this,
+    static_cast<SearchPanel &>(*this) = makeSearchPanel(this,
                               {QStringLiteral("工程名称"), QStringLiteral("建设单位"), QStringLiteral("介绍人"),
                                QStringLiteral("审批人"), QStringLiteral("项目经理"), QStringLiteral("工程类型"),
                                QStringLiteral("申请单位"), QStringLiteral("业务主办人"), QStringLiteral("委托人"),
                                QStringLiteral("备注")},
                               cxGridFind);
-    ComBoxZD = m_panel.ComBoxZD;
-    TxtFindtext = m_panel.TxtFindtext;
-    ChBDate = m_panel.ChBDate;
-    DatePStart = m_panel.DatePStart;
-    DatePEnd = m_panel.DatePEnd;
-    BtnOK = m_panel.BtnOK;
-    BtnCancel = m_panel.BtnCancel;
 
     onSignal(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     onSignal(ChBDate, &QCheckBox::clicked, this, [this] { ChBDateClick(); });
@@ -53,11 +41,11 @@ TFrmFind::~TFrmFind()
         FrmFind = nullptr;
 }
 
-void TFrmFind::ChBDateClick() { m_panel.dateBoxClicked(); }
+void TFrmFind::ChBDateClick() { dateBoxClicked(); }
 
 void TFrmFind::BtnOKClick()
 {
-    m_panel.search(
+    search(
         ADOFind->Query, QStringLiteral("满足你查找条件的介绍信没有找到？"),
         [this](const QDate &start, const QDate &end) {
             ADOFind->SetSQL(QStringLiteral("Select * From R_RefList where ItemID=? and DateStart>=? and DateStart<=?"),

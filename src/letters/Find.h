@@ -3,26 +3,16 @@
 #include <QDialog>
 
 class DataGrid;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLineEdit;
-class QPushButton;
 class TADOClass;
 
 // Letter search: by a keyword in one column or by a range of issue dates, in the open
 // set; a double click makes the found letter the register's current one.
-class TFrmFind : public QDialog {
+class TFrmFind : public QDialog, public SearchPanel {
     Q_OBJECT
 public:
     explicit TFrmFind(QWidget *parent = nullptr);
     ~TFrmFind() override;
 
-    QComboBox *ComBoxZD;
-    QLineEdit *TxtFindtext;
-    QCheckBox *ChBDate;
-    QDateEdit *DatePStart, *DatePEnd;
-    QPushButton *BtnOK, *BtnCancel;
     DataGrid *cxGridFind;
 
 private:
@@ -31,7 +21,6 @@ private:
     void cxGridTableFindCellDblClick(int row);
 
     TADOClass *ADOFind;
-    SearchPanel m_panel;
 };
 
 extern TFrmFind *FrmFind;

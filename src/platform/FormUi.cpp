@@ -65,6 +65,51 @@ void layoutListDialog(QWidget *dialog, const QString &picture, const QString &he
     layout->addLayout(body, 1);
 }
 
+void setupDialog(QDialog *dialog, const QString &objectName, const QString &caption, int width, int height)
+{
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(caption);
+    dialog->setFont(QFont(QStringLiteral("宋体"), 9));
+    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                           | Qt::WindowCloseButtonHint);
+    dialog->resize(width, height);
+}
+
+QPushButton *pushButton(const char *name, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+void layoutEditor(QDialog *dialog, const QString &picture, const QString &headerText,
+                  const QList<std::pair<QObject *, int>> &panels, QPushButton **ok, QPushButton **cancel)
+{
+    *ok = pushButton("BtnOK", QStringLiteral("确定"), dialog);
+    *cancel = pushButton("BtnCancel", QStringLiteral("关闭"), dialog);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    buttons->addWidget(*ok);
+    buttons->addWidget(*cancel);
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(8, 6, 8, 8);
+    body->setSpacing(6);
+    for (const auto &[panel, stretch] : panels) {
+        if (auto *w = qobject_cast<QWidget *>(panel))
+            body->addWidget(w, stretch);
+        else if (auto *l = qobject_cast<QLayout *>(panel))
+            body->addLayout(l, stretch);
+    }
+    body->addLayout(buttons);
+    auto *outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(MakeHeaderStrip(dialog, picture, headerText, 52)->parentWidget());
+    outer->addLayout(body, 1);
+}
+
 QLineEdit *lineEdit(const char *name, QWidget *parent)
 {
     auto *e = new QLineEdit(parent);

@@ -32,6 +32,14 @@ QString accessibleNameOf(const QString &label);
 void layoutListDialog(QWidget *dialog, const QString &picture, const QString &headerText, QWidget *grid,
                       const QString &okText, const QString &cancelText, QPushButton **ok,
                       QPushButton **cancel);
+// A fixed-size dialog of the program: its name, caption, 宋体 9 pt and size.
+void setupDialog(QDialog *dialog, const QString &objectName, const QString &caption, int width, int height);
+// A named push button that Return does not press.
+QPushButton *pushButton(const char *name, const QString &text, QWidget *parent);
+// The editors' layout: the header band (picture, text) over the panels, each a widget or a
+// layout with its stretch, and 确定 and 关闭 (BtnOK, BtnCancel, made here) at the bottom right.
+void layoutEditor(QDialog *dialog, const QString &picture, const QString &headerText,
+                  const QList<std::pair<QObject *, int>> &panels, QPushButton **ok, QPushButton **cancel);
 // Editor fields named after their control: a line edit; an editable drop-down list with
 // items and no current text; a date picker showing "yyyy年MM月dd日" with a calendar.
 QLineEdit *lineEdit(const char *name, QWidget *parent);

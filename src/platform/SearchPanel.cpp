@@ -25,13 +25,6 @@ QDateEdit *datePicker(const char *name, QWidget *parent)
     return d;
 }
 
-QPushButton *button(const char *name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 } // namespace
 
 void SearchPanel::dateBoxClicked() const
@@ -76,8 +69,8 @@ SearchPanel makeSearchPanel(QDialog *window, const QStringList &fields, DataGrid
     p.ChBDate->setObjectName(QStringLiteral("ChBDate"));
     p.DatePStart = datePicker("DatePStart", window);
     p.DatePEnd = datePicker("DatePEnd", window);
-    p.BtnOK = button("BtnOK", QStringLiteral("查找"), window);
-    p.BtnCancel = button("BtnCancel", QStringLiteral("关闭"), window);
+    p.BtnOK = FormUi::pushButton("BtnOK", QStringLiteral("查找"), window);
+    p.BtnCancel = FormUi::pushButton("BtnCancel", QStringLiteral("关闭"), window);
 
     auto *keyword = new QGroupBox(QStringLiteral("关键字查找"), window);
     keyword->setObjectName(QStringLiteral("NxHeaderPanel1"));

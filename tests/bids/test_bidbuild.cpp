@@ -25,25 +25,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QMenu>
+#include "WindowKit.h"
 #include <QTest>
 #include <QToolBar>
 
+using namespace WindowKit;
+
 namespace {
-const QString AllRights = [] {
-    QStringList lines;
-    for (int i = 1; i <= 23; ++i)
-        lines << QStringLiteral("P%1=1").arg(i);
-    return lines.join(QStringLiteral("\r\n"));
-}();
-
-void login(const QString &rights = AllRights)
-{
-    CurOperator = QStringLiteral("张三");
-    LoadPurview(rights);
-}
-
-QString refused() { return QStringLiteral("当前操作员：“张三”  您没有操作此功能的权限?"); }
-
 int makeSet(const Fixture &f, int year, const QString &name)
 {
     return int(f.insert("B_Item", {{"Year", year}, {"YearText", QString::number(year) + "年"}, {"ItemName", name}}));
@@ -83,22 +71,6 @@ void inManagement(ModalDriver &d, int set, const std::function<void(TFrmBidBuild
     FrmClass::ShowBidBuild();
 }
 
-QString nameOf(DataGrid *g, const QString &field)
-{
-    for (const GridColumn &c : g->columns())
-        if (c.field == field)
-            return c.name;
-    return field;
-}
-QString cell(DataGrid *g, int row, const QString &field) { return g->cellText(row, nameOf(g, field)); }
-QString footer(DataGrid *g, const QString &field) { return g->footerText(nameOf(g, field)); }
-QStringList column(DataGrid *g, const QString &field)
-{
-    QStringList out;
-    for (int r = 0; r < g->rowCount(); ++r)
-        out << cell(g, r, field);
-    return out;
-}
 // The four footers: count, price, fees receivable and received, performance pay.
 QStringList footers(DataGrid *g)
 {

@@ -29,27 +29,15 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include "WindowKit.h"
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolBar>
 
+using namespace WindowKit;
+
 namespace {
 const QDate Today(2026, 3, 2);
-
-const QString AllRights = [] {
-    QStringList lines;
-    for (int i = 1; i <= 23; ++i)
-        lines << QStringLiteral("P%1=1").arg(i);
-    return lines.join(QStringLiteral("\r\n"));
-}();
-
-void login(const QString &rights = AllRights)
-{
-    CurOperator = QStringLiteral("张三");
-    LoadPurview(rights);
-}
-
-QString refused() { return QStringLiteral("当前操作员：“张三”  您没有操作此功能的权限?"); }
 
 int makeSet(const Fixture &f, int year, const QString &name)
 {
@@ -66,21 +54,6 @@ qint64 addProject(const Fixture &f, int set, const QString &name, const QDate &d
     return f.insert("B_BidList", more);
 }
 
-QString nameOf(DataGrid *g, const QString &field)
-{
-    for (const GridColumn &c : g->columns())
-        if (c.field == field)
-            return c.name;
-    return field;
-}
-QString cell(DataGrid *g, int row, const QString &field) { return g->cellText(row, nameOf(g, field)); }
-QStringList column(DataGrid *g, const QString &field)
-{
-    QStringList out;
-    for (int r = 0; r < g->rowCount(); ++r)
-        out << cell(g, r, field);
-    return out;
-}
 
 // Queues a step for the registration editor: fill, press 确定, hand back whether it closed.
 void editorStep(ModalDriver &d, const std::function<void(TFrmAddEditBReg *)> &fill, bool *closed = nullptr)

@@ -25,24 +25,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include "WindowKit.h"
 #include <QTest>
 
+using namespace WindowKit;
+
 namespace {
-const QString AllRights = [] {
-    QStringList lines;
-    for (int i = 1; i <= 23; ++i)
-        lines << QStringLiteral("P%1=1").arg(i);
-    return lines.join(QStringLiteral("\r\n"));
-}();
-
-void login(const QString &rights = AllRights)
-{
-    CurOperator = QStringLiteral("张三");
-    LoadPurview(rights);
-}
-
-QString refused() { return QStringLiteral("当前操作员：“张三”  您没有操作此功能的权限?"); }
-
 int makeSet(const Fixture &f, int year, const QString &name)
 {
     const int id = int(f.insert("R_Item", {{"Year", year}, {"YearText", QString::number(year) + "年"}, {"CorpName", name}}));
@@ -96,16 +84,6 @@ void typeInto(QWidget *w, const QString &text)
     QTest::keyClicks(w, text);
 }
 
-// Cells and footers by field: the grids name their columns after their view.
-QString nameOf(DataGrid *g, const QString &field)
-{
-    for (const GridColumn &c : g->columns())
-        if (c.field == field)
-            return c.name;
-    return field;
-}
-QString cell(DataGrid *g, int row, const QString &field) { return g->cellText(row, nameOf(g, field)); }
-QString footer(DataGrid *g, const QString &field) { return g->footerText(nameOf(g, field)); }
 
 // Red pixels the grid draws in a row of its data set.
 int redPixels(DataGrid *g, int row)
@@ -124,13 +102,6 @@ int redPixels(DataGrid *g, int row)
     return n;
 }
 
-QStringList column(DataGrid *g, const QString &name)
-{
-    QStringList out;
-    for (int r = 0; r < g->rowCount(); ++r)
-        out << cell(g, r, name);
-    return out;
-}
 } // namespace
 
 class TestLetters : public QObject {
