@@ -35,6 +35,8 @@
 #include "BidSUM.h"
 // End of bid management.
 // Bid printing and chart.
+#include "BidChart.h"
+#include "BidPrint.h"
 // End of bid printing and chart.
 
 namespace {
@@ -85,6 +87,7 @@ void ShowBidFind() { launch(FrmBidFind); }
 void ShowBidSUM() { launch(FrmBidSUM); }
 // End of bid management.
 // Bid printing and chart.
-void ShowBidPrint() {} // replaced by the printing window
+void ShowBidChart() { launch(FrmBidChart); }
+void ShowBidPrint() { launch(FrmBidPrint); }
 // End of bid printing and chart.
 } // namespace FrmClass

@@ -42,6 +42,7 @@ void ShowBidFind();
 void ShowBidSUM();
 // End of bid management.
 // Bid printing and chart.
+void ShowBidChart(); // TFrmBidChart: bids "统计分析"
 void ShowBidPrint(); // TFrmBidPrint: bid management "打印"
 // End of bid printing and chart.
 } // namespace FrmClass

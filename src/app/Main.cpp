@@ -488,7 +488,7 @@ void TFrmMain::BtnBidChartClick()
 {
     if (!CheckPurview(QStringLiteral("P17")))
         return;
-    // bid statistics (TFrmBidChart)
+    FrmClass::ShowBidChart();
 }
 
 void TFrmMain::BtnZGHSClick()

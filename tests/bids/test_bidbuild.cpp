@@ -326,14 +326,13 @@ void TestBidBuild::commandsCheckTheirPermission()
         QCOMPARE(m.text, refused());
     QCOMPARE(f.scalar("SELECT COUNT(*) FROM B_BidList").toInt(), 1);
 
-    // With its code each command opens its window; printing's window is written elsewhere,
-    // so its command here ends after the permission check without a word.
+    // With its code each command opens its window.
     rec.clear();
     const QList<std::tuple<QString, QAction *TFrmBidBuild::*, QString>> commands = {
         {"P14", &TFrmBidBuild::dxBarModifiyRef, "FrmAddEditBid"},
         {"P15", &TFrmBidBuild::dxBarFind, "FrmBidFind"},
         {"P17", &TFrmBidBuild::dxBarBidSum, "FrmBidSUM"},
-        {"P16", &TFrmBidBuild::dxBarPrint, ""}};
+        {"P16", &TFrmBidBuild::dxBarPrint, "FrmBidPrint"}};
     for (const auto &[code, action, window] : commands) {
         login(code + "=1");
         ModalDriver d2;
