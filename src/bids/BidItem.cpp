@@ -7,6 +7,7 @@
 #include "FrmClass.h"
 #include "Messages.h"
 #include "PubModule.h"
+#include "TransactionGuard.h"
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
@@ -125,9 +126,12 @@ void TFrmBidItem::dxBarDelClick()
     if (!Messages::ask(QStringLiteral("你真的要删除:\"") + q->AsString(QStringLiteral("ItemName"))
                        + QStringLiteral("\"投标帐套的所有资料吗？\r\r删除后将不能恢复此信息。")))
         return;
+    // The set goes with its projects or not at all.
+    TransactionGuard tx;
     // A wrapper of its own: running the deletion must not close the list.
     TADOClass del;
     del.SetSQL(QStringLiteral("Delete from B_BidList where ItemID=?"), {q->AsInteger(QStringLiteral("ItemID"))});
     del.Execute(del.GetSQL(), QStringLiteral("Del"));
     q->Delete();
+    tx.commit();
 }
