@@ -134,8 +134,9 @@ def configure_inputs(trace, cache):
             files.add(pc)
         req = run(["pkg-config", "--print-requires", "--print-requires-private", mod], check=False).stdout
         todo += [re.split(r"[<>=! ]", r.strip())[0] for r in req.splitlines() if r.strip()]
-    outside = (ROOT + os.sep, os.path.realpath(ROOT) + os.sep)
-    return {f for f in files if not f.startswith(outside) and not f.startswith("/tmp/")}
+    build = os.path.dirname(cache)
+    ours = tuple(os.path.join(d, "") for d in {ROOT, os.path.realpath(ROOT), build, os.path.realpath(build)})
+    return {f for f in files if not f.startswith(ours)}
 
 
 CPP_PROGRAM = re.compile(r'\b(?:start|execute|startDetached|run|findExecutable)\(\s*'
