@@ -2,6 +2,7 @@
 #include "AppPaths.h"
 #include "DataCon.h"
 #include "DataFile.h"
+#include "DataFileMark.h"
 #include "ErrorHandler.h"
 #include "Messages.h"
 #include "Settings.h"
@@ -273,6 +274,26 @@ void TFrmBakData::BtnRenewClick()
         != MsgAnswer::Yes)
         return;
     const QString backup = AppPaths::file(QStringLiteral("Backup/Data.Bak"));
+    // Another copy of the program with the file open would go on writing into the
+    // replaced file and lose it: only the one copy running may restore. The mark stays
+    // exclusive until the new file has its name, so no copy starts on half of it.
+    DataFileMark &mark = DataFrmCon->UseMark();
+    QStringList others;
+    switch (mark.lockExclusive(&others)) {
+    case DataFileMark::Taken:
+        break;
+    case DataFileMark::InUse:
+        errorBox(QStringLiteral("数据文件正被另一个运行中的本程序使用%1，无法恢复。请先关闭它，再进行恢复。")
+                     .arg(others.isEmpty() ? QString() : QStringLiteral("（%1）").arg(others.join(QStringLiteral("；")))));
+        return;
+    case DataFileMark::Failed:
+        errorBox(QString::fromUtf16(kFailRestore));
+        return;
+    }
+    struct Unmark {
+        DataFileMark &m;
+        ~Unmark() { m.unlockExclusive(); }
+    } unmark{mark};
     bool ok = false;
     try {
         DataFrmCon->Close();
@@ -291,6 +312,7 @@ void TFrmBakData::BtnRenewClick()
         ok = false;
     }
     endProgress();
+    mark.unlockExclusive(); // the file is whole again, old or new
     if (!ok) {
         errorBox(QString::fromUtf16(kFailRestore));
         return;

@@ -1,15 +1,29 @@
 #include "ADOClass.h"
 #include "DataCon.h"
+#include "ErrorHandler.h"
 #include "Messages.h"
+#include "Transactions.h"
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace {
-void failure(const char16_t *text)
+void TADOClass::ShowFailure(Failure which)
 {
-    Messages::show(QString::fromUtf16(text), QStringLiteral("系统提示"));
+    static const char16_t *const texts[] = {u"执行SQL语句失败，请检查！", u"执行SQL查询操作失败，请检查！",
+                                            u"执行SQL更新操作失败，请检查！", u"执行更新数据失败，请检查！"};
+    Messages::show(QString::fromUtf16(texts[int(which)]), QStringLiteral("系统提示"));
 }
-} // namespace
+
+void TADOClass::failed(Failure which)
+{
+    // A command writing several rows must not go on with half of them written; the
+    // rollback comes first so that no lock is held while the message is up.
+    const bool inTransaction = m_con && Transactions::active(m_con->connectionName());
+    if (inTransaction)
+        Transactions::fail(m_con->connectionName());
+    ShowFailure(which);
+    if (inTransaction)
+        throw CommandAborted();
+}
 
 TADOClass::TADOClass(TDataFrmCon *con) : Query(new Dataset), m_con(con ? con : DataFrmCon) {}
 
@@ -36,7 +50,7 @@ void TADOClass::Execute(const QString &sql, const QString &action, const QVarian
              || action == QLatin1String("Del"))
         UpdateSQL(sql, params);
     else
-        failure(u"执行SQL语句失败，请检查！");
+        failed(Failure::Statement);
 }
 
 void TADOClass::OpenSQL(const QString &sql, const QVariantList &params)
@@ -47,7 +61,7 @@ void TADOClass::OpenSQL(const QString &sql, const QVariantList &params)
             throw std::runtime_error("no data module");
         Query->Open(m_con->ADOConData().connectionName(), sql, params);
     } catch (const std::exception &) {
-        failure(u"执行SQL查询操作失败，请检查！");
+        failed(Failure::Query);
     }
 }
 
@@ -71,11 +85,11 @@ bool TADOClass::command(const QString &sql, const QVariantList &params)
 void TADOClass::RunSQL(const QString &sql, const QVariantList &params)
 {
     if (!command(sql, params))
-        failure(u"执行SQL更新操作失败，请检查！");
+        failed(Failure::Run);
 }
 
 void TADOClass::UpdateSQL(const QString &sql, const QVariantList &params)
 {
     if (!command(sql, params))
-        failure(u"执行更新数据失败，请检查！");
+        failed(Failure::Update);
 }

@@ -1,6 +1,7 @@
 #include "DataCon.h"
 #include "AppPaths.h"
 #include "DataFile.h"
+#include "DataFileMark.h"
 #include "JetFunctions.h"
 #include "Messages.h"
 #include "PubModule.h"
@@ -33,8 +34,21 @@ bool TDataFrmCon::DataModuleCreate()
         return false;
     }
     DataPath = path;
+    // Marked before anything opens the file; a restore under way in another copy
+    // finishes first (it holds the mark until the new file has its name).
+    if (UseMark().hold(5000) == DataFileMark::Restoring) {
+        Messages::info(QStringLiteral("数据文件正在由另一个运行中的本程序恢复备份，请稍后再启动。"));
+        return false;
+    }
     PurviewList.clear();
     return true;
+}
+
+DataFileMark &TDataFrmCon::UseMark()
+{
+    if (!m_mark || m_mark->dataFile() != DataPath)
+        m_mark = std::make_unique<DataFileMark>(DataPath);
+    return *m_mark;
 }
 
 bool TDataFrmCon::Connected() const { return QSqlDatabase::database(m_name, false).isOpen(); }

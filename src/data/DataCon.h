@@ -1,6 +1,9 @@
 #pragma once
 #include <QSqlDatabase>
 #include <QString>
+#include <memory>
+
+class DataFileMark;
 
 // The data module: owns the one connection to Data/Data.mdb. The connection opens
 // on the first query and checks the database password then; Close() lets the restore
@@ -22,8 +25,13 @@ public:
 
     QString DataPath; // set by DataModuleCreate (or directly by tests and tools)
 
+    // This copy's mark on the data file at DataPath: held from DataModuleCreate on,
+    // taken exclusively by a restore.
+    DataFileMark &UseMark();
+
 private:
     QString m_name;
+    std::unique_ptr<DataFileMark> m_mark;
 };
 
 extern TDataFrmCon *DataFrmCon;

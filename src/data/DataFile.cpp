@@ -58,22 +58,6 @@ QByteArray verifierOf(const QString &password, const QByteArray &salt)
     return out;
 }
 
-bool run(QSqlDatabase &db, const QString &sql, const QVariantList &params, QString *error)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql)) {
-        *error = q.lastError().text();
-        return false;
-    }
-    for (const auto &p : params)
-        q.addBindValue(p);
-    if (!q.exec()) {
-        *error = q.lastError().text();
-        return false;
-    }
-    return true;
-}
-
 // A private connection that is removed when it goes out of scope.
 struct ScopedConnection {
     QString name = QStringLiteral("korvel-file-") + QUuid::createUuid().toString(QUuid::Id128);
@@ -94,6 +78,24 @@ struct ScopedConnection {
 } // namespace
 
 namespace DataFile {
+bool run(QSqlDatabase &db, const QString &sql, const QVariantList &params, QString *error, int *changed)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
+        *error = q.lastError().text();
+        return false;
+    }
+    for (const auto &p : params)
+        q.addBindValue(p);
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    if (changed)
+        *changed = q.numRowsAffected();
+    return true;
+}
+
 const QList<ReportFormat> &defaultReportFormats()
 {
     static const QList<ReportFormat> formats = {

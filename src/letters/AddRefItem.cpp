@@ -5,6 +5,7 @@
 #include "FrmClass.h"
 #include "FormUi.h"
 #include "RefItem.h"
+#include "TransactionGuard.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -158,6 +159,8 @@ void TFrmAddRefItem::BtnOKClick()
             ADOCorp->Query->SetField(QLatin1String(CorpColumns[i]), fields[i]->text());
         ADOCorp->Query->Post();
     };
+    // The set and its company row are written together or not at all.
+    TransactionGuard tx;
     if (mode() == 2) {
         list->Edit();
         writeSet();
@@ -173,13 +176,11 @@ void TFrmAddRefItem::BtnOKClick()
         const QVariant id = list->Value(QStringLiteral("ItemID"));
         ADOCorp->SetSQL(QStringLiteral("Select * From R_Corp Where ItemID=?"), {id});
         ADOCorp->Execute(ADOCorp->GetSQL(), QStringLiteral("Search"));
-        // A failed search has shown the wrapper's message; the set then has no details.
-        if (ADOCorp->Query->Active()) {
-            ADOCorp->Query->Append();
-            ADOCorp->Query->SetField(QStringLiteral("ItemID"), id);
-            writeCorp();
-        }
+        ADOCorp->Query->Append();
+        ADOCorp->Query->SetField(QStringLiteral("ItemID"), id);
+        writeCorp();
     }
+    tx.commit();
     accept();
 }
 

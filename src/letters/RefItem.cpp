@@ -7,6 +7,7 @@
 #include "FormUi.h"
 #include "Messages.h"
 #include "PubModule.h"
+#include "TransactionGuard.h"
 #include <QAction>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -139,6 +140,8 @@ void TFrmRefItem::dxBarDelClick()
                        + QStringLiteral("\"介绍信帐套的所有资料吗？\r\r删除后将不能恢复此信息。")))
         return;
     const qint64 id = q->AsInteger(QStringLiteral("ItemID"));
+    // The set goes whole or not at all: a failed step stops here and undoes the rest.
+    TransactionGuard tx;
     // A wrapper of its own: running the deletions must not close the list.
     TADOClass del;
     del.SetSQL(QStringLiteral("Delete from R_Corp where ItemID=?"), {id});
@@ -146,4 +149,5 @@ void TFrmRefItem::dxBarDelClick()
     del.SetSQL(QStringLiteral("Delete from R_RefList where ItemID=?"), {id});
     del.Execute(del.GetSQL(), QStringLiteral("Del"));
     q->Delete();
+    tx.commit();
 }

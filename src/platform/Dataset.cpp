@@ -1,5 +1,7 @@
 #include "Dataset.h"
 #include "ErrorHandler.h"
+#include "Transactions.h"
+#include <QPointer>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -266,6 +268,7 @@ void Dataset::Open(const QString &connection, const QString &sql, const QVariant
                                                : FieldKind::Text;
     }
 
+    ++m_generation;
     m_connection = connection;
     m_table = table;
     m_fields = std::move(fields);
@@ -295,6 +298,7 @@ void Dataset::Close()
 {
     if (m_state == State::Inactive)
         return;
+    ++m_generation;
     m_rows.clear();
     m_fields.clear();
     m_table.clear();
@@ -596,12 +600,47 @@ void Dataset::Post()
             writeUpdate(row);
     } catch (...) {
         Cancel();
+        Transactions::fail(m_connection);
         throw;
     }
     const QVariantList before = m_buf;
+    const int at = m_cur;
+    if (m_state == State::Insert) {
+        journal([at](Dataset &ds) { ds.removeRow(at); });
+    } else {
+        journal([at, old = m_rows[at]](Dataset &ds) {
+            const QVariantList now = ds.rowValues(at);
+            ds.m_rows[at] = old;
+            emit ds.rowUpdated(at, now);
+        });
+    }
     m_rows[m_cur] = encodeRow(row);
     finishEdit();
     emit rowUpdated(m_cur, before);
+}
+
+void Dataset::journal(std::function<void(Dataset &)> undo)
+{
+    if (!Transactions::active(m_connection))
+        return;
+    Transactions::onRollback(m_connection, [self = QPointer<Dataset>(this), gen = m_generation, undo] {
+        // A data set closed or read again since then shows the file as it was read.
+        if (!self || self->m_generation != gen)
+            return;
+        if (self->editing())
+            self->Cancel();
+        undo(*self);
+    });
+}
+
+void Dataset::removeRow(int at)
+{
+    emit rowAboutToBeRemoved(at);
+    m_rows.removeAt(at);
+    emit rowRemoved(at);
+    m_cur = std::min(at, int(m_rows.size()) - 1);
+    m_eof = m_rows.isEmpty();
+    emit currentChanged(m_cur);
 }
 
 void Dataset::writeInsert(QVariantList &row)
@@ -710,13 +749,18 @@ void Dataset::Delete()
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\"=?").arg(m_table, m_fields[m_keyCol].name));
     q.addBindValue(ValueAt(m_cur, m_keyCol));
-    if (!q.exec())
-        fail(q.lastError().text());
+    if (!q.exec()) {
+        const QString why = q.lastError().text();
+        Transactions::fail(m_connection);
+        fail(why);
+    }
     const int at = m_cur;
-    emit rowAboutToBeRemoved(at);
-    m_rows.removeAt(at);
-    emit rowRemoved(at);
-    m_cur = std::min(at, int(m_rows.size()) - 1);
-    m_eof = m_rows.isEmpty();
-    emit currentChanged(m_cur);
+    journal([at, old = m_rows[at]](Dataset &ds) {
+        ds.m_rows.insert(at, old);
+        emit ds.rowInserted(at);
+        ds.m_cur = at;
+        ds.m_bof = ds.m_eof = false;
+        emit ds.currentChanged(at);
+    });
+    removeRow(at);
 }

@@ -12,6 +12,7 @@ void guarded(const std::function<void()> &fn)
 {
     try {
         fn();
+    } catch (const CommandAborted &) {
     } catch (const std::exception &e) {
         show(e);
     }
@@ -24,6 +25,7 @@ bool KorvelApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const CommandAborted &) {
     } catch (const std::exception &e) {
         ErrorHandler::show(e);
     }

@@ -527,6 +527,7 @@ void DesignerWindow::change(const QString &text, const std::function<void(Templa
 {
     Template after = m_doc;
     fn(after);
+    clampToRanges(after); // what the designer writes, the loader reads back
     m_undo->push(new SnapshotCommand(this, m_doc, after, text));
 }
 
@@ -718,11 +719,11 @@ void DesignerWindow::rebuildProperties()
     QWidget *page = m_propPage = new QWidget(m_props);
     static_cast<QVBoxLayout *>(m_props->layout())->insertWidget(0, page);
     m_form = new QFormLayout(page);
-    auto spin = [&](const char *name, const QString &label, double v, double min, auto apply) {
+    auto spin = [&](const char *name, const QString &label, double v, NumberRange range, auto apply) {
         auto *s = new QDoubleSpinBox(page);
         s->setObjectName(QLatin1String(name));
         s->setAccessibleName(label);
-        s->setRange(min, 2000);
+        s->setRange(range.min, range.max);
         s->setDecimals(1);
         s->setValue(v);
         m_form->addRow(label + QStringLiteral("："), s);
@@ -756,10 +757,10 @@ void DesignerWindow::rebuildProperties()
         // The page itself.
         m_form->addRow(new QLabel(m_sel.isEmpty() ? QStringLiteral("页面") : QStringLiteral("已选择多个对象"), page));
         if (m_sel.isEmpty()) {
-            spin("PropLeft", QStringLiteral("左边距"), m_doc.page.left, 0, [this](double v) { change(QStringLiteral("页面"), [v](Template &t) { t.page.left = v; }); });
-            spin("PropTop", QStringLiteral("上边距"), m_doc.page.top, 0, [this](double v) { change(QStringLiteral("页面"), [v](Template &t) { t.page.top = v; }); });
-            spin("PropRight", QStringLiteral("右边距"), m_doc.page.right, 0, [this](double v) { change(QStringLiteral("页面"), [v](Template &t) { t.page.right = v; }); });
-            spin("PropBottom", QStringLiteral("下边距"), m_doc.page.bottom, 0, [this](double v) { change(QStringLiteral("页面"), [v](Template &t) { t.page.bottom = v; }); });
+            spin("PropLeft", QStringLiteral("左边距"), m_doc.page.left, ranges::Margin, [this](double v) { change(QStringLiteral("页面"), [v](Template &t) { t.page.left = v; }); });
+            spin("PropTop", QStringLiteral("上边距"), m_doc.page.top, ranges::Margin, [this](double v) { change(QStringLiteral("页面"), [v](Template &t) { t.page.top = v; }); });
+            spin("PropRight", QStringLiteral("右边距"), m_doc.page.right, ranges::Margin, [this](double v) { change(QStringLiteral("页面"), [v](Template &t) { t.page.right = v; }); });
+            spin("PropBottom", QStringLiteral("下边距"), m_doc.page.bottom, ranges::Margin, [this](double v) { change(QStringLiteral("页面"), [v](Template &t) { t.page.bottom = v; }); });
             check("PropLandscape", QStringLiteral("横向"), m_doc.page.landscape, [this](bool on) { change(QStringLiteral("页面"), [on](Template &t) { t.page.landscape = on; }); });
             line("PropPaper", QStringLiteral("纸张"), m_doc.page.paper, [this](const QString &s) { change(QStringLiteral("页面"), [s](Template &t) { t.page.setPaper(s); }); });
         }
@@ -770,7 +771,7 @@ void DesignerWindow::rebuildProperties()
     if (s.object < 0) {
         const Band &b = m_doc.bands[s.band];
         m_form->addRow(new QLabel(QString::fromUtf8(kBandTitles[int(b.kind)]), page));
-        spin("PropHeight", QStringLiteral("高度"), b.height, 0, [this, s](double v) { change(QStringLiteral("区域高度"), [s, v](Template &t) { t.bands[s.band].height = v; }); });
+        spin("PropHeight", QStringLiteral("高度"), b.height, ranges::BandHeight, [this, s](double v) { change(QStringLiteral("区域高度"), [s, v](Template &t) { t.bands[s.band].height = v; }); });
         if (b.kind == BandKind::MasterData)
             line("PropSource", QStringLiteral("数据源"), b.dataSource, [this, s](const QString &v) { change(QStringLiteral("数据源"), [s, v](Template &t) { t.bands[s.band].dataSource = v; }); });
         if (b.kind == BandKind::GroupHeader)
@@ -786,13 +787,13 @@ void DesignerWindow::rebuildProperties()
     };
     if (o.kind == ObjectKind::Text)
         line("PropText", QStringLiteral("文本"), o.text, [obj](const QString &v) { obj(QStringLiteral("文本"), [v](ReportObject &x) { x.text = v; }); });
-    spin("PropX", QStringLiteral("左"), o.x, 0, [obj](double v) { obj(QStringLiteral("位置"), [v](ReportObject &x) { x.x = v; }); });
-    spin("PropY", QStringLiteral("上"), o.y, 0, [obj](double v) { obj(QStringLiteral("位置"), [v](ReportObject &x) { x.y = v; }); });
-    spin("PropW", QStringLiteral("宽"), o.w, 0, [obj](double v) { obj(QStringLiteral("大小"), [v](ReportObject &x) { x.w = v; }); });
-    spin("PropH", QStringLiteral("高"), o.h, 0, [obj](double v) { obj(QStringLiteral("大小"), [v](ReportObject &x) { x.h = v; }); });
+    spin("PropX", QStringLiteral("左"), o.x, ranges::Position, [obj](double v) { obj(QStringLiteral("位置"), [v](ReportObject &x) { x.x = v; }); });
+    spin("PropY", QStringLiteral("上"), o.y, ranges::Position, [obj](double v) { obj(QStringLiteral("位置"), [v](ReportObject &x) { x.y = v; }); });
+    spin("PropW", QStringLiteral("宽"), o.w, o.kind == ObjectKind::Line ? ranges::LineExtent : ranges::Size, [obj](double v) { obj(QStringLiteral("大小"), [v](ReportObject &x) { x.w = v; }); });
+    spin("PropH", QStringLiteral("高"), o.h, o.kind == ObjectKind::Line ? ranges::LineExtent : ranges::Size, [obj](double v) { obj(QStringLiteral("大小"), [v](ReportObject &x) { x.h = v; }); });
     if (o.kind == ObjectKind::Text) {
         line("PropFont", QStringLiteral("字体"), o.font.family, [obj](const QString &v) { obj(QStringLiteral("字体"), [v](ReportObject &x) { x.font.family = v; }); });
-        spin("PropFontSize", QStringLiteral("字号"), o.font.size, 0, [obj](double v) { obj(QStringLiteral("字号"), [v](ReportObject &x) { x.font.size = v; }); });
+        spin("PropFontSize", QStringLiteral("字号"), o.font.size, ranges::FontSize, [obj](double v) { obj(QStringLiteral("字号"), [v](ReportObject &x) { x.font.size = v; }); });
         check("PropBold", QStringLiteral("粗体"), o.font.bold, [obj](bool on) { obj(QStringLiteral("粗体"), [on](ReportObject &x) { x.font.bold = on; }); });
         auto *al = new QComboBox(page);
         al->setObjectName("PropAlign");
@@ -875,9 +876,9 @@ void DesignerWindow::reject()
 
 int Report::Design(QWidget *parent)
 {
-    if (!m_error.isEmpty()) {
-        const QString e = m_error;
-        m_error.clear();
+    if (!m_unshownLoadError.isEmpty()) {
+        const QString e = m_unshownLoadError;
+        m_unshownLoadError.clear();
         Messages::info(e, parent);
     }
     rpt::DesignerWindow w(this, parent);

@@ -277,7 +277,7 @@ bool PreviewWindow::findPrevious(const QString &text) { return find(text, -1); }
 
 void PreviewWindow::reprepare()
 {
-    m_report->Prepare();
+    prepareWithProgress(m_report, this);
     m_matchText.clear();
     m_matches.clear();
     updateView();

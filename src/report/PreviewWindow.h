@@ -57,4 +57,7 @@ private:
 
 // Prints pages from..to (0-based, inclusive) of the prepared report.
 void printPages(Report *report, QPrinter *printer, int from, int to);
+// Lays the report out with a progress window (cancel button) for long reports, then
+// says why when the layout stopped or left objects off the paper.
+void prepareWithProgress(Report *r, QWidget *parent);
 } // namespace rpt

@@ -77,8 +77,11 @@ void Report::Clear()
     m_vars = ReportVariables(&m_t);
     m_pages.clear();
     m_error.clear();
+    m_unshownLoadError.clear();
     m_fileName.clear();
     m_cancelled = false;
+    m_layoutError.clear();
+    m_layoutNote.clear();
 }
 
 bool Report::LoadFromFile(const QString &path)
@@ -89,7 +92,7 @@ bool Report::LoadFromFile(const QString &path)
     m_fileName = path;
     QString err;
     if (!loadTemplate(path, &m_t, &err)) {
-        m_error = QStringLiteral("报表格式文件“%1”无法打开：%2").arg(QFileInfo(path).fileName(), err);
+        m_error = m_unshownLoadError = QStringLiteral("报表格式文件“%1”无法打开：%2").arg(QFileInfo(path).fileName(), err);
         return false;
     }
     return true;
@@ -111,6 +114,8 @@ void Report::setTemplate(const Template &t)
     m_t = t;
     m_vars = ReportVariables(&m_t);
     m_pages.clear();
+    m_layoutError.clear();
+    m_layoutNote.clear();
 }
 
 void Report::RegisterDataSource(const QString &userName, Dataset *data)
@@ -155,6 +160,11 @@ namespace {
 constexpr double kMeasureDpi = 720;
 constexpr double kPxPerMm = kMeasureDpi / 25.4;
 constexpr double kPad = 0.5; // mm of inner padding left and right of a text
+// Room a page must leave below its headers for a band to be split onto it.
+constexpr double kMinRoom = 1;
+// Pages a report may take: generous for tall rows, small enough to stop a runaway.
+constexpr int kBasePages = 1000;
+constexpr int kPagesPerRow = 100;
 const QChar kTotalPagesMark(0xE000); // private-use placeholder, filled after layout
 
 // Measures text at one fixed resolution so every output breaks lines the same way.
@@ -279,6 +289,8 @@ public:
         M.clear();
         M.setup = T.page;
         R.m_cancelled = false;
+        R.m_layoutError.clear();
+        R.m_layoutNote.clear();
         compile();
         const PageSetup &ps = T.page;
         pageW = ps.pageWidth();
@@ -288,9 +300,10 @@ public:
         for (const Section &s : sections)
             if (s.source >= 0 && sources[s.source])
                 totalRows += sources[s.source]->RecordCount();
+        maxPages = kBasePages + qint64(kPagesPerRow) * totalRows;
 
         newPage();
-        for (int i = 0; i < bands.size() && !R.m_cancelled; ++i) {
+        for (int i = 0; i < bands.size() && !halted(); ++i) {
             const BandKind k = bands[i].b->kind;
             if (k == BandKind::ReportTitle || k == BandKind::Summary)
                 printBand(i);
@@ -303,6 +316,10 @@ public:
             PageItem &it = M.pages[page].items[item];
             it.text.replace(kTotalPagesMark, total);
         }
+        if (offPaper)
+            R.m_layoutNote = QStringLiteral("有 %1 个对象位于纸张之外，无法打印（区域：%2）。请检查报表格式中对象的位置和大小。")
+                                 .arg(offPaper)
+                                 .arg(offPaperBands.join(QStringLiteral("、")));
     }
 
     QString evaluateText(const QString &text)
@@ -335,6 +352,22 @@ private:
     int totalRows = 0, rowsDone = 0;
     QList<std::pair<int, int>> totalFixups;
     QHash<QString, int> fontIndex;
+    qint64 maxPages = kBasePages;
+    int offPaper = 0;
+    QStringList offPaperBands;
+
+    // Cancelled from the progress window, or stopped with a reason in R.m_layoutError.
+    bool halted() const { return R.m_cancelled || !R.m_layoutError.isEmpty(); }
+    void stop(const QString &why)
+    {
+        if (R.m_layoutError.isEmpty())
+            R.m_layoutError = why;
+    }
+    QString bandTitle(int bi) const
+    {
+        const Band &b = *bands[bi].b;
+        return b.name.isEmpty() ? bandKindName(b.kind) : b.name;
+    }
 
     // -- compilation --
 
@@ -564,6 +597,7 @@ private:
         QList<PageItem> items;
         double height = 0;
         QList<int> totalItems; // items whose text waits for the page count
+        int band = -1;
     };
 
     Laid layBand(int bi)
@@ -602,6 +636,7 @@ private:
                 h = std::max(h, co.o->y + t.lines.size() * t.lh);
         }
         out.height = h;
+        out.band = bi;
         for (int i = 0; i < cb.objs.size(); ++i) {
             const ReportObject &o = *cb.objs[i].o;
             PageItem it;
@@ -661,12 +696,25 @@ private:
 
     double limit() const { return pageH - T.page.bottom - footerH; }
 
+    // An object placed wholly off the paper would print nowhere: it is named afterwards.
+    void checkOnPaper(const PageItem &it, int band)
+    {
+        const QRectF r = it.r.normalized();
+        if (r.left() <= pageW && r.right() >= 0 && r.top() <= pageH && r.bottom() >= 0)
+            return;
+        ++offPaper;
+        const QString what = bandTitle(band);
+        if (!offPaperBands.contains(what))
+            offPaperBands << what;
+    }
+
     void place(Laid &l, double y)
     {
         Page &pg = M.pages.last();
         const int base = int(pg.items.size());
         for (PageItem &it : l.items) {
             it.r.translate(0, y);
+            checkOnPaper(it, l.band);
             pg.items.append(it);
         }
         for (int ti : l.totalItems)
@@ -675,6 +723,17 @@ private:
 
     void newPage()
     {
+        if (M.pages.size() >= maxPages) {
+            stop(QStringLiteral("报表已超过 %1 页（%2 行数据），准备已停止。请检查报表格式中区域和对象的大小。")
+                     .arg(maxPages)
+                     .arg(totalRows));
+            return;
+        }
+        // Every page gives the progress window a chance to cancel, also within one row.
+        if (R.m_progress && !M.pages.isEmpty() && !R.m_progress(rowsDone, totalRows)) {
+            R.m_cancelled = true;
+            return;
+        }
         if (!M.pages.isEmpty())
             finishPage();
         Page pg;
@@ -702,21 +761,31 @@ private:
 
     void printBand(int bi, bool mayBreak = true)
     {
+        if (halted())
+            return;
         Laid l = layBand(bi);
         if (l.items.isEmpty() && l.height <= 0)
             return;
-        const double usable = limit() - T.page.top;
         if (curY + l.height <= limit() + 1e-6 || !mayBreak) {
             place(l, curY);
             curY += l.height;
             return;
         }
         // A band that fits a fresh page moves there whole.
-        const double top = pageTopAfterHeaders();
-        if (l.height <= limit() - top + 1e-6 || usable <= 1) {
+        const double room = limit() - pageTopAfterHeaders();
+        if (l.height <= room + 1e-6) {
             newPage();
+            if (halted())
+                return;
             place(l, curY);
             curY += l.height;
+            return;
+        }
+        // Headers and footer fill the page: no page would ever take this band.
+        if (room < kMinRoom) {
+            stop(QStringLiteral("报表区域 %1 放不进页面：页边距、页眉和页脚已占满整页（剩余 %2 毫米）。请检查报表格式。")
+                     .arg(bandTitle(bi))
+                     .arg(std::max(room, 0.0), 0, 'f', 1));
             return;
         }
         splitBand(l);
@@ -740,9 +809,12 @@ private:
         for (int ti : l.totalItems)
             waits[ti] = true;
         double offset = 0; // band y already placed
-        while (!rest.isEmpty()) {
-            if (curY >= limit() - 1)
+        while (!rest.isEmpty() && !halted()) {
+            if (curY >= limit() - kMinRoom) {
                 newPage();
+                if (halted())
+                    return;
+            }
             const double space = limit() - curY;
             double cut = offset + space;
             // Pull the cut up to the last whole text line that fits.
@@ -767,6 +839,7 @@ private:
                 PageItem it = rest[i];
                 auto put = [&](PageItem p) {
                     p.r.translate(0, curY - offset);
+                    checkOnPaper(p, l.band);
                     if (waits[i])
                         totalFixups.append({int(M.pages.size()) - 1, int(pg.items.size())});
                     pg.items.append(p);
@@ -808,6 +881,8 @@ private:
             if (!rest.isEmpty())
                 newPage();
         }
+        if (halted())
+            return;
         curY += std::max(0.0, l.height - offset);
     }
 
@@ -912,12 +987,14 @@ private:
             }
             printFooters(s, closeFrom);
             ++rowsDone;
+            if (halted())
+                break;
             if (R.m_progress && rowsDone % std::clamp(totalRows / 100, 1, 500) == 0
                 && !R.m_progress(rowsDone, totalRows)) {
                 R.m_cancelled = true;
                 break;
             }
-            if (R.m_cancelled)
+            if (halted())
                 break;
         }
         d->MoveTo(saved);

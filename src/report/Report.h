@@ -67,6 +67,12 @@ public:
     const rpt::PageModel &prepared() const { return m_pages; }
     void setProgress(Progress p) { m_progress = std::move(p); }
     bool cancelled() const { return m_cancelled; }
+    // Why the last layout stopped before its end (a band no page can take, a runaway
+    // page count); empty when it ran through or was cancelled.
+    QString layoutError() const { return m_layoutError; }
+    // What the last layout could not put on paper (objects placed off the page); the
+    // report is complete otherwise. The preview shows it.
+    QString layoutNote() const { return m_layoutNote; }
 
     // Modal preview (through RunModal). Shows a pending load error once first.
     int ShowReport(QWidget *parent = nullptr);
@@ -91,9 +97,12 @@ private:
     ReportVariables m_vars{&m_t};
     rpt::PageModel m_pages;
     QString m_error;
+    QString m_unshownLoadError; // shown once by the next preview or designer
     QString m_fileName;
     QList<std::pair<QString, QPointer<Dataset>>> m_sources;
     ValueRequest m_request;
     Progress m_progress;
     bool m_cancelled = false;
+    QString m_layoutError;
+    QString m_layoutNote;
 };

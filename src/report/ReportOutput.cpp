@@ -8,9 +8,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 
-namespace {
-// Prepares with a progress window and a cancel button for long reports.
-void prepareWithProgress(Report *r, QWidget *parent)
+void rpt::prepareWithProgress(Report *r, QWidget *parent)
 {
     QProgressDialog *progress = nullptr;
     r->setProgress([&](int done, int total) {
@@ -27,18 +25,36 @@ void prepareWithProgress(Report *r, QWidget *parent)
     r->Prepare();
     r->setProgress({});
     delete progress;
+    // A layout that stopped says why; the pages laid out so far still show.
+    if (!r->layoutError().isEmpty())
+        Messages::info(r->layoutError(), parent);
+    else if (!r->layoutNote().isEmpty())
+        Messages::info(r->layoutNote(), parent);
+}
+
+namespace {
+
+// Exports write nothing from a layout that stopped short.
+bool preparedWhole(Report *r, const rpt::PageModel &pages, QString *error)
+{
+    if (pages.pages.isEmpty())
+        r->Prepare();
+    if (r->layoutError().isEmpty())
+        return true;
+    *error = r->layoutError();
+    return false;
 }
 } // namespace
 
 int Report::ShowReport(QWidget *parent)
 {
     // A template that could not be read is reported once, then an empty report shows.
-    if (!m_error.isEmpty()) {
-        const QString e = m_error;
-        m_error.clear();
+    if (!m_unshownLoadError.isEmpty()) {
+        const QString e = m_unshownLoadError;
+        m_unshownLoadError.clear();
         Messages::info(e, parent);
     }
-    prepareWithProgress(this, parent);
+    rpt::prepareWithProgress(this, parent);
     rpt::PreviewWindow w(this, parent);
     return RunModal(&w);
 }
@@ -46,7 +62,11 @@ int Report::ShowReport(QWidget *parent)
 bool Report::Print(QWidget *parent)
 {
     if (m_pages.pages.isEmpty())
-        prepareWithProgress(this, parent);
+        rpt::prepareWithProgress(this, parent); // says why when the layout stopped
+    else if (!m_layoutError.isEmpty())
+        Messages::info(m_layoutError, parent);
+    if (!m_layoutError.isEmpty())
+        return false;
     QPrinter printer(QPrinter::HighResolution);
     printer.setFromTo(1, std::max(1, m_pages.pageCount()));
     QPrintDialog dlg(&printer, parent);
@@ -66,21 +86,21 @@ bool Report::Print(QWidget *parent)
 
 bool Report::ExportPdf(const QString &path)
 {
-    if (m_pages.pages.isEmpty())
-        Prepare();
+    if (!preparedWhole(this, m_pages, &m_error))
+        return false;
     return rpt::exportPdf(m_pages, path, &m_error);
 }
 
 bool Report::ExportXlsx(const QString &path)
 {
-    if (m_pages.pages.isEmpty())
-        Prepare();
+    if (!preparedWhole(this, m_pages, &m_error))
+        return false;
     return rpt::exportXlsx(m_pages, path, &m_error);
 }
 
 bool Report::ExportRtf(const QString &path)
 {
-    if (m_pages.pages.isEmpty())
-        Prepare();
+    if (!preparedWhole(this, m_pages, &m_error))
+        return false;
     return rpt::exportRtf(m_pages, path, &m_error);
 }

@@ -1,8 +1,12 @@
 #include "ReportTemplate.h"
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
+#include <cmath>
 
 namespace rpt {
 
@@ -51,6 +55,46 @@ const Band *Template::band(BandKind k) const
         if (b.kind == k)
             return &b;
     return nullptr;
+}
+
+std::optional<double> parseNumber(QStringView text, NumberRange r)
+{
+    // Plain decimals only: "nan", "inf" and hex never reach a comparison.
+    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d{1,4})?$"));
+    const QStringView t = text.trimmed();
+    if (t.size() > 64 || !plain.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    double d = t.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    if (std::abs(d) < 1e-6)
+        d = 0; // also turns -0 and subnormals into a plain 0
+    if (d < r.min || d > r.max)
+        return std::nullopt;
+    return d;
+}
+
+void clampToRanges(Template &t)
+{
+    auto clamp = [](double &v, NumberRange r) { v = std::isfinite(v) ? std::clamp(v, r.min, r.max) : r.min; };
+    for (double *v : {&t.page.width, &t.page.height})
+        clamp(*v, ranges::PageSize);
+    for (double *v : {&t.page.left, &t.page.top, &t.page.right, &t.page.bottom})
+        clamp(*v, ranges::Margin);
+    clamp(t.font.size, ranges::FontSize);
+    for (Band &b : t.bands) {
+        clamp(b.height, ranges::BandHeight);
+        for (ReportObject &o : b.objects) {
+            const NumberRange size = o.kind == ObjectKind::Line ? ranges::LineExtent : ranges::Size;
+            clamp(o.x, ranges::Position);
+            clamp(o.y, ranges::Position);
+            clamp(o.w, size);
+            clamp(o.h, size);
+            clamp(o.font.size, ranges::FontSize);
+            clamp(o.frameWidth, ranges::FrameWidth);
+        }
+    }
 }
 
 // ---- writing: only what differs from the defaults ----
@@ -216,25 +260,24 @@ struct Reader {
     QXmlStreamReader &r;
     QString error;
 
-    double number(const QXmlStreamAttributes &a, const char *name, double def)
+    double number(const QXmlStreamAttributes &a, const char *name, double def, NumberRange range)
     {
         const QStringView v = a.value(QLatin1String(name));
         if (v.isEmpty())
             return def;
-        bool ok = false;
-        const double d = v.toDouble(&ok);
-        if (!ok || d < -10000 || d > 10000) {
-            error = QStringLiteral("属性 %1 的值 \"%2\" 不是有效的数字").arg(QLatin1String(name), v.toString());
-            return def;
-        }
-        return d;
+        if (const std::optional<double> d = parseNumber(v, range))
+            return *d;
+        if (error.isEmpty())
+            error = QStringLiteral("<%1> 的属性 %2 的值 \"%3\" 不是 %4 到 %5 之间的有效数字")
+                        .arg(r.name().toString(), QLatin1String(name), v.left(40).toString(), num(range.min), num(range.max));
+        return def;
     }
 
     void font(const QXmlStreamAttributes &a, FontSpec *f)
     {
         if (a.hasAttribute("font-family"))
             f->family = a.value("font-family").toString();
-        f->size = number(a, "font-size", f->size);
+        f->size = number(a, "font-size", f->size, ranges::FontSize);
         f->bold = toBool(a.value("bold"));
         f->italic = toBool(a.value("italic"));
         f->underline = toBool(a.value("underline"));
@@ -256,10 +299,11 @@ struct Reader {
         const QXmlStreamAttributes a = r.attributes();
         o->kind = kind;
         o->name = a.value("name").toString();
-        o->x = number(a, "x", 0);
-        o->y = number(a, "y", 0);
-        o->w = number(a, "w", o->w);
-        o->h = number(a, "h", o->h);
+        const NumberRange size = kind == ObjectKind::Line ? ranges::LineExtent : ranges::Size;
+        o->x = number(a, "x", 0, ranges::Position);
+        o->y = number(a, "y", 0, ranges::Position);
+        o->w = number(a, "w", o->w, size);
+        o->h = number(a, "h", o->h, size);
         font(a, &o->font);
         o->color = color(a, "color", Qt::black);
         o->fill = color(a, "fill", QColor());
@@ -269,15 +313,19 @@ struct Reader {
         o->wordWrap = a.value("wrap") != u"0";
         for (QChar c : a.value("frame"))
             o->frame |= c == 'L' ? FrameLeft : c == 'T' ? FrameTop : c == 'R' ? FrameRight : c == 'B' ? FrameBottom : 0;
-        o->frameWidth = number(a, "frame-width", o->frameWidth);
+        o->frameWidth = number(a, "frame-width", o->frameWidth, ranges::FrameWidth);
         o->format = a.value("format").toString();
         o->canGrow = toBool(a.value("grow"));
         o->stretch = toBool(a.value("stretch"));
         const QString body = r.readElementText();
         if (kind == ObjectKind::Text)
             o->text = body;
-        else if (kind == ObjectKind::Picture)
+        else if (kind == ObjectKind::Picture) {
             o->image = QByteArray::fromBase64(body.toLatin1());
+            // A picture that cannot be drawn is refused here rather than left out of the pages.
+            if (!o->image.isEmpty() && QImage::fromData(o->image).isNull() && error.isEmpty())
+                error = QStringLiteral("图片 %1 的数据无法读取").arg(o->name.isEmpty() ? QStringLiteral("（未命名）") : o->name);
+        }
         return error.isEmpty();
     }
 };
@@ -312,13 +360,13 @@ bool loadTemplateFromData(const QByteArray &data, Template *t, QString *error)
         if (n == u"page") {
             if (a.hasAttribute("paper"))
                 t->page.setPaper(a.value("paper").toString());
-            t->page.width = rd.number(a, "width", t->page.width);
-            t->page.height = rd.number(a, "height", t->page.height);
+            t->page.width = rd.number(a, "width", t->page.width, ranges::PageSize);
+            t->page.height = rd.number(a, "height", t->page.height, ranges::PageSize);
             t->page.landscape = toBool(a.value("landscape"));
-            t->page.left = rd.number(a, "left", 10);
-            t->page.top = rd.number(a, "top", 10);
-            t->page.right = rd.number(a, "right", 10);
-            t->page.bottom = rd.number(a, "bottom", 10);
+            t->page.left = rd.number(a, "left", 10, ranges::Margin);
+            t->page.top = rd.number(a, "top", 10, ranges::Margin);
+            t->page.right = rd.number(a, "right", 10, ranges::Margin);
+            t->page.bottom = rd.number(a, "bottom", 10, ranges::Margin);
             r.skipCurrentElement();
         } else if (n == u"font") {
             rd.font(a, &t->font);
@@ -336,7 +384,7 @@ bool loadTemplateFromData(const QByteArray &data, Template *t, QString *error)
             if (!bandKindFromName(a.value("kind").toString(), &b.kind))
                 return fail(QStringLiteral("未知的报表区域类型 \"%1\"").arg(a.value("kind").toString()));
             b.name = a.value("name").toString();
-            b.height = rd.number(a, "height", b.height);
+            b.height = rd.number(a, "height", b.height, ranges::BandHeight);
             b.dataSource = a.value("source").toString();
             b.condition = a.value("condition").toString();
             b.startNewPage = toBool(a.value("new-page"));
@@ -354,8 +402,6 @@ bool loadTemplateFromData(const QByteArray &data, Template *t, QString *error)
                     break;
                 b.objects.append(o);
             }
-            if (b.height < 0)
-                return fail(QStringLiteral("报表区域的高度不能为负数"));
             t->bands.append(b);
         } else {
             r.skipCurrentElement();

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <optional>
 
 // The report template: page setup, bands and the objects on them, and the template's
 // own variable list. Sizes are in millimetres, font sizes in points.
@@ -83,6 +84,28 @@ struct Template {
     void clear() { *this = Template(); }
     const Band *band(BandKind k) const;
 };
+
+// The range every numeric attribute of a template must lie in (millimetres, points).
+// The loader refuses anything else; the designer keeps its edits inside them.
+struct NumberRange {
+    double min, max;
+};
+namespace ranges {
+inline constexpr NumberRange PageSize{10, 2000};
+inline constexpr NumberRange Margin{0, 500};
+inline constexpr NumberRange BandHeight{0, 2000};
+inline constexpr NumberRange Position{0, 2000};
+inline constexpr NumberRange Size{0, 2000};
+inline constexpr NumberRange LineExtent{-2000, 2000}; // a line may run up or left
+inline constexpr NumberRange FontSize{0, 500};       // 0: the template's default
+inline constexpr NumberRange FrameWidth{0, 20};
+} // namespace ranges
+
+// A number as written in a template: plain decimal notation, finite, within r (values
+// closer to 0 than a millionth read as 0). No value when the text is anything else.
+std::optional<double> parseNumber(QStringView text, NumberRange r);
+// Pulls every number of t into its range (the designer's edits go through this).
+void clampToRanges(Template &t);
 
 // Reads a template file. False with a reason when the file is not a template of ours,
 // damaged, or written by a newer version; the template is then left empty.

@@ -535,10 +535,11 @@ void TestApp::windowLayout()
             QCOMPARE(w->CBxUser->accessibleName(), QString("用户名"));
             QVERIFY(!w->CBxUser->isEditable());
             const QStringList tip = w->TxtPass->toolTip().split('\n');
-            QCOMPARE(tip.size(), 2);
+            QCOMPARE(tip.size(), 3);
             QCOMPARE(tip[0], QString("提示：请输入当前用户对应的密码进行登录。"));
             QVERIFY(tip[1].startsWith("      ") && !tip[1].startsWith("       "));
             QVERIFY(tip[1].contains("admin"));
+            QVERIFY(tip[2].contains("korvel-newdata --reset-user "));
             QCOMPARE(w->BtnOK->text(), QString("登录"));
             QCOMPARE(w->BtnCancel->text(), QString("关闭"));
         }();

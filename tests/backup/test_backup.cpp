@@ -1,5 +1,6 @@
 // Backup and restore of the data file.
 #include "AppPaths.h"
+#include "BackupTestParts.h"
 #include "BakData.h"
 #include "DataCon.h"
 #include "DataFile.h"
@@ -14,61 +15,12 @@
 #include <QTest>
 
 namespace {
-const QString kQuestion = "恢复数据将导致现在的数据文件被覆盖，你确认吗？";
-
-// Opens the backup window and presses the named buttons in order.
-void press(const QStringList &buttons)
-{
-    ModalDriver driver;
-    driver.then<TFrmBakData>([buttons](TFrmBakData *w) {
-        w->show();
-        [&] {
-            QCOMPARE(w->windowTitle(), QString("数据备份或恢复"));
-            QCOMPARE(w->size(), QSize(407, 194));
-        }();
-        for (const QString &b : buttons)
-            w->findChild<QPushButton *>(b)->click();
-        return int(QDialog::Accepted);
-    });
-    FrmClass::ShowBakData();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeAll(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
 }
-
-// One number from a file other than the open data file.
-int countIn(const QString &path, const QString &sql)
-{
-    int n = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "peek");
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                n = q.value(0).toInt();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("peek");
-    return n;
-}
-
-struct RestartCounter {
-    int count = 0;
-    RestartCounter() { BakData::setRestartHook([this] { ++count; }); }
-    ~RestartCounter() { BakData::setRestartHook({}); }
-};
 } // namespace
 
 class TestBackup : public QObject {
