@@ -179,6 +179,18 @@ public:
         QFont font;
         QFontMetricsF fm;
         double lineHeight; // mm
+        // Widths of texts seen lately: list columns repeat their values row after row.
+        mutable QHash<QString, double> widths;
+        double width(const QString &text) const
+        {
+            if (auto it = widths.constFind(text); it != widths.cend())
+                return *it;
+            if (widths.size() >= 4096) // bounded: a long report must not grow it
+                widths.clear();
+            const double w = fm.horizontalAdvance(text);
+            widths.insert(text, w);
+            return w;
+        }
     };
     const Metrics &metrics(int font, const FontSpec &def)
     {
@@ -198,7 +210,7 @@ public:
         const double wpx = std::max(widthMm, 0.1) * kPxPerMm;
         *oneLineMm = 0;
         if (!text.contains('\n')) {
-            const double w = text.isEmpty() ? 0 : m.fm.horizontalAdvance(text);
+            const double w = text.isEmpty() ? 0 : m.width(text);
             if (!wordWrap || w <= wpx) {
                 *oneLineMm = w / kPxPerMm;
                 return {text};
@@ -286,10 +298,13 @@ public:
 
     // Without a sink every page is kept in M. With one, each finished page goes to it
     // and M keeps only the page sizes; total > 0 is the page count a first pass found.
-    void run(const Report::PageSink *pageSink = nullptr, int pagesKnown = 0)
+    // sizesOnly leaves empty the texts that cannot move anything (fixed height, top
+    // aligned): the pages and every rectangle come out the same, for less work.
+    void run(const Report::PageSink *pageSink = nullptr, int pagesKnown = 0, bool sizesOnly = false)
     {
         sink = pageSink;
         knownTotal = pagesKnown;
+        textsOptional = sizesOnly;
         M.clear();
         M.setup = T.page;
         M.streamed = sink != nullptr;
@@ -367,6 +382,7 @@ private:
     QHash<const ReportObject *, int> imageOf; // a picture decoded once, however often it prints
     const Report::PageSink *sink = nullptr;
     int knownTotal = 0;
+    bool textsOptional = false;
     bool sinkFailed = false;
     Page cur; // the page being filled
     bool hasPage = false;
@@ -634,12 +650,16 @@ private:
             const CObject &co = cb.objs[i];
             if (co.o->kind != ObjectKind::Text)
                 continue;
-            QVariant single;
-            bool isSingle = false;
-            const QString text = co.ct.dynamic ? evaluate(co.ct, co.o->format, &single, &isSingle) : co.o->text;
             const auto &m = meas.metrics(co.font, M.fonts[co.font]);
             Tmp &t = tmp[i];
             t.lh = m.lineHeight;
+            if (textsOptional && !co.o->canGrow && co.o->vAlign == 0) {
+                t.lines = QStringList(QString());
+                continue;
+            }
+            QVariant single;
+            bool isSingle = false;
+            const QString text = co.ct.dynamic ? evaluate(co.ct, co.o->format, &single, &isSingle) : co.o->text;
             t.lines = meas.wrap(text, co.o->w - 2 * kPad, co.o->wordWrap, m, &t.width);
             if (isSingle) {
                 const int ty = single.typeId();
@@ -1061,10 +1081,10 @@ const PageModel &Report::Prepare()
     return m_pages;
 }
 
-bool Report::streamPages(const PageSink &sink, int totalPages)
+bool Report::streamPages(const PageSink &sink, int totalPages, bool sizesOnly)
 {
     Layouter l(*this);
-    l.run(&sink, totalPages);
+    l.run(&sink, totalPages, sizesOnly);
     return !m_cancelled && m_layoutError.isEmpty() && !l.sinkRefused();
 }
 

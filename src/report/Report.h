@@ -68,9 +68,10 @@ public:
     using PageSink = std::function<bool(const rpt::PageModel &model, const rpt::Page &page)>;
     // Lays the report out afresh handing each page to sink as it is finished, keeping none:
     // prepared() then holds the page sizes and the outline (streamed set). totalPages > 0
-    // fills "total pages" in every page before it is handed over. False when the layout
-    // stopped short or the sink refused a page.
-    bool streamPages(const PageSink &sink, int totalPages = 0);
+    // fills "total pages" in every page before it is handed over. sizesOnly leaves empty
+    // the texts that cannot move anything (enough to count pages or see where texts sit).
+    // False when the layout stopped short or the sink refused a page.
+    bool streamPages(const PageSink &sink, int totalPages = 0, bool sizesOnly = false);
     // Some text shows the total page count: a streamed output counts the pages first.
     bool showsTotalPages() const;
     const rpt::PageModel &prepared() const { return m_pages; }
