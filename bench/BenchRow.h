@@ -7,7 +7,8 @@
 // Times are processor milliseconds (user + system) of the step, ours and the reference
 // measured in the same run, so the figures hold up on a busy machine; a reference of 0
 // means none. peak MB is the resident peak of the step (0: not measured). goal is short
-// text ("<= 1.1x", "<= 5000 ms", "<= 100 MB") and met is yes or no, judged by the bench.
+// text ("<= 1.1x", "<= 5000 ms", "<= 100 MB") and met is yes or no, judged by the bench;
+// a step without a goal prints "-" for both.
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -51,10 +52,11 @@ inline void resetPeak()
 }
 
 inline void row(const std::string &step, double oursMs, double referenceMs, const std::string &reference,
-                double peak, const std::string &goal, bool met)
+                double peak, const std::string &goal = {}, bool met = false)
 {
     std::printf("BENCH\t%s\t%.1f\t%.1f\t%s\t%.1f\t%s\t%s\n", step.c_str(), oursMs, referenceMs,
-                reference.empty() ? "-" : reference.c_str(), peak, goal.c_str(), met ? "yes" : "no");
+                reference.empty() ? "-" : reference.c_str(), peak, goal.empty() ? "-" : goal.c_str(),
+                goal.empty() ? "-" : met ? "yes" : "no");
     std::fflush(stdout);
 }
 
