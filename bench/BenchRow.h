@@ -4,9 +4,10 @@
 //
 //   BENCH <tab> step <tab> ours ms <tab> reference ms <tab> reference <tab> peak MB <tab> goal <tab> met
 //
-// Times are processor milliseconds (user + system) of the step, ours and the reference
-// measured in the same run, so the figures hold up on a busy machine; a reference of 0
-// means none. peak MB is the resident peak of the step (0: not measured). goal is short
+// Times are milliseconds of the step, ours and the reference measured in the same run:
+// processor time (user + system) where the step computes, as it holds up on a busy
+// machine; wall clock where it waits on the disk, and then the step name says "(wall)".
+// A reference of 0 means none. peak MB is the resident peak of the step (0: not measured). goal is short
 // text ("<= 1.1x", "<= 5000 ms", "<= 100 MB") and met is yes or no, judged by the bench;
 // a step without a goal prints "-" for both.
 #include <cstdio>
