@@ -8,6 +8,7 @@
 #include <optional>
 
 class Dataset;
+class QIODevice;
 class QWidget;
 
 // The variable catalogue of a report: the template's own variable list, by category.
@@ -109,6 +110,12 @@ private:
     // hands each page to write. False with lastError() set when the layout stopped short
     // or the output failed.
     bool streamTo(const PageSink &write, const PageSink &survey = {});
+    // Exports the kept pages with exporter when there are any (*ok: its result); false when
+    // the report has to be laid out for the export.
+    bool exportKept(bool (*exporter)(const rpt::PageModel &, const QString &, QString *), const QString &path,
+                    bool *ok);
+    // The file at path appears only when write succeeds (and then whole).
+    bool writeFile(const QString &path, const std::function<bool(QIODevice *)> &write);
 
     rpt::Template m_t;
     ReportVariables m_vars{&m_t};

@@ -94,23 +94,29 @@ bool Report::streamTo(const PageSink &write, const PageSink &survey)
 // Exports write nothing from a layout that stopped short. Pages a preview laid out are
 // exported as shown; otherwise the pages go straight to the file, never held all at once.
 
-bool Report::ExportPdf(const QString &path)
+bool Report::exportKept(bool (*exporter)(const rpt::PageModel &, const QString &, QString *), const QString &path,
+                        bool *ok)
 {
-    if (!m_layoutError.isEmpty() && keptWhole()) {
-        m_error = m_layoutError;
+    if (!keptWhole())
         return false;
+    if (!m_layoutError.isEmpty()) {
+        m_error = m_layoutError;
+        *ok = false;
+    } else {
+        *ok = exporter(m_pages, path, &m_error);
     }
-    if (keptWhole())
-        return rpt::exportPdf(m_pages, path, &m_error);
+    return true;
+}
+
+bool Report::writeFile(const QString &path, const std::function<bool(QIODevice *)> &write)
+{
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         m_error = f.errorString();
         return false;
     }
-    rpt::PdfStream pdf(&f);
-    if (!streamTo([&](const rpt::PageModel &m, const rpt::Page &page) { return pdf.add(m, page, &m_error); })
-        || !pdf.finish(&m_error))
-        return false;
+    if (!write(&f))
+        return false; // the file is left as it was
     if (!f.commit()) {
         m_error = f.errorString();
         return false;
@@ -118,17 +124,26 @@ bool Report::ExportPdf(const QString &path)
     return true;
 }
 
+bool Report::ExportPdf(const QString &path)
+{
+    bool ok = false;
+    if (exportKept(&rpt::exportPdf, path, &ok))
+        return ok;
+    return writeFile(path, [&](QIODevice *f) {
+        rpt::PdfStream pdf(f);
+        return streamTo([&](const rpt::PageModel &m, const rpt::Page &page) { return pdf.add(m, page, &m_error); })
+            && pdf.finish(&m_error);
+    });
+}
+
 bool Report::ExportXlsx(const QString &path)
 {
-    if (!m_layoutError.isEmpty() && keptWhole()) {
-        m_error = m_layoutError;
-        return false;
-    }
-    if (keptWhole())
-        return rpt::exportXlsx(m_pages, path, &m_error);
+    bool ok = false;
+    if (exportKept(&rpt::exportXlsx, path, &ok))
+        return ok;
     rpt::XlsxColumns columns;
     std::unique_ptr<rpt::XlsxStream> xlsx;
-    const bool ok = streamTo(
+    const bool laidOut = streamTo(
         [&](const rpt::PageModel &m, const rpt::Page &page) {
             if (!xlsx)
                 xlsx = std::make_unique<rpt::XlsxStream>(path, columns.edges());
@@ -138,7 +153,7 @@ bool Report::ExportXlsx(const QString &path)
             columns.add(page);
             return true;
         });
-    if (!ok)
+    if (!laidOut)
         return false;
     if (!xlsx)
         xlsx = std::make_unique<rpt::XlsxStream>(path, columns.edges());
@@ -147,24 +162,12 @@ bool Report::ExportXlsx(const QString &path)
 
 bool Report::ExportRtf(const QString &path)
 {
-    if (!m_layoutError.isEmpty() && keptWhole()) {
-        m_error = m_layoutError;
-        return false;
-    }
-    if (keptWhole())
-        return rpt::exportRtf(m_pages, path, &m_error);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        m_error = f.errorString();
-        return false;
-    }
-    rpt::RtfStream rtf(&f, m_t.page);
-    if (!streamTo([&](const rpt::PageModel &m, const rpt::Page &page) { return rtf.add(m, page, &m_error); })
-        || !rtf.finish(&m_error))
-        return false;
-    if (!f.commit()) {
-        m_error = f.errorString();
-        return false;
-    }
-    return true;
+    bool ok = false;
+    if (exportKept(&rpt::exportRtf, path, &ok))
+        return ok;
+    return writeFile(path, [&](QIODevice *f) {
+        rpt::RtfStream rtf(f, m_t.page);
+        return streamTo([&](const rpt::PageModel &m, const rpt::Page &page) { return rtf.add(m, page, &m_error); })
+            && rtf.finish(&m_error);
+    });
 }
