@@ -1,4 +1,5 @@
 #include "LetterData.h"
+#include "BenchRow.h"
 #include "DataFile.h"
 #include <QDate>
 #include <QElapsedTimer>
@@ -65,6 +66,20 @@ double ShellSeconds(const QString &file, const QString &sql, int rounds)
         p.start(QStringLiteral("sqlite3"), {file, sql});
         p.waitForFinished(-1);
         best = std::min(best, t.nsecsElapsed() / 1e9);
+    }
+    return best;
+}
+
+double ShellCpuMs(const QString &file, const QString &sql, int rounds)
+{
+    double best = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+        const double before = bench::childrenCpuMs();
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral("sqlite3"), {file, sql});
+        p.waitForFinished(-1);
+        best = std::min(best, bench::childrenCpuMs() - before);
     }
     return best;
 }

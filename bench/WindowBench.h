@@ -7,6 +7,7 @@
 #include "Messages.h"
 #include "PubModule.h"
 #include "AppPaths.h"
+#include "BenchRow.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -98,11 +99,18 @@ inline Figures shell(const QString &file, const QString &sql, int rounds = 3)
     return shellFigures(file, [&sql](int) { return sql; }, rounds);
 }
 
-inline void report(const QString &what, const Figures &ours, const Figures &theirs)
+// The line for people, and the table row (CPU figures, named after the benchmark) with
+// the goal when the step has one: ours at most goalRatio times the shell's CPU time.
+inline void report(const QString &what, const Figures &ours, const Figures &theirs, double goalRatio = 0)
 {
     std::printf("%-40s ours %6.3f s  sqlite3 %6.3f s  ratio %5.2f   | cpu ours %6.3f s  sqlite3 %6.3f s  ratio %5.2f%s\n",
                 qPrintable(what), ours.wall, theirs.wall, ours.wall / theirs.wall, ours.cpu, theirs.cpu,
                 ours.cpu / theirs.cpu, ours.wall > 1.0 ? "   (over 1 s)" : "");
+    char goal[32] = "";
+    if (goalRatio > 0)
+        std::snprintf(goal, sizeof goal, "<= %.1fx", goalRatio);
+    bench::row(QStringLiteral("%1: %2").arg(QCoreApplication::applicationName(), what).toStdString(), ours.cpu * 1e3,
+               theirs.cpu * 1e3, "sqlite3 shell, same statement", 0, goal, ours.cpu <= goalRatio * theirs.cpu);
 }
 
 // From here on the peak memory figure is the windows' own (5 resets the high-water mark).
@@ -112,11 +120,14 @@ inline void resetPeakMemory()
         clear.write("5");
 }
 
-// One line: what, ours, the shell's, their ratio, and a mark over one second.
+// One line: what, ours, the shell's, their ratio, and a mark over one second; the table
+// row gives these wall figures.
 inline void report(const QString &what, double ours, double theirs)
 {
     std::printf("%-40s ours %7.3f s   sqlite3 %7.3f s   ratio %5.2f%s\n", qPrintable(what), ours, theirs,
                 ours / theirs, ours > 1.0 ? "   (over 1 s)" : "");
+    bench::row(QStringLiteral("%1: %2 (wall)").arg(QCoreApplication::applicationName(), what).toStdString(),
+               ours * 1e3, theirs * 1e3, "sqlite3 shell, same statement", 0);
 }
 // What a window benchmark runs in: a temporary program folder (kept when BENCH_KEEP is
 // set) whose data file the caller fills, then open() points the data module at it with

@@ -2,6 +2,7 @@
 // shell's .backup of the same file, in one run, with the longest pause between two
 // progress steps (how long the window goes without processing events).
 #include "AppPaths.h"
+#include "BenchRow.h"
 #include "BakData.h"
 #include "DataCon.h"
 #include "DataFile.h"
@@ -33,6 +34,8 @@ BakData::Progress timing(Run &r, QElapsedTimer &gap)
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int megabytes = argc > 1 ? atoi(argv[1]) : 250;
     QTemporaryDir dir;
@@ -87,6 +90,8 @@ int main(int argc, char **argv)
                 backup.steps, backup.longestStepMs);
     std::printf("sqlite3 shell .backup:     %.2f s\n", shellSeconds);
     std::printf("ratio ours/shell: %.2f (goal <= 2)\n", backup.seconds / shellSeconds);
+    bench::row("backup " + std::to_string(int(sizeMb)) + " MB file (wall)", backup.seconds * 1e3, shellSeconds * 1e3,
+               "sqlite3 shell .backup", bench::peakMb(), "<= 2.0x", backup.seconds <= 2 * shellSeconds);
     std::printf("verify before restore:     %.2f s (%s)\n", verifySeconds, why.isEmpty() ? "ok" : qPrintable(why));
     std::printf("restore copy (stepped):    %.2f s, %d steps, longest step %lld ms\n", restore.seconds,
                 restore.steps, restore.longestStepMs);

@@ -7,6 +7,7 @@
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "LetterData.h"
+#include "BenchRow.h"
 #include "Startup.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -83,6 +84,9 @@ double secs(QElapsedTimer &t)
 
 int main(int argc, char **argv)
 {
+    // Runs without a display: offscreen unless a platform is chosen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Startup::prepare(app);
     const bool show = argc > 1 && qstrcmp(argv[1], "show") == 0;
@@ -120,11 +124,13 @@ int main(int argc, char **argv)
     const long rssBefore = MemoryKb("VmRSS:");
     QElapsedTimer t;
     t.start();
+    const double cpu0 = bench::cpuMs();
     q.SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=?"), {itemId});
     q.Execute(q.GetSQL(), QStringLiteral("Search"));
     grid.view()->viewport()->repaint();
     app.processEvents();
     const double open = secs(t);
+    const double openCpu = bench::cpuMs() - cpu0;
     Dataset &d = *q.Query;
 
     d.Last();
@@ -178,6 +184,9 @@ int main(int argc, char **argv)
     std::printf("footer: %s | %s\n", qPrintable(grid.footerText(QStringLiteral("cxGridTableRefItemColRefNumber"))),
                 qPrintable(grid.footerText(QStringLiteral("cxGridTableRefItemColCountCost"))));
     std::printf("memory: rss before open %ld MB, peak with the grid shown %ld MB\n", rssBefore / 1024, peakWithGrid / 1024);
+    const QString sql = QStringLiteral("Select * From R_RefList Where ItemID=%1").arg(itemId);
+    bench::row("grid: open " + std::to_string(n) + " letters + footer + paint", openCpu,
+               ShellCpuMs(AppPaths::dataFile(), sql), "sqlite3 shell, same statement", peakWithGrid / 1024.0);
     delete DataFrmCon;
     return 0;
 }

@@ -26,7 +26,8 @@ using namespace WindowBench;
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int n = argc > 1 ? atoi(argv[1]) : 100000;
     Session session;
@@ -42,21 +43,15 @@ int main(int argc, char **argv)
     // Opening the register until its grid and footer are ready (best of three).
     TFrmReferral *reg = nullptr;
     QString count, sum;
-    double open = 1e9;
-    QElapsedTimer t;
-    for (int i = 0; i < 3; ++i) {
+    const Figures open = measure([&] {
         delete reg;
-        t.restart();
         reg = new TFrmReferral;
         FrmReferral = reg;
         reg->show();
         count = footer(reg->cxGridRefItem, QStringLiteral("RefNumber"));
         sum = footer(reg->cxGridRefItem, QStringLiteral("CountCost"));
-        QApplication::processEvents();
-        open = std::min(open, seconds(t));
-    }
-    report("open register (grid + footer)", open,
-           ShellSeconds(file, QStringLiteral("Select * From R_RefList Where ItemID=") + id));
+    });
+    report("open register (grid + footer)", open, shell(file, QStringLiteral("Select * From R_RefList Where ItemID=") + id));
     std::printf("  footer: %s  %s\n", qPrintable(count), qPrintable(sum));
 
     // Searches in the search window.
@@ -65,42 +60,49 @@ int main(int argc, char **argv)
     QApplication::processEvents(); // first paint of the empty window is not part of a search
     find->ComBoxZD->setCurrentText(QStringLiteral("工程名称"));
     find->TxtFindtext->setText(QStringLiteral("第4321号"));
-    report("keyword search (1 row)", ours([&] { find->BtnOK->click(); }),
-           ShellSeconds(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName like '%第4321号%'").arg(id)));
+    report("keyword search (1 row)", measure([&] { find->BtnOK->click(); }),
+           shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName like '%第4321号%'").arg(id)));
     find->TxtFindtext->setText(QStringLiteral("道路"));
-    const double all = ours([&] { find->BtnOK->click(); });
+    const Figures all = measure([&] { find->BtnOK->click(); });
     report(QStringLiteral("keyword search (%1 rows)").arg(find->cxGridFind->rowCount()), all,
-           ShellSeconds(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName like '%道路%'").arg(id)));
+           shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName like '%道路%'").arg(id)));
     find->ChBDate->click();
     find->DatePStart->setDate(QDate(2009, 5, 1));
     find->DatePEnd->setDate(QDate(2009, 5, 31));
-    const double dates = ours([&] { find->BtnOK->click(); });
+    const Figures dates = measure([&] { find->BtnOK->click(); });
     report(QStringLiteral("date search (%1 rows)").arg(find->cxGridFind->rowCount()), dates,
-           ShellSeconds(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and DateStart>='2009-05-01'"
+           shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and DateStart>='2009-05-01'"
                                       " and DateStart<='2009-05-31'").arg(id)));
     delete find;
 
     // Adding a letter: the editor proposes the next number, then saves into the register.
-    t.restart();
-    auto *editor = new TFrmAddEditRef;
-    editor->setProperty("Tag", 1);
-    editor->show();
-    QApplication::processEvents();
-    const double openEditor = seconds(t);
+    TFrmAddEditRef *editor = nullptr;
+    const Figures openEditor = measure([&] {
+        delete editor;
+        editor = new TFrmAddEditRef;
+        editor->setProperty("Tag", 1);
+        editor->show();
+    });
+    // Against the shell reading the set's numbers, as the editor once had to (so earlier
+    // runs compare), then the lookup alone against the shell running it.
     report("open editor (next number)", openEditor,
-           ShellSeconds(file, QStringLiteral("Select ItemID,RefNumber from R_RefList where ItemID=%1 Order by RefNumber").arg(id)));
+           shell(file, QStringLiteral("Select ItemID,RefNumber from R_RefList where ItemID=%1 Order by RefNumber").arg(id)),
+           1.1);
+    std::printf("  next number proposed: %s\n", qPrintable(editor->TxtNumber->text()));
+    report("next number (one Max)", measure([&] {
+               TFrmAddEditRef::GetNextNumber(QStringLiteral("R_RefList"), QStringLiteral("ItemID"),
+                                             QStringLiteral("RefNumber"), id);
+           }),
+           shell(file, QStringLiteral("Select Max(RefNumber) from R_RefList where ItemID=%1").arg(id)), 1.1);
     QApplication::processEvents();
     editor->TxtName->setText(QStringLiteral("新的工程"));
     editor->TxtUnit->setText(QStringLiteral("新的建设单位"));
     const int before = reg->cxGridRefItem->rowCount();
-    t.restart();
-    editor->BtnOK->click();
-    QApplication::processEvents();
-    const double save = seconds(t);
+    const Figures save = measure([&] { editor->BtnOK->click(); }, 1);
     const bool shown = reg->cxGridRefItem->rowCount() == before + 1
         && cell(reg->cxGridRefItem, before, QStringLiteral("ProjectName")) == QStringLiteral("新的工程");
     report("save letter until the grid shows it", save,
-           ShellSeconds(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName='新的工程x';"
+           shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName='新的工程x';"
                                       "INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, BuildUnits, DateStart,"
                                       " DateEnd) VALUES (%1, 9999999, '新的工程x', '新的建设单位', '2009-05-10',"
                                       " '2009-06-09')").arg(id), 1));

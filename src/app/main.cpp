@@ -5,6 +5,7 @@
 #include "Main.h"
 #include "Splash.h"
 #include "Startup.h"
+#include "StartupProbe.h"
 #include "UserHome.h"
 #include <QGuiApplication>
 #include <QScreen>
@@ -16,11 +17,12 @@ int main(int argc, char **argv)
         return rc;
     KorvelApplication app(argc, argv);
     Startup::prepare(app);
+    StartupProbe::install(app);
 
     FrmSplash = new TFrmSplash;
     FrmSplash->show();
     // Nothing else starts until the splash timer has fired once.
-    while (FrmSplash->Timer1->isActive())
+    while (FrmSplash->Timer1->isActive() && !StartupProbe::active())
         app.processEvents(QEventLoop::WaitForMoreEvents);
 
     QString error;

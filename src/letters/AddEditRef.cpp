@@ -205,17 +205,18 @@ QString TFrmAddEditRef::GetNextNumber(const QString &table, const QString &keyCo
                                       const QString &numberColumn, const QString &keyValue,
                                       QString *unreadable)
 {
-    // Table and column names come from the caller's code, never from input.
+    // Table and column names come from the caller's code, never from input. Max() orders
+    // as "Order by" does (numbers below texts), so a stored text is the highest and is
+    // reported; with the (key, number) index it reads one index entry, not the set.
     TADOClass qry;
-    qry.SetSQL(QStringLiteral("Select ") + keyColumn + QLatin1Char(',') + numberColumn
-                   + QStringLiteral(" from ") + table + QStringLiteral(" where ") + keyColumn
-                   + QStringLiteral("=? Order by ") + numberColumn,
+    qry.SetSQL(QStringLiteral("Select Max(") + numberColumn + QStringLiteral(") as Highest from ") + table
+                   + QStringLiteral(" where ") + keyColumn + QStringLiteral("=?"),
                {keyValue});
     qry.Execute(qry.GetSQL(), QStringLiteral("Search"));
-    if (!qry.Query->Active() || qry.Query->IsEmpty())
+    // No row, or none with a number: nothing to count on from.
+    if (!qry.Query->Active() || qry.Query->IsEmpty() || qry.Query->Value(QStringLiteral("Highest")).isNull())
         return {};
-    qry.Query->Last();
-    const QString last = qry.Query->AsString(numberColumn);
+    const QString last = qry.Query->AsString(QStringLiteral("Highest"));
     if (!LetterRules::IsWholeNumber(last) || last.toLongLong() == std::numeric_limits<qint64>::max()) {
         if (unreadable)
             *unreadable = last;

@@ -1,5 +1,6 @@
 // PDF, Excel and RTF output of the prepared pages.
 #include "Exporters.h"
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,29 +41,53 @@ QList<QList<const PageItem *>> rowsOf(const Page &p)
 }
 } // namespace
 
-bool exportPdf(const PageModel &m, QIODevice *device, QString *error)
+PdfStream::PdfStream(QIODevice *device) : m_writer(device)
 {
-    QPdfWriter w(device);
-    w.setCreator(QStringLiteral("Korvel"));
-    w.setResolution(600);
-    if (!m.pages.isEmpty())
-        w.setPageLayout(layoutOf(m.pages[0]));
-    QPainter p;
-    if (!p.begin(&w)) {
+    m_writer.setCreator(QStringLiteral("Korvel"));
+    m_writer.setResolution(600);
+}
+
+bool PdfStream::begin(QString *error)
+{
+    m_begun = true;
+    if (m_painter.begin(&m_writer))
+        return true;
+    if (error)
+        *error = QStringLiteral("无法写入PDF文件");
+    return false;
+}
+
+bool PdfStream::add(const PageModel &m, const Page &page, QString *error)
+{
+    m_writer.setPageLayout(layoutOf(page));
+    if (!m_begun) {
+        if (!begin(error))
+            return false;
+    } else if (!m_painter.isActive() || !m_writer.newPage()) {
         if (error)
             *error = QStringLiteral("无法写入PDF文件");
         return false;
     }
-    const double k = w.resolution() / 25.4;
-    for (int i = 0; i < m.pages.size(); ++i) {
-        if (i > 0) {
-            w.setPageLayout(layoutOf(m.pages[i]));
-            w.newPage();
-        }
-        drawPage(p, m, i, k);
-    }
-    p.end();
+    drawPage(m_painter, m, page, m_writer.resolution() / 25.4);
     return true;
+}
+
+bool PdfStream::finish(QString *error)
+{
+    if (!m_begun && !begin(error)) // no pages: one blank page of the default size
+        return false;
+    if (m_painter.isActive())
+        m_painter.end();
+    return true;
+}
+
+bool exportPdf(const PageModel &m, QIODevice *device, QString *error)
+{
+    PdfStream pdf(device);
+    for (const Page &page : m.pages)
+        if (!pdf.add(m, page, error))
+            return false;
+    return pdf.finish(error);
 }
 
 bool exportPdf(const PageModel &m, const QString &path, QString *error)
@@ -85,37 +110,37 @@ bool exportPdf(const PageModel &m, const QString &path, QString *error)
 
 // ---- Excel ----
 
-bool exportXlsx(const PageModel &m, const QString &path, QString *error)
+// Columns: every left and right edge of a text, so a text spanning several columns
+// becomes a merged cell.
+void XlsxColumns::add(const Page &page)
 {
-    // Columns: every left and right edge of a text, so a text spanning several
-    // columns becomes a merged cell.
-    QList<int> edges; // half millimetres
-    for (const Page &p : m.pages)
-        for (const PageItem &it : p.items)
-            if (it.kind == PageItem::Text) {
-                edges << int(std::lround(it.r.left() * 2)) << int(std::lround(it.r.right() * 2));
-            }
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    auto colOf = [&](double x) {
-        return int(std::lower_bound(edges.begin(), edges.end(), int(std::lround(x * 2))) - edges.begin());
-    };
+    for (const PageItem &it : page.items)
+        if (it.kind == PageItem::Text)
+            m_edges << int(std::lround(it.r.left() * 2)) << int(std::lround(it.r.right() * 2));
+}
 
-    const QString tmp = path + QStringLiteral(".part");
-    QFile::remove(tmp);
-    const QByteArray tmpName = QFile::encodeName(tmp);
-    lxw_workbook *wb = workbook_new(tmpName.constData());
-    if (!wb) {
-        if (error)
-            *error = QStringLiteral("无法创建Excel文件");
-        return false;
-    }
-    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
-    for (int c = 0; c + 1 < edges.size(); ++c)
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), (edges[c + 1] - edges[c]) / 2.0 / 1.9, nullptr);
+QList<int> XlsxColumns::edges() const
+{
+    QList<int> out(m_edges.begin(), m_edges.end());
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
+struct XlsxStream::State {
+    QString path, tmp;
+    QList<int> edges;
+    lxw_workbook *wb = nullptr;
+    lxw_worksheet *ws = nullptr;
     QHash<QString, lxw_format *> formats;
-    auto formatFor = [&](const PageItem &it, const QString &numFmt) {
+    lxw_row_t row = 0;
+
+    int colOf(double x) const
+    {
+        return int(std::lower_bound(edges.begin(), edges.end(), int(std::lround(x * 2))) - edges.begin());
+    }
+
+    lxw_format *formatFor(const PageModel &m, const PageItem &it, const QString &numFmt)
+    {
         const FontSpec &f = m.fonts.value(it.font);
         const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(numFmt).arg(it.hAlign).arg(f.bold).arg(f.size).arg(it.frame);
         auto found = formats.find(key);
@@ -141,64 +166,116 @@ bool exportXlsx(const PageModel &m, const QString &path, QString *error)
             format_set_bottom(fmt, LXW_BORDER_THIN);
         formats.insert(key, fmt);
         return fmt;
-    };
-
-    lxw_row_t row = 0;
-    for (const Page &p : m.pages) {
-        for (const auto &items : rowsOf(p)) {
-            QList<bool> used(edges.size(), false);
-            double height = 0;
-            for (const PageItem *it : items) {
-                int c1 = colOf(it->r.left());
-                int c2 = std::max(c1, colOf(it->r.right()) - 1);
-                while (c1 < used.size() && used[c1])
-                    ++c1;
-                if (c1 >= int(edges.size()) - 1)
-                    continue;
-                c2 = std::clamp(c2, c1, int(edges.size()) - 2);
-                for (int c = c1; c <= c2; ++c)
-                    if (used[c]) {
-                        c2 = c - 1;
-                        break;
-                    }
-                for (int c = c1; c <= c2; ++c)
-                    used[c] = true;
-                height = std::max(height, it->r.height());
-                QString numFmt;
-                if (it->isNumber) {
-                    const int dot = int(it->text.indexOf('.'));
-                    numFmt = it->text.contains(',') ? QStringLiteral("#,##0") : QStringLiteral("0");
-                    if (dot >= 0)
-                        numFmt += '.' + QString(it->text.size() - dot - 1, '0');
-                }
-                lxw_format *fmt = formatFor(*it, numFmt);
-                const QByteArray text = it->text.toUtf8();
-                if (c2 > c1)
-                    worksheet_merge_range(ws, row, lxw_col_t(c1), row, lxw_col_t(c2), "", fmt);
-                if (it->isNumber)
-                    worksheet_write_number(ws, row, lxw_col_t(c1), it->number, fmt);
-                else
-                    worksheet_write_string(ws, row, lxw_col_t(c1), text.constData(), fmt);
-            }
-            worksheet_set_row(ws, row, std::max(height, 4.0) * 72 / 25.4, nullptr);
-            ++row;
-        }
     }
-    const lxw_error err = workbook_close(wb);
+};
+
+XlsxStream::XlsxStream(const QString &path, const QList<int> &edges) : d(new State)
+{
+    d->path = path;
+    d->tmp = path + QStringLiteral(".part");
+    d->edges = edges;
+    QFile::remove(d->tmp);
+    const QByteArray tmpName = QFile::encodeName(d->tmp);
+    d->wb = workbook_new(tmpName.constData());
+    if (!d->wb)
+        return;
+    d->ws = workbook_add_worksheet(d->wb, nullptr);
+    for (int c = 0; c + 1 < edges.size(); ++c)
+        worksheet_set_column(d->ws, lxw_col_t(c), lxw_col_t(c), (edges[c + 1] - edges[c]) / 2.0 / 1.9, nullptr);
+}
+
+XlsxStream::~XlsxStream()
+{
+    if (!d->wb)
+        return;
+    // Not finished: the half-written book is dropped.
+    workbook_close(d->wb);
+    QFile::remove(d->tmp);
+}
+
+bool XlsxStream::add(const PageModel &m, const Page &page, QString *error)
+{
+    if (!d->wb) {
+        if (error)
+            *error = QStringLiteral("无法创建Excel文件");
+        return false;
+    }
+    const QList<int> &edges = d->edges;
+    for (const auto &items : rowsOf(page)) {
+        QList<bool> used(edges.size(), false);
+        double height = 0;
+        for (const PageItem *it : items) {
+            int c1 = d->colOf(it->r.left());
+            int c2 = std::max(c1, d->colOf(it->r.right()) - 1);
+            while (c1 < used.size() && used[c1])
+                ++c1;
+            if (c1 >= int(edges.size()) - 1)
+                continue;
+            c2 = std::clamp(c2, c1, int(edges.size()) - 2);
+            for (int c = c1; c <= c2; ++c)
+                if (used[c]) {
+                    c2 = c - 1;
+                    break;
+                }
+            for (int c = c1; c <= c2; ++c)
+                used[c] = true;
+            height = std::max(height, it->r.height());
+            QString numFmt;
+            if (it->isNumber) {
+                const int dot = int(it->text.indexOf('.'));
+                numFmt = it->text.contains(',') ? QStringLiteral("#,##0") : QStringLiteral("0");
+                if (dot >= 0)
+                    numFmt += '.' + QString(it->text.size() - dot - 1, '0');
+            }
+            lxw_format *fmt = d->formatFor(m, *it, numFmt);
+            const QByteArray text = it->text.toUtf8();
+            if (c2 > c1)
+                worksheet_merge_range(d->ws, d->row, lxw_col_t(c1), d->row, lxw_col_t(c2), "", fmt);
+            if (it->isNumber)
+                worksheet_write_number(d->ws, d->row, lxw_col_t(c1), it->number, fmt);
+            else
+                worksheet_write_string(d->ws, d->row, lxw_col_t(c1), text.constData(), fmt);
+        }
+        worksheet_set_row(d->ws, d->row, std::max(height, 4.0) * 72 / 25.4, nullptr);
+        ++d->row;
+    }
+    return true;
+}
+
+bool XlsxStream::finish(QString *error)
+{
+    if (!d->wb) {
+        if (error)
+            *error = QStringLiteral("无法创建Excel文件");
+        return false;
+    }
+    const lxw_error err = workbook_close(std::exchange(d->wb, nullptr));
     if (err != LXW_NO_ERROR) {
-        QFile::remove(tmp);
+        QFile::remove(d->tmp);
         if (error)
             *error = QString::fromUtf8(lxw_strerror(err));
         return false;
     }
-    QFile::remove(path);
-    if (!QFile::rename(tmp, path)) {
-        QFile::remove(tmp);
+    QFile::remove(d->path);
+    if (!QFile::rename(d->tmp, d->path)) {
+        QFile::remove(d->tmp);
         if (error)
-            *error = QStringLiteral("无法写入文件%1").arg(path);
+            *error = QStringLiteral("无法写入文件%1").arg(d->path);
         return false;
     }
     return true;
+}
+
+bool exportXlsx(const PageModel &m, const QString &path, QString *error)
+{
+    XlsxColumns columns;
+    for (const Page &p : m.pages)
+        columns.add(p);
+    XlsxStream xlsx(path, columns.edges());
+    for (const Page &p : m.pages)
+        if (!xlsx.add(m, p, error))
+            return false;
+    return xlsx.finish(error);
 }
 
 // ---- RTF ----
@@ -250,45 +327,78 @@ QByteArray rtfFormat(const PageModel &m, const PageItem &it)
 }
 } // namespace
 
+RtfStream::RtfStream(QIODevice *device, const PageSetup &setup) : m_device(device), m_setup(setup) {}
+
+bool RtfStream::write(const QByteArray &bytes, QString *error)
+{
+    if (m_device->write(bytes) == bytes.size())
+        return true;
+    if (error)
+        *error = m_device->errorString();
+    return false;
+}
+
+bool RtfStream::add(const PageModel &m, const Page &page, QString *error)
+{
+    const PageSetup &ps = m_setup;
+    QByteArray out;
+    if (m_first) {
+        m_first = false;
+        out = "{\\rtf1\\ansi\\ansicpg936\\uc1\\deff0"
+              "{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\n";
+        out += "\\paperw" + QByteArray::number(twips(ps.pageWidth())) + "\\paperh"
+            + QByteArray::number(twips(ps.pageHeight())) + "\\margl" + QByteArray::number(twips(ps.left)) + "\\margr"
+            + QByteArray::number(twips(ps.right)) + "\\margt" + QByteArray::number(twips(ps.top)) + "\\margb"
+            + QByteArray::number(twips(ps.bottom)) + (ps.landscape ? "\\landscape" : "") + "\n";
+    } else {
+        out = "\\page\n";
+    }
+    for (const auto &items : rowsOf(page)) {
+        if (items.size() == 1) {
+            const PageItem &it = *items[0];
+            out += "\\pard\\plain" + rtfFormat(m, it) + rtfText(it.text) + "\\par\n";
+            continue;
+        }
+        // A row of several texts: one table row, gaps as empty cells.
+        QByteArray defs = "\\trowd\\trgaph56";
+        QByteArray cells;
+        double x = ps.left;
+        for (const PageItem *it : items) {
+            if (it->r.left() > x + 0.5) {
+                defs += "\\cellx" + QByteArray::number(twips(it->r.left() - ps.left));
+                cells += "\\pard\\intbl\\cell ";
+            }
+            const double right = std::max(it->r.right(), x + 1);
+            if (it->frame)
+                defs += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+            defs += "\\cellx" + QByteArray::number(twips(right - ps.left));
+            cells += "\\pard\\intbl\\plain" + rtfFormat(m, *it) + rtfText(it->text) + "\\cell ";
+            x = right;
+        }
+        out += defs + '\n' + cells + "\\row\n";
+    }
+    return write(out, error);
+}
+
+bool RtfStream::finish(QString *error)
+{
+    if (m_first) { // no pages: the opening still comes first
+        Page none;
+        if (!add(PageModel(), none, error))
+            return false;
+    }
+    return write("}\n", error);
+}
+
 QByteArray rtfDocument(const PageModel &m)
 {
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg936\\uc1\\deff0"
-                     "{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\n";
-    const PageSetup &ps = m.setup;
-    out += "\\paperw" + QByteArray::number(twips(ps.pageWidth())) + "\\paperh"
-        + QByteArray::number(twips(ps.pageHeight())) + "\\margl" + QByteArray::number(twips(ps.left)) + "\\margr"
-        + QByteArray::number(twips(ps.right)) + "\\margt" + QByteArray::number(twips(ps.top)) + "\\margb"
-        + QByteArray::number(twips(ps.bottom)) + (ps.landscape ? "\\landscape" : "") + "\n";
-    for (int pi = 0; pi < m.pages.size(); ++pi) {
-        if (pi > 0)
-            out += "\\page\n";
-        for (const auto &items : rowsOf(m.pages[pi])) {
-            if (items.size() == 1) {
-                const PageItem &it = *items[0];
-                out += "\\pard\\plain" + rtfFormat(m, it) + rtfText(it.text) + "\\par\n";
-                continue;
-            }
-            // A row of several texts: one table row, gaps as empty cells.
-            QByteArray defs = "\\trowd\\trgaph56";
-            QByteArray cells;
-            double x = ps.left;
-            for (const PageItem *it : items) {
-                if (it->r.left() > x + 0.5) {
-                    defs += "\\cellx" + QByteArray::number(twips(it->r.left() - ps.left));
-                    cells += "\\pard\\intbl\\cell ";
-                }
-                const double right = std::max(it->r.right(), x + 1);
-                if (it->frame)
-                    defs += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
-                defs += "\\cellx" + QByteArray::number(twips(right - ps.left));
-                cells += "\\pard\\intbl\\plain" + rtfFormat(m, *it) + rtfText(it->text) + "\\cell ";
-                x = right;
-            }
-            out += defs + '\n' + cells + "\\row\n";
-        }
-    }
-    out += "}\n";
-    return out;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    RtfStream rtf(&buffer, m.setup);
+    for (const Page &p : m.pages)
+        rtf.add(m, p, nullptr);
+    rtf.finish(nullptr);
+    return buffer.data();
 }
 
 bool exportRtf(const PageModel &m, const QString &path, QString *error)

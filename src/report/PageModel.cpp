@@ -84,9 +84,12 @@ QString PageModel::dump() const
 
 void drawPage(QPainter &p, const PageModel &m, int page, double k, const QString &highlight)
 {
-    if (page < 0 || page >= m.pages.size())
-        return;
-    const Page &pg = m.pages[page];
+    if (page >= 0 && page < m.pages.size())
+        drawPage(p, m, m.pages[page], k, highlight);
+}
+
+void drawPage(QPainter &p, const PageModel &m, const Page &pg, double k, const QString &highlight)
+{
     const double dpi = p.device() ? p.device()->logicalDpiY() : 96;
     struct DeviceFont {
         QFont font;

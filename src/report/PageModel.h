@@ -50,6 +50,9 @@ struct PageModel {
     QList<Page> pages;
     QList<OutlineEntry> outline;
     PageSetup setup;
+    // The pages went to an output one at a time and were not kept: pages hold their
+    // sizes only (pageCount() and the outline stay right), never items to draw.
+    bool streamed = false;
 
     void clear() { *this = PageModel(); }
     int pageCount() const { return int(pages.size()); }
@@ -63,5 +66,7 @@ QFont makeFont(const FontSpec &def);
 // Draws one page: the painter's device gets pxPerMm pixels per millimetre; the
 // page's top left lands at the painter's origin.
 void drawPage(QPainter &p, const PageModel &m, int page, double pxPerMm, const QString &highlight = {});
+// The same for a page that is not (or no longer) in m.pages; m gives fonts and images.
+void drawPage(QPainter &p, const PageModel &m, const Page &pg, double pxPerMm, const QString &highlight = {});
 
 } // namespace rpt

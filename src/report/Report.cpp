@@ -179,6 +179,18 @@ public:
         QFont font;
         QFontMetricsF fm;
         double lineHeight; // mm
+        // Widths of texts seen lately: list columns repeat their values row after row.
+        mutable QHash<QString, double> widths;
+        double width(const QString &text) const
+        {
+            if (auto it = widths.constFind(text); it != widths.cend())
+                return *it;
+            if (widths.size() >= 4096) // bounded: a long report must not grow it
+                widths.clear();
+            const double w = fm.horizontalAdvance(text);
+            widths.insert(text, w);
+            return w;
+        }
     };
     const Metrics &metrics(int font, const FontSpec &def)
     {
@@ -198,7 +210,7 @@ public:
         const double wpx = std::max(widthMm, 0.1) * kPxPerMm;
         *oneLineMm = 0;
         if (!text.contains('\n')) {
-            const double w = text.isEmpty() ? 0 : m.fm.horizontalAdvance(text);
+            const double w = text.isEmpty() ? 0 : m.width(text);
             if (!wordWrap || w <= wpx) {
                 *oneLineMm = w / kPxPerMm;
                 return {text};
@@ -284,10 +296,18 @@ class Layouter {
 public:
     Layouter(Report &r) : R(r), T(r.m_t), M(r.m_pages) {}
 
-    void run()
+    // Without a sink every page is kept in M. With one, each finished page goes to it
+    // and M keeps only the page sizes; total > 0 is the page count a first pass found.
+    // sizesOnly leaves empty the texts that cannot move anything (fixed height, top
+    // aligned): the pages and every rectangle come out the same, for less work.
+    void run(const Report::PageSink *pageSink = nullptr, int pagesKnown = 0, bool sizesOnly = false)
     {
+        sink = pageSink;
+        knownTotal = pagesKnown;
+        textsOptional = sizesOnly;
         M.clear();
         M.setup = T.page;
+        M.streamed = sink != nullptr;
         R.m_cancelled = false;
         R.m_layoutError.clear();
         R.m_layoutNote.clear();
@@ -311,8 +331,10 @@ public:
                 runSection(sectionOf[i]);
         }
         finishPage();
+        emitPage();
+        // Streamed pages had their total filled as they went out.
         const QString total = QString::number(M.pages.size());
-        for (auto [page, item] : totalFixups) {
+        for (auto [page, item] : sink ? decltype(totalFixups)() : totalFixups) {
             PageItem &it = M.pages[page].items[item];
             it.text.replace(kTotalPagesMark, total);
         }
@@ -332,6 +354,8 @@ public:
         bool isSingle = false;
         return evaluate(ct, QString(), &single, &isSingle);
     }
+
+    bool sinkRefused() const { return sinkFailed; }
 
 private:
     Report &R;
@@ -355,9 +379,18 @@ private:
     qint64 maxPages = kBasePages;
     int offPaper = 0;
     QStringList offPaperBands;
+    QHash<const ReportObject *, int> imageOf; // a picture decoded once, however often it prints
+    const Report::PageSink *sink = nullptr;
+    int knownTotal = 0;
+    bool textsOptional = false;
+    bool sinkFailed = false;
+    Page cur; // the page being filled
+    bool hasPage = false;
+    int pagesMade = 0;
 
-    // Cancelled from the progress window, or stopped with a reason in R.m_layoutError.
-    bool halted() const { return R.m_cancelled || !R.m_layoutError.isEmpty(); }
+    // Cancelled from the progress window, stopped with a reason in R.m_layoutError, or
+    // the output refused a page.
+    bool halted() const { return R.m_cancelled || !R.m_layoutError.isEmpty() || sinkFailed; }
     void stop(const QString &why)
     {
         if (R.m_layoutError.isEmpty())
@@ -617,12 +650,16 @@ private:
             const CObject &co = cb.objs[i];
             if (co.o->kind != ObjectKind::Text)
                 continue;
-            QVariant single;
-            bool isSingle = false;
-            const QString text = co.ct.dynamic ? evaluate(co.ct, co.o->format, &single, &isSingle) : co.o->text;
             const auto &m = meas.metrics(co.font, M.fonts[co.font]);
             Tmp &t = tmp[i];
             t.lh = m.lineHeight;
+            if (textsOptional && !co.o->canGrow && co.o->vAlign == 0) {
+                t.lines = QStringList(QString());
+                continue;
+            }
+            QVariant single;
+            bool isSingle = false;
+            const QString text = co.ct.dynamic ? evaluate(co.ct, co.o->format, &single, &isSingle) : co.o->text;
             t.lines = meas.wrap(text, co.o->w - 2 * kPad, co.o->wordWrap, m, &t.width);
             if (isSingle) {
                 const int ty = single.typeId();
@@ -680,12 +717,17 @@ private:
                     it.frame = FrameAll;
                 break;
             case ObjectKind::Picture: {
-                QImage img = QImage::fromData(o.image);
-                if (img.isNull())
+                auto known = imageOf.find(&o);
+                if (known == imageOf.end()) {
+                    QImage img = QImage::fromData(o.image);
+                    if (!img.isNull())
+                        M.images.append(img);
+                    known = imageOf.insert(&o, img.isNull() ? -1 : int(M.images.size()) - 1);
+                }
+                if (*known < 0)
                     continue;
                 it.kind = PageItem::Image;
-                M.images.append(img);
-                it.image = int(M.images.size()) - 1;
+                it.image = *known;
                 break;
             }
             }
@@ -710,36 +752,67 @@ private:
 
     void place(Laid &l, double y)
     {
-        Page &pg = M.pages.last();
-        const int base = int(pg.items.size());
+        const int base = int(cur.items.size());
         for (PageItem &it : l.items) {
             it.r.translate(0, y);
             checkOnPaper(it, l.band);
-            pg.items.append(it);
+            cur.items.append(it);
         }
         for (int ti : l.totalItems)
-            totalFixups.append({int(M.pages.size()) - 1, base + ti});
+            totalFixups.append({pagesMade - 1, base + ti});
+    }
+
+    // The finished page joins the model, or goes to the sink with only its size kept.
+    void emitPage()
+    {
+        if (!hasPage)
+            return;
+        hasPage = false;
+        if (!sink) {
+            M.pages.append(std::move(cur));
+            cur = Page();
+            return;
+        }
+        // Only this page's texts wait here: the pages before it are gone.
+        if (knownTotal > 0) {
+            const QString total = QString::number(knownTotal);
+            for (auto [page, item] : totalFixups)
+                cur.items[item].text.replace(kTotalPagesMark, total);
+        }
+        totalFixups.clear();
+        if (!sinkFailed && !(*sink)(M, cur))
+            sinkFailed = true;
+        Page size;
+        size.width = cur.width;
+        size.height = cur.height;
+        M.pages.append(size);
+        cur = Page();
     }
 
     void newPage()
     {
-        if (M.pages.size() >= maxPages) {
+        if (pagesMade >= maxPages) {
             stop(QStringLiteral("报表已超过 %1 页（%2 行数据），准备已停止。请检查报表格式中区域和对象的大小。")
                      .arg(maxPages)
                      .arg(totalRows));
             return;
         }
         // Every page gives the progress window a chance to cancel, also within one row.
-        if (R.m_progress && !M.pages.isEmpty() && !R.m_progress(rowsDone, totalRows)) {
+        if (R.m_progress && pagesMade > 0 && !R.m_progress(rowsDone, totalRows)) {
             R.m_cancelled = true;
             return;
         }
-        if (!M.pages.isEmpty())
+        if (pagesMade > 0) {
             finishPage();
-        Page pg;
-        pg.width = pageW;
-        pg.height = pageH;
-        M.pages.append(pg);
+            emitPage();
+            if (halted())
+                return;
+        }
+        cur = Page();
+        cur.width = pageW;
+        cur.height = pageH;
+        hasPage = true;
+        ++pagesMade;
         ++pageNo;
         curY = T.page.top;
         for (AggState &a : aggs)
@@ -832,7 +905,7 @@ private:
                         cut = std::min(cut, it.r.top());
                 }
             }
-            Page &pg = M.pages.last();
+            Page &pg = cur;
             QList<PageItem> next;
             QList<bool> nextWaits;
             for (int i = 0; i < rest.size(); ++i) {
@@ -841,7 +914,7 @@ private:
                     p.r.translate(0, curY - offset);
                     checkOnPaper(p, l.band);
                     if (waits[i])
-                        totalFixups.append({int(M.pages.size()) - 1, int(pg.items.size())});
+                        totalFixups.append({pagesMade - 1, int(pg.items.size())});
                     pg.items.append(p);
                 };
                 if (it.r.bottom() <= cut + 1e-6) {
@@ -962,7 +1035,7 @@ private:
                 }
                 printBand(s.headers[lv]);
                 // Recorded after printing: the header may have moved to a new page.
-                M.outline.append({keys[lv], int(M.pages.size()) - 1, curY, lv});
+                M.outline.append({keys[lv], pagesMade - 1, curY, lv});
             }
             if (data.startNewPage && row > 0 && !freshPage)
                 newPage();
@@ -1006,6 +1079,27 @@ const PageModel &Report::Prepare()
 {
     Layouter(*this).run();
     return m_pages;
+}
+
+bool Report::streamPages(const PageSink &sink, int totalPages, bool sizesOnly)
+{
+    Layouter l(*this);
+    l.run(&sink, totalPages, sizesOnly);
+    return !m_cancelled && m_layoutError.isEmpty() && !l.sinkRefused();
+}
+
+bool Report::showsTotalPages() const
+{
+    for (const Band &b : m_t.bands)
+        for (const ReportObject &o : b.objects) {
+            if (o.kind != ObjectKind::Text)
+                continue;
+            QList<AggregateSpec> specs;
+            for (const Segment &s : compileText(o.text, &specs).segments)
+                if (s.kind == Segment::TotalPages)
+                    return true;
+        }
+    return false;
 }
 
 QString Report::evaluate(const QString &text) { return Layouter(*this).evaluateText(text); }

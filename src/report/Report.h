@@ -8,6 +8,7 @@
 #include <optional>
 
 class Dataset;
+class QIODevice;
 class QWidget;
 
 // The variable catalogue of a report: the template's own variable list, by category.
@@ -64,6 +65,16 @@ public:
 
     // Lays the report out afresh into pages.
     const rpt::PageModel &Prepare();
+    // Takes each finished page of a streamed layout; false stops the layout (the output failed).
+    using PageSink = std::function<bool(const rpt::PageModel &model, const rpt::Page &page)>;
+    // Lays the report out afresh handing each page to sink as it is finished, keeping none:
+    // prepared() then holds the page sizes and the outline (streamed set). totalPages > 0
+    // fills "total pages" in every page before it is handed over. sizesOnly leaves empty
+    // the texts that cannot move anything (enough to count pages or see where texts sit).
+    // False when the layout stopped short or the sink refused a page.
+    bool streamPages(const PageSink &sink, int totalPages = 0, bool sizesOnly = false);
+    // Some text shows the total page count: a streamed output counts the pages first.
+    bool showsTotalPages() const;
     const rpt::PageModel &prepared() const { return m_pages; }
     void setProgress(Progress p) { m_progress = std::move(p); }
     bool cancelled() const { return m_cancelled; }
@@ -92,6 +103,19 @@ private:
     friend class Layouter;
     friend class ReportVariables;
     std::optional<QVariant> requestValue(const QString &name) const;
+    // Pages of the last layout that an output can take as they are.
+    bool keptWhole() const { return !m_pages.pages.isEmpty() && !m_pages.streamed; }
+    // Lays the report out for an output that takes one page at a time: a first pass lets
+    // survey see every page, or counts the pages when a text shows their total; the second
+    // hands each page to write. False with lastError() set when the layout stopped short
+    // or the output failed.
+    bool streamTo(const PageSink &write, const PageSink &survey = {});
+    // Exports the kept pages with exporter when there are any (*ok: its result); false when
+    // the report has to be laid out for the export.
+    bool exportKept(bool (*exporter)(const rpt::PageModel &, const QString &, QString *), const QString &path,
+                    bool *ok);
+    // The file at path appears only when write succeeds (and then whole).
+    bool writeFile(const QString &path, const std::function<bool(QIODevice *)> &write);
 
     rpt::Template m_t;
     ReportVariables m_vars{&m_t};

@@ -7,6 +7,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QSaveFile>
 
 void rpt::prepareWithProgress(Report *r, QWidget *parent)
 {
@@ -32,20 +33,6 @@ void rpt::prepareWithProgress(Report *r, QWidget *parent)
         Messages::info(r->layoutNote(), parent);
 }
 
-namespace {
-
-// Exports write nothing from a layout that stopped short.
-bool preparedWhole(Report *r, const rpt::PageModel &pages, QString *error)
-{
-    if (pages.pages.isEmpty())
-        r->Prepare();
-    if (r->layoutError().isEmpty())
-        return true;
-    *error = r->layoutError();
-    return false;
-}
-} // namespace
-
 int Report::ShowReport(QWidget *parent)
 {
     // A template that could not be read is reported once, then an empty report shows.
@@ -61,7 +48,7 @@ int Report::ShowReport(QWidget *parent)
 
 bool Report::Print(QWidget *parent)
 {
-    if (m_pages.pages.isEmpty())
+    if (!keptWhole())
         rpt::prepareWithProgress(this, parent); // says why when the layout stopped
     else if (!m_layoutError.isEmpty())
         Messages::info(m_layoutError, parent);
@@ -84,23 +71,103 @@ bool Report::Print(QWidget *parent)
     return true;
 }
 
+bool Report::streamTo(const PageSink &write, const PageSink &survey)
+{
+    int total = 0;
+    if (survey || showsTotalPages()) {
+        const bool counted = streamPages(survey ? survey : [](const rpt::PageModel &, const rpt::Page &) { return true; },
+                                         0, true);
+        if (!counted) {
+            if (!m_layoutError.isEmpty())
+                m_error = m_layoutError;
+            return false;
+        }
+        total = m_pages.pageCount();
+    }
+    if (streamPages(write, total))
+        return true;
+    if (!m_layoutError.isEmpty())
+        m_error = m_layoutError;
+    return false;
+}
+
+// Exports write nothing from a layout that stopped short. Pages a preview laid out are
+// exported as shown; otherwise the pages go straight to the file, never held all at once.
+
+bool Report::exportKept(bool (*exporter)(const rpt::PageModel &, const QString &, QString *), const QString &path,
+                        bool *ok)
+{
+    if (!keptWhole())
+        return false;
+    if (!m_layoutError.isEmpty()) {
+        m_error = m_layoutError;
+        *ok = false;
+    } else {
+        *ok = exporter(m_pages, path, &m_error);
+    }
+    return true;
+}
+
+bool Report::writeFile(const QString &path, const std::function<bool(QIODevice *)> &write)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        m_error = f.errorString();
+        return false;
+    }
+    if (!write(&f))
+        return false; // the file is left as it was
+    if (!f.commit()) {
+        m_error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
 bool Report::ExportPdf(const QString &path)
 {
-    if (!preparedWhole(this, m_pages, &m_error))
-        return false;
-    return rpt::exportPdf(m_pages, path, &m_error);
+    bool ok = false;
+    if (exportKept(&rpt::exportPdf, path, &ok))
+        return ok;
+    return writeFile(path, [&](QIODevice *f) {
+        rpt::PdfStream pdf(f);
+        return streamTo([&](const rpt::PageModel &m, const rpt::Page &page) { return pdf.add(m, page, &m_error); })
+            && pdf.finish(&m_error);
+    });
 }
 
 bool Report::ExportXlsx(const QString &path)
 {
-    if (!preparedWhole(this, m_pages, &m_error))
+    bool ok = false;
+    if (exportKept(&rpt::exportXlsx, path, &ok))
+        return ok;
+    rpt::XlsxColumns columns;
+    std::unique_ptr<rpt::XlsxStream> xlsx;
+    const bool laidOut = streamTo(
+        [&](const rpt::PageModel &m, const rpt::Page &page) {
+            if (!xlsx)
+                xlsx = std::make_unique<rpt::XlsxStream>(path, columns.edges());
+            return xlsx->add(m, page, &m_error);
+        },
+        [&](const rpt::PageModel &, const rpt::Page &page) {
+            columns.add(page);
+            return true;
+        });
+    if (!laidOut)
         return false;
-    return rpt::exportXlsx(m_pages, path, &m_error);
+    if (!xlsx)
+        xlsx = std::make_unique<rpt::XlsxStream>(path, columns.edges());
+    return xlsx->finish(&m_error);
 }
 
 bool Report::ExportRtf(const QString &path)
 {
-    if (!preparedWhole(this, m_pages, &m_error))
-        return false;
-    return rpt::exportRtf(m_pages, path, &m_error);
+    bool ok = false;
+    if (exportKept(&rpt::exportRtf, path, &ok))
+        return ok;
+    return writeFile(path, [&](QIODevice *f) {
+        rpt::RtfStream rtf(f, m_t.page);
+        return streamTo([&](const rpt::PageModel &m, const rpt::Page &page) { return rtf.add(m, page, &m_error); })
+            && rtf.finish(&m_error);
+    });
 }

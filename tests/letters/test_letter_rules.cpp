@@ -84,6 +84,11 @@ void TestLetterRules::nextNumberIsHighestOfTheSetPlusOne()
     // A number typed with leading zeros counts by its value.
     f.insert("R_RefList", {{"ItemID", 3}, {"RefNumber", "0042"}});
     QCOMPARE(next(3), QString("43"));
+    // Letters without a number give nothing to count on from, and nothing to complain of.
+    f.insert("R_RefList", {{"ItemID", 4}, {"ProjectName", "无编号"}});
+    QString unreadable;
+    QCOMPARE(TFrmAddEditRef::GetNextNumber("R_RefList", "ItemID", "RefNumber", "4", &unreadable), QString());
+    QVERIFY(unreadable.isNull());
     QCOMPARE(rec.count(), 0);
 }
 

@@ -37,6 +37,24 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The values the golden templates ask for.
+std::optional<QVariant> goldenValues(const QString &n)
+{
+    if (n == u"{回调}")
+        return QVariant(QStringLiteral("回调的值"));
+    if (n == u"年度")
+        return QVariant(2009);
+    if (n == u"{金额}")
+        return QVariant(1234.5);
+    if (n == u"{长文}") {
+        QStringList lines;
+        for (int i = 1; i <= 70; ++i)
+            lines << QStringLiteral("第%1行：很长的说明文字。").arg(i);
+        return QVariant(lines.join('\n'));
+    }
+    return std::nullopt;
+}
+
 QString run(const QString &program, const QStringList &args)
 {
     QProcess p;
@@ -70,6 +88,9 @@ private slots:
     void previewShowsALoadErrorOnce();
     void printsThePageRangeChosen();
     void cancelStopsPreparing();
+    void streamedExportsMatchThePreparedPages_data();
+    void streamedExportsMatchThePreparedPages();
+    void streamedLayoutStopsWhereItsOutputFails();
     void designerEditsUndoesAndSaves();
     void designerDropsFieldsAndVariables();
 
@@ -150,21 +171,7 @@ void TestReport::golden()
     QFETCH(QString, name);
     Report *r = makeReport(name + ".fr3");
     QVERIFY2(r->lastError().isEmpty(), qPrintable(r->lastError()));
-    r->setValueRequest([](const QString &n) -> std::optional<QVariant> {
-        if (n == u"{回调}")
-            return QVariant(QStringLiteral("回调的值"));
-        if (n == u"年度")
-            return QVariant(2009);
-        if (n == u"{金额}")
-            return QVariant(1234.5);
-        if (n == u"{长文}") {
-            QStringList lines;
-            for (int i = 1; i <= 70; ++i)
-                lines << QStringLiteral("第%1行：很长的说明文字。").arg(i);
-            return QVariant(lines.join('\n'));
-        }
-        return std::nullopt;
-    });
+    r->setValueRequest(goldenValues);
     const QString dump = r->Prepare().dump();
     const QString expectedPath = goldenPath(name + ".txt");
     if (qEnvironmentVariableIntValue("KORVEL_UPDATE_GOLDEN")) {
@@ -472,6 +479,75 @@ void TestReport::previewShowsALoadErrorOnce()
     QVERIFY(rec.last().text.contains("比本程序新"));
     r.ShowReport();
     QCOMPARE(rec.count(), 1);
+}
+
+// Exports without a preview lay the report out page by page and keep none of it; the
+// file must hold exactly what the kept pages give, "page X of Y" included.
+void TestReport::streamedExportsMatchThePreparedPages_data() { golden_data(); }
+
+void TestReport::streamedExportsMatchThePreparedPages()
+{
+    QFETCH(QString, name);
+    Report *r = makeReport(name + ".fr3");
+    r->setValueRequest(goldenValues);
+    people->MoveTo(5);
+    const QString rtfPath = tmp.filePath(name + "-streamed.rtf");
+    QVERIFY2(r->ExportRtf(rtfPath), qPrintable(r->lastError()));
+    QVERIFY(r->prepared().streamed);
+    QVERIFY(r->prepared().pages.constLast().items.isEmpty());
+    const int streamedPages = r->prepared().pageCount();
+    const QStringList streamedOutline = r->prepared().dump().split('\n').filter(QRegularExpression("^outline"));
+    QCOMPARE(people->currentRow(), 5);
+
+    const PageModel &kept = r->Prepare();
+    QVERIFY(!kept.streamed);
+    QCOMPARE(streamedPages, kept.pageCount());
+    QCOMPARE(streamedOutline, kept.dump().split('\n').filter(QRegularExpression("^outline")));
+    QCOMPARE(readAll(rtfPath), rtfDocument(kept));
+
+    // A PDF streamed twice over (a first pass counts the pages) reads as the kept one.
+    const QString keptPdf = tmp.filePath(name + "-kept.pdf"), streamedPdf = tmp.filePath(name + "-streamed.pdf");
+    QVERIFY(r->ExportPdf(keptPdf));
+    r->setTemplate(r->templ()); // drops the kept pages
+    QVERIFY2(r->ExportPdf(streamedPdf), qPrintable(r->lastError()));
+    QVERIFY(r->prepared().streamed);
+    QCOMPARE(run("pdftotext", {"-layout", streamedPdf, "-"}), run("pdftotext", {"-layout", keptPdf, "-"}));
+}
+
+void TestReport::streamedLayoutStopsWhereItsOutputFails()
+{
+    Report *r = makeReport("bands_groups.fr3");
+    QVERIFY(r->showsTotalPages());
+    people->MoveTo(3);
+    QList<int> itemsSeen;
+    QVERIFY(!r->streamPages([&](const PageModel &, const Page &page) {
+        itemsSeen << int(page.items.size());
+        return itemsSeen.size() < 2;
+    }));
+    QCOMPARE(itemsSeen.size(), 2); // nothing laid out after the refusal reaches the sink
+    QVERIFY(itemsSeen[0] > 0 && itemsSeen[1] > 0);
+    QCOMPARE(people->currentRow(), 3);
+    QVERIFY(!makeReport("letter_pages.fr3")->showsTotalPages());
+
+    // A layout that stops short leaves no file behind and says why.
+    rpt::Template t;
+    QString err;
+    QVERIFY2(loadTemplateFromData(R"(<korvel-report version="1"><page paper="A5"/>
+        <band kind="PageHeader" height="400"><text x="0" y="0" w="10" h="5">x</text></band>
+        <band kind="MasterData" height="5" source="people"><text x="0" y="0" w="50" h="5">[people."Name"]</text></band>
+        </korvel-report>)", &t, &err), qPrintable(err));
+    Report *stopped = makeReport({});
+    stopped->setTemplate(t);
+    for (const QString file : {"stopped.pdf", "stopped.rtf", "stopped.xlsx"}) {
+        const QString path = tmp.filePath(file);
+        const bool ok = file.endsWith("pdf") ? stopped->ExportPdf(path)
+            : file.endsWith("rtf")           ? stopped->ExportRtf(path)
+                                             : stopped->ExportXlsx(path);
+        QVERIFY2(!ok, qPrintable(file));
+        QVERIFY(!stopped->layoutError().isEmpty());
+        QCOMPARE(stopped->lastError(), stopped->layoutError());
+        QVERIFY2(!QFile::exists(path) && !QFile::exists(path + ".part"), qPrintable(file));
+    }
 }
 
 void TestReport::cancelStopsPreparing()
