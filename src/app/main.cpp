@@ -1,3 +1,4 @@
+#include "DataCheck.h"
 #include "DataCon.h"
 #include "ErrorHandler.h"
 #include "Main.h"
@@ -19,10 +20,11 @@ int main(int argc, char **argv)
         app.processEvents(QEventLoop::WaitForMoreEvents);
 
     DataFrmCon = new TDataFrmCon;
-    if (!DataFrmCon->DataModuleCreate()) {
+    if (!DataFrmCon->DataModuleCreate() || !DataCheck::atStartup()) {
         delete FrmSplash;
         return 0;
     }
+    DataCheck::install();
     FrmMain = new TFrmMain;
     delete FrmSplash;
     // Fill the screen also where no window manager maximises (a bare X server).

@@ -1,13 +1,32 @@
 #include "ADOClass.h"
 #include "DataCon.h"
 #include "Messages.h"
+#include "SqlFault.h"
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
 void failure(const char16_t *text)
 {
+    // After a fault of the data file, said once, the queries that follow fail quietly.
+    if (SqlFault::halted())
+        return;
     Messages::show(QString::fromUtf16(text), QStringLiteral("系统提示"));
+}
+
+// A fault of the data file goes to its handler; a full disk or read-only file gets its
+// own text in place of the general one. True when the error was said here.
+bool saidAsFault(SqlFault::Kind kind)
+{
+    if (kind == SqlFault::Kind::Damaged || kind == SqlFault::Kind::DiskIo) {
+        SqlFault::raise(kind);
+        return true;
+    }
+    const QString why = SqlFault::refusal(kind);
+    if (why.isEmpty())
+        return false;
+    Messages::show(why, QStringLiteral("系统提示"), MsgIcon::Error);
+    return true;
 }
 } // namespace
 
@@ -43,7 +62,7 @@ void TADOClass::OpenSQL(const QString &sql, const QVariantList &params)
 {
     try {
         Query->Close();
-        if (!m_con)
+        if (!m_con || SqlFault::halted())
             throw std::runtime_error("no data module");
         Query->Open(m_con->ADOConData().connectionName(), sql, params);
     } catch (const std::exception &) {
@@ -51,18 +70,21 @@ void TADOClass::OpenSQL(const QString &sql, const QVariantList &params)
     }
 }
 
+// True when the statement ran, or when its failure was already said in its own words.
 bool TADOClass::command(const QString &sql, const QVariantList &params)
 {
     try {
         Query->Close();
-        if (!m_con)
+        if (!m_con || SqlFault::halted())
             return false;
         QSqlQuery q(m_con->ADOConData());
-        if (!q.prepare(sql))
-            return false;
+        bool ok = q.prepare(sql);
         for (const auto &p : params)
             q.addBindValue(p);
-        return q.exec();
+        ok = ok && q.exec();
+        if (!ok && saidAsFault(SqlFault::kindOf(q.lastError())))
+            return true;
+        return ok;
     } catch (const std::exception &) {
         return false;
     }
