@@ -1,24 +1,69 @@
-// Creates a new, empty data file with the first user and the default report formats.
+// Creates a new, empty data file with the first user and the default report formats;
+// with --reset-user, lets a user back into an existing one.
+#include "AppPaths.h"
 #include "DataFile.h"
 #include "Settings.h"
+#include "Terminal.h"
+#include "UserReset.h"
 #include <QCoreApplication>
 #include <cstdio>
+
+namespace {
+int usage()
+{
+    std::fprintf(stderr, "usage: korvel-newdata PATH/Data.mdb\n"
+                         "       korvel-newdata --reset-user NAME [PATH/Data.mdb]\n"
+                         "settings: KORVEL_DB_PASSWORD, KORVEL_FIRST_USER, KORVEL_FIRST_PASSWORD\n");
+    return 2;
+}
+
+int fail(const QString &why)
+{
+    std::fprintf(stderr, "korvel-newdata: %s\n", qPrintable(why));
+    return 1;
+}
+
+// The password is typed twice at the terminal, never given on the command line.
+int resetUser(const QString &name, const QString &path)
+{
+    // The login looks names up without blanks around them: such a name could not log in.
+    if (name.trimmed().isEmpty() || name != name.trimmed())
+        return fail(QStringLiteral("give the user name without blanks around it"));
+    if (const QString why = DataFile::verifyFile(path, Settings::dbPassword()); !why.isEmpty())
+        return fail(QStringLiteral("%1: %2").arg(path, why));
+    const auto first = Terminal::readSecret(QStringLiteral("New password for %1: ").arg(name));
+    const auto again = first ? Terminal::readSecret(QStringLiteral("Type it again: ")) : std::nullopt;
+    if (!first || !again)
+        return fail(QStringLiteral("no password was typed; nothing was changed"));
+    // Trimmed as the program's own password windows do.
+    const QString password = first->trimmed();
+    if (password.isEmpty())
+        return fail(QStringLiteral("the password is empty; nothing was changed"));
+    if (password != again->trimmed())
+        return fail(QStringLiteral("the two passwords differ; nothing was changed"));
+    QString error;
+    const auto outcome = UserReset::run(path, Settings::dbPassword(), name, password, &error);
+    if (outcome == UserReset::Outcome::Failed)
+        return fail(error);
+    std::printf("%s %s in %s: new password, every permission\n",
+                outcome == UserReset::Outcome::Created ? "added user" : "reset user", qPrintable(name),
+                qPrintable(path));
+    return 0;
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: korvel-newdata PATH/Data.mdb\n"
-                             "settings: KORVEL_DB_PASSWORD, KORVEL_FIRST_USER, KORVEL_FIRST_PASSWORD\n");
-        return 2;
-    }
+    if (args.size() >= 3 && args.size() <= 4 && args[1] == QLatin1String("--reset-user"))
+        return resetUser(args[2], args.size() == 4 ? args[3] : AppPaths::dataFile());
+    if (args.size() != 2 || args[1].startsWith(QLatin1String("--")))
+        return usage();
     QString error;
     if (!DataFile::create(args[1], Settings::dbPassword(), Settings::firstUserName(),
-                          Settings::firstUserPassword(), &error)) {
-        std::fprintf(stderr, "korvel-newdata: %s\n", qPrintable(error));
-        return 1;
-    }
+                          Settings::firstUserPassword(), &error))
+        return fail(error);
     std::printf("created %s (first user: %s)\n", qPrintable(args[1]),
                 qPrintable(Settings::firstUserName()));
     return 0;

@@ -83,7 +83,8 @@ TFrmLogin::TFrmLogin()
     TxtPass->setToolTip(QStringLiteral("提示：请输入当前用户对应的密码进行登录。\n")
                         + QStringLiteral("      新建数据文件的默认用户为“") + Settings::firstUserName()
                         + QStringLiteral("”，默认密码为“") + Settings::firstUserPassword()
-                        + QStringLiteral("”。"));
+                        + QStringLiteral("”。\n")
+                        + QStringLiteral("      忘记密码：在终端运行 korvel-newdata --reset-user 用户名"));
 
     grid->addWidget(lblUser, 0, 1);
     grid->addWidget(CBxUser, 0, 2);

@@ -1,19 +1,23 @@
 #include "ADOClass.h"
 #include "DataCon.h"
+#include "ErrorHandler.h"
 #include "Messages.h"
 #include "SqlFault.h"
+#include "Transactions.h"
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace {
-void failure(const char16_t *text)
+void TADOClass::ShowFailure(Failure which)
 {
     // After a fault of the data file, said once, the queries that follow fail quietly.
     if (SqlFault::halted())
         return;
-    Messages::show(QString::fromUtf16(text), QStringLiteral("系统提示"));
+    static const char16_t *const texts[] = {u"执行SQL语句失败，请检查！", u"执行SQL查询操作失败，请检查！",
+                                            u"执行SQL更新操作失败，请检查！", u"执行更新数据失败，请检查！"};
+    Messages::show(QString::fromUtf16(texts[int(which)]), QStringLiteral("系统提示"));
 }
 
+namespace {
 // A fault of the data file goes to its handler; a full disk or read-only file gets its
 // own text in place of the general one. True when the error was said here.
 bool saidAsFault(SqlFault::Kind kind)
@@ -29,6 +33,19 @@ bool saidAsFault(SqlFault::Kind kind)
     return true;
 }
 } // namespace
+
+void TADOClass::failed(Failure which)
+{
+    // A command writing several rows must not go on with half of them written; the
+    // rollback comes first so that no lock is held while the message is up.
+    const bool inTransaction = m_con && Transactions::active(m_con->connectionName());
+    if (inTransaction)
+        Transactions::fail(m_con->connectionName());
+    if (!m_said)
+        ShowFailure(which);
+    if (inTransaction)
+        throw CommandAborted();
+}
 
 TADOClass::TADOClass(TDataFrmCon *con) : Query(new Dataset), m_con(con ? con : DataFrmCon) {}
 
@@ -55,24 +72,27 @@ void TADOClass::Execute(const QString &sql, const QString &action, const QVarian
              || action == QLatin1String("Del"))
         UpdateSQL(sql, params);
     else
-        failure(u"执行SQL语句失败，请检查！");
+        failed(Failure::Statement);
 }
 
 void TADOClass::OpenSQL(const QString &sql, const QVariantList &params)
 {
+    m_said = false;
     try {
         Query->Close();
         if (!m_con || SqlFault::halted())
             throw std::runtime_error("no data module");
         Query->Open(m_con->ADOConData().connectionName(), sql, params);
     } catch (const std::exception &) {
-        failure(u"执行SQL查询操作失败，请检查！");
+        failed(Failure::Query);
     }
 }
 
-// True when the statement ran, or when its failure was already said in its own words.
+// False when the statement failed; m_said then tells whether that was said already in
+// its own words (a fault of the data file, a full disk).
 bool TADOClass::command(const QString &sql, const QVariantList &params)
 {
+    m_said = false;
     try {
         Query->Close();
         if (!m_con || SqlFault::halted())
@@ -82,8 +102,8 @@ bool TADOClass::command(const QString &sql, const QVariantList &params)
         for (const auto &p : params)
             q.addBindValue(p);
         ok = ok && q.exec();
-        if (!ok && saidAsFault(SqlFault::kindOf(q.lastError())))
-            return true;
+        if (!ok)
+            m_said = saidAsFault(SqlFault::kindOf(q.lastError()));
         return ok;
     } catch (const std::exception &) {
         return false;
@@ -93,11 +113,11 @@ bool TADOClass::command(const QString &sql, const QVariantList &params)
 void TADOClass::RunSQL(const QString &sql, const QVariantList &params)
 {
     if (!command(sql, params))
-        failure(u"执行SQL更新操作失败，请检查！");
+        failed(Failure::Run);
 }
 
 void TADOClass::UpdateSQL(const QString &sql, const QVariantList &params)
 {
     if (!command(sql, params))
-        failure(u"执行更新数据失败，请检查！");
+        failed(Failure::Update);
 }

@@ -27,9 +27,16 @@ public:
     Dataset *const Query;      // the open result; grids and reports bind to it
     Dataset *DataSource() const { return Query; }
 
+    // The fixed messages, for the data layer's own statements.
+    enum class Failure { Statement, Query, Run, Update };
+    static void ShowFailure(Failure which);
+
 private:
     bool command(const QString &sql, const QVariantList &params);
+    // Shows the message; inside a transaction also rolls it back and stops the command.
+    void failed(Failure which);
     TDataFrmCon *m_con;
     QString SQL;
     QVariantList Params;
+    bool m_said = false; // the last failure was said in its own words already
 };

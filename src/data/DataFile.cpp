@@ -58,22 +58,6 @@ QByteArray verifierOf(const QString &password, const QByteArray &salt)
     return out;
 }
 
-bool run(QSqlDatabase &db, const QString &sql, const QVariantList &params, QString *error)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql)) {
-        *error = q.lastError().text();
-        return false;
-    }
-    for (const auto &p : params)
-        q.addBindValue(p);
-    if (!q.exec()) {
-        *error = q.lastError().text();
-        return false;
-    }
-    return true;
-}
-
 // A private connection that is removed when it goes out of scope.
 struct ScopedConnection {
     QString name = QStringLiteral("korvel-file-") + QUuid::createUuid().toString(QUuid::Id128);
@@ -94,12 +78,31 @@ struct ScopedConnection {
 } // namespace
 
 namespace DataFile {
+bool run(QSqlDatabase &db, const QString &sql, const QVariantList &params, QString *error, int *changed)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
+        *error = q.lastError().text();
+        return false;
+    }
+    for (const auto &p : params)
+        q.addBindValue(p);
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    if (changed)
+        *changed = q.numRowsAffected();
+    return true;
+}
+
 const QList<ReportFormat> &defaultReportFormats()
 {
     static const QList<ReportFormat> formats = {
         {QStringLiteral("R_Report"), QStringLiteral("介绍信"), QStringLiteral("Report\\介绍信.fr3")},
         {QStringLiteral("R_Report"), QStringLiteral("介绍信登记台帐"), QStringLiteral("Report\\介绍信登记台帐.fr3")},
         {QStringLiteral("B_Report"), QStringLiteral("投标项目一览表"), QStringLiteral("Report\\投标项目一览表.fr3")},
+        {QStringLiteral("B_Report"), QStringLiteral("投标工程管理台帐"), QStringLiteral("Report\\投标工程管理台帐.fr3")},
     };
     return formats;
 }

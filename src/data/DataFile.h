@@ -29,6 +29,10 @@ QString verify(QSqlDatabase &db, const QString &dbPassword);
 // The same on a file path (opens it read-only on a private connection).
 QString verifyFile(const QString &path, const QString &dbPassword);
 
+// Runs one statement with bound values; false with the reason in *error. *changed,
+// when given, receives the number of rows the statement changed.
+bool run(QSqlDatabase &db, const QString &sql, const QVariantList &params, QString *error, int *changed = nullptr);
+
 // The full permission text with every code granted (the first user's).
 QString allPermissions();
 // SQLite URI that opens an existing file only (never creates one).

@@ -11,18 +11,23 @@ int BidItemYear = 0;
 QString BidItemName;
 QStringList PurviewList;
 
-void LoadPurview(const QString &text)
+QStringList PurviewLines(const QString &text)
 {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    PurviewList = text.split(breaks);
+    QStringList lines = text.split(breaks);
     // A final line break ends the last line; it does not start an empty one.
-    if (!PurviewList.isEmpty() && PurviewList.last().isEmpty())
-        PurviewList.removeLast();
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
-QString GetPurview(const QString &code)
+void LoadPurview(const QString &text) { PurviewList = PurviewLines(text); }
+
+QString GetPurview(const QString &code) { return PurviewValue(PurviewList, code); }
+
+QString PurviewValue(const QStringList &lines, const QString &code)
 {
-    for (const QString &line : PurviewList) {
+    for (const QString &line : lines) {
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq < 0)
             continue;

@@ -12,9 +12,13 @@ extern int BidItemYear;
 extern QString BidItemName;
 extern QStringList PurviewList; // name=value lines of the logged-in user
 
-// Replaces PurviewList with the lines of text (split at CR, LF or CR LF).
+// The lines of a permission text (split at CR, LF or CR LF).
+QStringList PurviewLines(const QString &text);
+// Replaces PurviewList with the lines of text.
 void LoadPurview(const QString &text);
-// The value of code (first line whose name equals it, ignoring case), else "0".
+// The value of code in lines (first line whose name equals it, ignoring case), else "0".
+QString PurviewValue(const QStringList &lines, const QString &code);
+// The same in PurviewList.
 QString GetPurview(const QString &code);
 // True when code's value is exactly "1"; otherwise shows the refusal and returns
 // false, and the calling command must end at once.

@@ -1,6 +1,8 @@
 #include "Dataset.h"
 #include "ErrorHandler.h"
 #include "SqlFault.h"
+#include "Transactions.h"
+#include <QPointer>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -242,13 +244,12 @@ void Dataset::Open(const QString &connection, const QString &sql, const QVariant
     QVector<char> seenKind(n, 0); // first value type of undeclared columns
     QByteArray payload;
     int rc;
+    // Offsets and payload are gathered first, so each row is allocated once at its size.
+    QVector<quint32> offsets(n + 1);
     while ((rc = sqlite3_step(stmt.st)) == SQLITE_ROW) {
         payload.clear();
-        QByteArray row;
-        row.resize((n + 1) * 4);
         for (int i = 0; i < n; ++i) {
-            const quint32 at = quint32((n + 1) * 4 + payload.size());
-            memcpy(row.data() + i * 4, &at, 4);
+            offsets[i] = quint32((n + 1) * 4 + payload.size());
             switch (sqlite3_column_type(stmt.st, i)) {
             case SQLITE_INTEGER: {
                 const qint64 x = sqlite3_column_int64(stmt.st, i);
@@ -278,10 +279,10 @@ void Dataset::Open(const QString &connection, const QString &sql, const QVariant
             default: payload.append(TagNull); break;
             }
         }
-        const quint32 endAt = quint32((n + 1) * 4 + payload.size());
-        memcpy(row.data() + n * 4, &endAt, 4);
-        row.append(payload);
-        row.squeeze();
+        offsets[n] = quint32((n + 1) * 4 + payload.size());
+        QByteArray row((n + 1) * 4 + payload.size(), Qt::Uninitialized);
+        memcpy(row.data(), offsets.constData(), size_t(n + 1) * 4);
+        memcpy(row.data() + (n + 1) * 4, payload.constData(), size_t(payload.size()));
         rows.append(std::move(row));
     }
     if (rc != SQLITE_DONE)
@@ -295,6 +296,7 @@ void Dataset::Open(const QString &connection, const QString &sql, const QVariant
                                                : FieldKind::Text;
     }
 
+    ++m_generation;
     m_connection = connection;
     m_table = table;
     m_fields = std::move(fields);
@@ -324,6 +326,7 @@ void Dataset::Close()
 {
     if (m_state == State::Inactive)
         return;
+    ++m_generation;
     m_rows.clear();
     m_fields.clear();
     m_table.clear();
@@ -626,12 +629,47 @@ void Dataset::Post()
             writeUpdate(row);
     } catch (...) {
         Cancel();
+        Transactions::fail(m_connection);
         throw;
     }
     const QVariantList before = m_buf;
+    const int at = m_cur;
+    if (m_state == State::Insert) {
+        journal([at](Dataset &ds) { ds.removeRow(at); });
+    } else {
+        journal([at, old = m_rows[at]](Dataset &ds) {
+            const QVariantList now = ds.rowValues(at);
+            ds.m_rows[at] = old;
+            emit ds.rowUpdated(at, now);
+        });
+    }
     m_rows[m_cur] = encodeRow(row);
     finishEdit();
     emit rowUpdated(m_cur, before);
+}
+
+void Dataset::journal(std::function<void(Dataset &)> undo)
+{
+    if (!Transactions::active(m_connection))
+        return;
+    Transactions::onRollback(m_connection, [self = QPointer<Dataset>(this), gen = m_generation, undo] {
+        // A data set closed or read again since then shows the file as it was read.
+        if (!self || self->m_generation != gen)
+            return;
+        if (self->editing())
+            self->Cancel();
+        undo(*self);
+    });
+}
+
+void Dataset::removeRow(int at)
+{
+    emit rowAboutToBeRemoved(at);
+    m_rows.removeAt(at);
+    emit rowRemoved(at);
+    m_cur = std::min(at, int(m_rows.size()) - 1);
+    m_eof = m_rows.isEmpty();
+    emit currentChanged(m_cur);
 }
 
 void Dataset::writeInsert(QVariantList &row)
@@ -741,13 +779,18 @@ void Dataset::Delete()
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\"=?").arg(m_table, m_fields[m_keyCol].name));
     q.addBindValue(ValueAt(m_cur, m_keyCol));
-    if (!q.exec())
-        failWrite(q.lastError());
+    if (!q.exec()) {
+        const QSqlError why = q.lastError();
+        Transactions::fail(m_connection);
+        failWrite(why);
+    }
     const int at = m_cur;
-    emit rowAboutToBeRemoved(at);
-    m_rows.removeAt(at);
-    emit rowRemoved(at);
-    m_cur = std::min(at, int(m_rows.size()) - 1);
-    m_eof = m_rows.isEmpty();
-    emit currentChanged(m_cur);
+    journal([at, old = m_rows[at]](Dataset &ds) {
+        ds.m_rows.insert(at, old);
+        emit ds.rowInserted(at);
+        ds.m_cur = at;
+        ds.m_bof = ds.m_eof = false;
+        emit ds.currentChanged(at);
+    });
+    removeRow(at);
 }

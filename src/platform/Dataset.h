@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 // A cached result set with a cursor, standing in for the query objects the windows
 // work on. Rows are read whole on Open; Append/Edit/Post/Delete write the current
@@ -93,6 +94,9 @@ private:
     void writeUpdate(const QVariantList &row);
     void finishEdit();
     QVariantList rowValues(int row) const;
+    void removeRow(int at);
+    // Keeps a step that puts this change back if the open transaction rolls back.
+    void journal(std::function<void(Dataset &)> undo);
     bool editing() const { return m_state == State::Edit || m_state == State::Insert; }
 
     QString m_connection;
@@ -109,4 +113,5 @@ private:
     State m_state = State::Inactive;
     QVariantList m_before;   // the row before Edit
     QVector<bool> m_changed; // fields set since Edit/Append
+    int m_generation = 0;    // counts opens and closes: undo steps keep to one reading
 };

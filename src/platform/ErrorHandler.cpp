@@ -15,6 +15,7 @@ void guarded(const std::function<void()> &fn)
 {
     try {
         fn();
+    } catch (const CommandAborted &) {
     } catch (const std::exception &e) {
         show(e);
     }
@@ -27,6 +28,7 @@ bool KorvelApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const CommandAborted &) {
     } catch (const std::exception &e) {
         ErrorHandler::show(e);
     }

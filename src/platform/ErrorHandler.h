@@ -10,6 +10,13 @@ public:
     QString text() const { return QString::fromStdString(what()); }
 };
 
+// A command that stopped after its failure was already shown (a statement inside a
+// transaction failed): the handlers end it without a second message.
+class CommandAborted : public std::runtime_error {
+public:
+    CommandAborted() : std::runtime_error("command aborted") {}
+};
+
 namespace ErrorHandler {
 // The application's general error handler: the text in a box captioned with the
 // application title and the error icon.

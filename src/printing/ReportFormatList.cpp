@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -103,6 +105,36 @@ TReportFormatList::TReportFormatList(const QString &table, const QString &printB
 }
 
 TReportFormatList::~TReportFormatList() = default;
+
+TReportFormatList *TReportFormatList::Fill(QDialog *window, const QString &table, const QString &printButtonName)
+{
+    window->setFixedSize(408, 298);
+    auto *list = new TReportFormatList(table, printButtonName, window);
+    auto *outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(list);
+    return list;
+}
+
+QGroupBox *TReportFormatList::AddGroupBox(const QString &title)
+{
+    auto *box = new QGroupBox(title, this);
+    box->setObjectName(QStringLiteral("GroupBox1"));
+    m_conditionLayout->addWidget(box);
+    return box;
+}
+
+void TReportFormatList::AddLabelRows(QGridLayout *grid, int row, const QList<std::pair<QLabel *, QLabel *>> &rows)
+{
+    for (auto [caption, value] : rows) {
+        caption->setBuddy(value);
+        value->setMinimumWidth(1);
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(value, row, 1);
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+}
 
 void TReportFormatList::FillReportList()
 {

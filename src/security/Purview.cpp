@@ -4,6 +4,8 @@
 #include "ErrorHandler.h"
 #include "HeaderStrip.h"
 #include "Messages.h"
+#include "TransactionGuard.h"
+#include "UserAccess.h"
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -185,8 +187,24 @@ void TFrmPurview::BtnOKClick()
     for (int i = 0; i < CkListBox->count(); ++i)
         ticks << (CkListBox->item(i)->checkState() == Qt::Checked);
     Dataset *q = ADOQuery->Query;
-    q->Edit();
-    q->SetField(QStringLiteral("Pur"), purviewText(ticks));
-    q->Post();
+    const QString pur = purviewText(ticks);
+    QString why;
+    {
+        // Checked on the stored users and written in one transaction.
+        TransactionGuard tx;
+        if (q->currentRow() >= 0)
+            why = UserAccess::lockout(UserAccess::storedAccounts(), q->Value(QStringLiteral("ID")), pur);
+        if (why.isEmpty()) {
+            q->Edit();
+            q->SetField(QStringLiteral("Pur"), pur);
+            q->Post();
+            tx.commit();
+        }
+    }
+    if (!why.isEmpty()) {
+        Messages::info(why);
+        LoadUserPurview(); // the ticks go back to what is stored
+        return;
+    }
     Messages::info(QStringLiteral("授权成功!"));
 }

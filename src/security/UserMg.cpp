@@ -6,6 +6,8 @@
 #include "FrmClass.h"
 #include "HeaderStrip.h"
 #include "Messages.h"
+#include "TransactionGuard.h"
+#include "UserAccess.h"
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
@@ -100,11 +102,25 @@ void TFrmUserMg::dxBardelClick()
     Dataset *q = ADOQuery->Query;
     const bool hasRow = q->Active() && !q->IsEmpty() && q->currentRow() >= 0;
     const QString name = hasRow ? q->AsString(QStringLiteral("Name")) : QString();
-    if (!Messages::ask(QStringLiteral("你真的要删除:\"") + name
-                       + QStringLiteral("\"用户吗？\r\r删除后将不能恢复此信息。")))
-        return;
-    if (hasRow)
-        q->Delete();
+    const QVariant id = hasRow ? q->Value(QStringLiteral("ID")) : QVariant();
+    // Refused before the question when the list already shows it would lock the office out.
+    QString why = hasRow ? UserAccess::lockout(UserAccess::accountsOf(*q), id, std::nullopt) : QString();
+    if (why.isEmpty()) {
+        if (!Messages::ask(QStringLiteral("你真的要删除:\"") + name
+                           + QStringLiteral("\"用户吗？\r\r删除后将不能恢复此信息。")))
+            return;
+        if (!hasRow)
+            return;
+        // Checked again on the stored users, in the same transaction as the deletion.
+        TransactionGuard tx;
+        why = UserAccess::lockout(UserAccess::storedAccounts(), id, std::nullopt);
+        if (why.isEmpty()) {
+            q->Delete();
+            tx.commit();
+            return;
+        }
+    }
+    Messages::info(why);
 }
 
 void TFrmUserMg::BtnPurClick() { FrmClass::ShowPurview(); }

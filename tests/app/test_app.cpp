@@ -371,10 +371,13 @@ void TestApp::grantedCommandsOpenTheirWindows()
         int mode;
     };
     const Expect expected[] = {
-        {"BtnRefItem", "FrmRefItem", 0},   {"BtnRefChart", "FrmRefChart", 0}, {"BtnTransactor1", "FrmEmpInfo", 1}, {"BtnTransactor2", "FrmEmpInfo", 1},
+        {"BtnRefItem", "FrmRefItem", 0},   {"BtnRefChart", "FrmRefChart", 0}, {"BtnBidChart", "FrmBidChart", 0},
+        {"BtnTransactor1", "FrmEmpInfo", 1}, {"BtnTransactor2", "FrmEmpInfo", 1},
         {"BtnAuditing", "FrmEmpInfo", 2},  {"BtnXMJL", "FrmEmpInfo", 3},        {"BtnZGHS", "FrmEmpInfo", 4},
         {"BtnSWB", "FrmEmpInfo", 5},       {"BtnJSB", "FrmEmpInfo", 6},         {"BtnSetPass", "FrmSetPass", 0},
         {"BtnUserAdd", "FrmUserMg", 0},    {"BtnPurview", "FrmPurview", 0},     {"BtnBakup", "FrmBakData", 0},
+        {"BtnBidReg", "FrmBidItem", 1},    {"BtnBidItem", "FrmBidItem", 2},     {"BtnBidAffirm", "FrmBidAffirm", 0},
+        {"BtnBidTask", "FrmBidTask", 0},
     };
     for (const Expect &e : expected) {
         QStringList opened;
@@ -535,10 +538,11 @@ void TestApp::windowLayout()
             QCOMPARE(w->CBxUser->accessibleName(), QString("用户名"));
             QVERIFY(!w->CBxUser->isEditable());
             const QStringList tip = w->TxtPass->toolTip().split('\n');
-            QCOMPARE(tip.size(), 2);
+            QCOMPARE(tip.size(), 3);
             QCOMPARE(tip[0], QString("提示：请输入当前用户对应的密码进行登录。"));
             QVERIFY(tip[1].startsWith("      ") && !tip[1].startsWith("       "));
             QVERIFY(tip[1].contains("admin"));
+            QVERIFY(tip[2].contains("korvel-newdata --reset-user "));
             QCOMPARE(w->BtnOK->text(), QString("登录"));
             QCOMPARE(w->BtnCancel->text(), QString("关闭"));
         }();

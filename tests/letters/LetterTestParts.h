@@ -1,5 +1,5 @@
-// What the letter window tests share: a logged-in operator, an account set, the
-// register opened as the set list leaves it, and a step that fills the letter editor.
+// What the letter window tests share: an account set, a letter, the register opened
+// as the set list leaves it, and a step that fills the letter editor.
 #pragma once
 #include "AddEditRef.h"
 #include "Fixture.h"
@@ -10,21 +10,6 @@
 #include <QDate>
 #include <QPushButton>
 #include <functional>
-
-inline const QString AllRights = [] {
-    QStringList lines;
-    for (int i = 1; i <= 23; ++i)
-        lines << QStringLiteral("P%1=1").arg(i);
-    return lines.join(QStringLiteral("\r\n"));
-}();
-
-inline void login(const QString &rights = AllRights)
-{
-    CurOperator = QStringLiteral("张三");
-    LoadPurview(rights);
-}
-
-inline QString refused() { return QStringLiteral("当前操作员：“张三”  您没有操作此功能的权限?"); }
 
 inline int makeSet(const Fixture &f, int year, const QString &name)
 {

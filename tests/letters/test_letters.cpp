@@ -10,6 +10,7 @@
 #include "FrmClass.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
+#include "WindowTestKit.h"
 #include "PubModule.h"
 #include "RefItem.h"
 #include "LetterTestParts.h"
@@ -28,23 +29,14 @@
 #include <QSpinBox>
 #include <QTest>
 
+using namespace WindowTestKit;
+
 namespace {
 void typeInto(QWidget *w, const QString &text)
 {
     w->setFocus();
     QTest::keyClicks(w, text);
 }
-
-// Cells and footers by field: the grids name their columns after their view.
-QString nameOf(DataGrid *g, const QString &field)
-{
-    for (const GridColumn &c : g->columns())
-        if (c.field == field)
-            return c.name;
-    return field;
-}
-QString cell(DataGrid *g, int row, const QString &field) { return g->cellText(row, nameOf(g, field)); }
-QString footer(DataGrid *g, const QString &field) { return g->footerText(nameOf(g, field)); }
 
 // Red pixels the grid draws in a row of its data set.
 int redPixels(DataGrid *g, int row)
@@ -61,14 +53,6 @@ int redPixels(DataGrid *g, int row)
             n += (c.red() > 180 && c.green() < 80 && c.blue() < 80) ? 1 : 0;
         }
     return n;
-}
-
-QStringList column(DataGrid *g, const QString &name)
-{
-    QStringList out;
-    for (int r = 0; r < g->rowCount(); ++r)
-        out << cell(g, r, name);
-    return out;
 }
 } // namespace
 

@@ -6,10 +6,13 @@
 #include "MessageRecorder.h"
 #include "PassHash.h"
 #include "UserMg.h"
+#include "WindowTestKit.h"
 #include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+
+using namespace WindowTestKit;
 
 namespace {
 // The inputs tried in every text field.

@@ -91,6 +91,8 @@ private slots:
     void purviewStoresAllCodes();
     void purviewFollowsKeyboardMoves();
     void purviewFromUserManagement();
+    void lockingOutIsRefused_data();
+    void lockingOutIsRefused();
 };
 
 void TestSecurity::newUserStoresHashOfTrimmedPassword()
@@ -428,6 +430,71 @@ void TestSecurity::purviewFromUserManagement()
     driver.then<TFrmPurview>([](TFrmPurview *) { return int(QDialog::Rejected); });
     FrmClass::ShowUserMg();
     QCOMPARE(driver.shown(), (QStringList{"FrmUserMg", "FrmPurview"}));
+}
+
+void TestSecurity::lockingOutIsRefused_data()
+{
+    QTest::addColumn<QStringList>("others"); // permission texts of users besides admin (who has all)
+    QTest::addColumn<QString>("command");    // "delete" in user management, or "revoke Pn" in the permission editor
+    QTest::addColumn<QString>("refusal");    // empty: the change is made
+    const QString all = TFrmPurview::purviewText(QList<bool>(23, true));
+    const QString lastUser = "不能删除最后一个用户：删除后将没有人能登录系统。";
+    const QString rule = "至少要保留一个同时拥有“用户管理”和“权限管理”权限的用户，否则将没有人能管理用户和权限。";
+    QTest::newRow("delete the only user") << QStringList{} << "delete" << lastUser;
+    QTest::newRow("delete the only manager") << QStringList{kNewUserPur} << "delete" << "不能删除此用户：" + rule;
+    QTest::newRow("delete one of two managers") << QStringList{kNewUserPur, all} << "delete" << "";
+    QTest::newRow("revoke P21 from the last manager") << QStringList{kNewUserPur} << "revoke P21" << "不能这样授权：" + rule;
+    QTest::newRow("revoke P22 from the last manager") << QStringList{} << "revoke P22" << "不能这样授权：" + rule;
+    QTest::newRow("revoke P21 of one of two managers") << QStringList{all} << "revoke P21" << "";
+}
+
+void TestSecurity::lockingOutIsRefused()
+{
+    QFETCH(QStringList, others);
+    QFETCH(QString, command);
+    QFETCH(QString, refusal);
+    Fixture f;
+    for (int i = 0; i < others.size(); ++i)
+        f.insert("I_SysUser", {{"Name", QString("用户%1").arg(i)}, {"Pass", ""}, {"Pur", others[i]}});
+    const auto users = [&] { return f.rows("SELECT ID, Name, Pass, Pur FROM I_SysUser ORDER BY ID"); };
+    const auto before = users();
+    MessageRecorder rec;
+    ModalDriver driver;
+    if (command == "delete") {
+        if (refusal.isEmpty())
+            rec.answer(MsgAnswer::Yes);
+        driver.then<TFrmUserMg>([](TFrmUserMg *w) {
+            w->findChild<QAction *>("dxBardel")->trigger(); // admin, the first row
+            return int(QDialog::Accepted);
+        });
+        FrmClass::ShowUserMg();
+    } else {
+        const int item = command.mid(command.indexOf('P') + 1).toInt() - 1;
+        driver.then<TFrmPurview>([&](TFrmPurview *w) {
+            w->show();
+            w->findChild<QListWidget *>("CkListBox")->item(item)->setCheckState(Qt::Unchecked);
+            click(w, "BtnOK");
+            // Refused, the ticks show what is stored again; allowed, what was stored now.
+            QList<bool> expected(23, true);
+            expected[item] = !refusal.isEmpty();
+            [&] { QCOMPARE(ticks(w), expected); }();
+            return int(QDialog::Accepted);
+        });
+        FrmClass::ShowPurview();
+    }
+    QStringList notices;
+    for (const auto &m : rec.messages())
+        if (m.buttons == MsgButtons::OK)
+            notices << m.text;
+    if (!refusal.isEmpty()) {
+        QCOMPARE(notices, QStringList{refusal});
+        QCOMPARE(rec.count(), 1); // refused before the question
+        QCOMPARE(rec.last().caption, QString("提示"));
+        QCOMPARE(users(), before);
+    } else {
+        QCOMPARE(notices, command == "delete" ? QStringList{} : QStringList{"授权成功!"});
+        QVERIFY(users() != before);
+    }
 }
 
 QTEST_MAIN(TestSecurity)

@@ -1,0 +1,89 @@
+#include "UserReset.h"
+#include "DataFile.h"
+#include "DataFileMark.h"
+#include "PassHash.h"
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace {
+// Every running copy of the program holds the data file's use mark; the tool takes it
+// exclusively, as a restore does, and keeps it until it is done.
+bool claimMark(DataFileMark &mark, QString *why)
+{
+    QStringList others;
+    switch (mark.lockExclusive(&others)) {
+    case DataFileMark::Taken:
+    case DataFileMark::Failed: // no locks on this file system: SQLite's own lock still guards the write
+        return true;
+    case DataFileMark::InUse:
+        break;
+    }
+    *why = QStringLiteral("the data file is in use by a running Korvel%1; close the program and try again")
+               .arg(others.isEmpty() ? QString() : QStringLiteral(" (") + others.join(QStringLiteral(", ")) + u')');
+    return false;
+}
+
+// A writer that holds no mark (another tool) is still kept out by SQLite's lock.
+bool claimFile(QSqlDatabase &db, QString *why)
+{
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("PRAGMA busy_timeout=300")) && q.exec(QStringLiteral("BEGIN EXCLUSIVE")))
+        return true;
+    *why = QStringLiteral("the data file is in use by a running Korvel (%1); close the program and try again")
+               .arg(q.lastError().text());
+    return false;
+}
+
+UserReset::Outcome write(QSqlDatabase &db, const QString &name, const QString &password, QString *why)
+{
+    if (!claimFile(db, why))
+        return UserReset::Outcome::Failed;
+    const QString hash = HashPassword(password);
+    const QString pur = DataFile::allPermissions();
+    int changed = 0;
+    bool ok = DataFile::run(db, QStringLiteral("UPDATE I_SysUser SET Pass=?, Pur=? WHERE Name=?"), {hash, pur, name},
+                            why, &changed);
+    if (ok && changed == 0)
+        ok = DataFile::run(db, QStringLiteral("INSERT INTO I_SysUser (Name, Pass, Pur) VALUES (?, ?, ?)"),
+                           {name, hash, pur}, why);
+    if (ok && DataFile::run(db, QStringLiteral("COMMIT"), {}, why))
+        return changed == 0 ? UserReset::Outcome::Created : UserReset::Outcome::Changed;
+    QString ignored;
+    DataFile::run(db, QStringLiteral("ROLLBACK"), {}, &ignored);
+    return UserReset::Outcome::Failed;
+}
+} // namespace
+
+namespace UserReset {
+Outcome run(const QString &path, const QString &dbPassword, const QString &name, const QString &password,
+            QString *error)
+{
+    if (!QFileInfo(path).isFile()) {
+        *error = QStringLiteral("%1: no such data file").arg(path);
+        return Outcome::Failed;
+    }
+    DataFileMark mark(path);
+    if (!claimMark(mark, error))
+        return Outcome::Failed;
+    const QString connection = QStringLiteral("korvel-reset-") + QUuid::createUuid().toString(QUuid::Id128);
+    Outcome outcome = Outcome::Failed;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(DataFile::openUri(path));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+        if (!db.open()) {
+            *error = db.lastError().text();
+        } else if (const QString why = DataFile::verify(db, dbPassword); !why.isEmpty()) {
+            *error = QStringLiteral("%1: %2").arg(path, why);
+        } else {
+            outcome = write(db, name, password, error);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return outcome;
+}
+} // namespace UserReset

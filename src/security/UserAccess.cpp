@@ -1,0 +1,54 @@
+#include "UserAccess.h"
+#include "ADOClass.h"
+#include "Dataset.h"
+#include "PubModule.h"
+
+namespace UserAccess {
+bool managesUsers(const QString &pur)
+{
+    const QStringList lines = PurviewLines(pur);
+    return PurviewValue(lines, QStringLiteral("P21")) == QLatin1String("1")
+        && PurviewValue(lines, QStringLiteral("P22")) == QLatin1String("1");
+}
+
+QList<Account> accountsOf(const Dataset &users)
+{
+    QList<Account> out;
+    const int id = users.FieldIndex(QStringLiteral("ID"));
+    const int pur = users.FieldIndex(QStringLiteral("Pur"));
+    if (id < 0 || pur < 0)
+        return out;
+    for (int r = 0; r < users.RecordCount(); ++r)
+        out << Account{users.ValueAt(r, id), users.TextAt(r, pur)};
+    return out;
+}
+
+QList<Account> storedAccounts()
+{
+    TADOClass q;
+    q.SetSQL(QStringLiteral("Select ID, Pur From I_SysUser"));
+    q.Execute(q.GetSQL(), QStringLiteral("Search"));
+    return accountsOf(*q.Query);
+}
+
+QString lockout(const QList<Account> &accounts, const QVariant &id, const std::optional<QString> &pur)
+{
+    int managersBefore = 0, managersAfter = 0, usersAfter = 0;
+    for (const Account &a : accounts) {
+        const bool changed = a.id == id;
+        managersBefore += managesUsers(a.pur) ? 1 : 0;
+        if (changed && !pur)
+            continue;
+        ++usersAfter;
+        managersAfter += managesUsers(changed ? *pur : a.pur) ? 1 : 0;
+    }
+    if (!pur && usersAfter == 0 && !accounts.isEmpty())
+        return QStringLiteral("不能删除最后一个用户：删除后将没有人能登录系统。");
+    if (managersBefore > 0 && managersAfter == 0) {
+        const QString rule = QStringLiteral("至少要保留一个同时拥有“用户管理”和“权限管理”权限的用户，"
+                                            "否则将没有人能管理用户和权限。");
+        return (pur ? QStringLiteral("不能这样授权：") : QStringLiteral("不能删除此用户：")) + rule;
+    }
+    return {};
+}
+} // namespace UserAccess
