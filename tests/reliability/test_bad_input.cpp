@@ -1,5 +1,9 @@
 // Whatever a user types or pastes: the editors of letters, staff and users store it
 // exactly as typed, never crash, and their number fields refuse what is not a number.
+#include "AddEditBReg.h"
+#include "AddEditBid.h"
+#include "BidBuild.h"
+#include "BidRegister.h"
 #include "EmpInfo.h"
 #include "FrmClass.h"
 #include "LetterTestParts.h"
@@ -51,6 +55,8 @@ private slots:
     void letterNumberFieldsRefuseNonNumbers();
     void staffNamesStoredExactly();
     void userNamesAndPasswords();
+    void bidRegistrationStoresAnyText();
+    void bidEditorStoresTextAndRefusesNonNumbers();
     void cleanupTestCase() { qInfo("inputs tried: %d", tried); }
 };
 
@@ -163,6 +169,96 @@ void TestBadInput::userNamesAndPasswords()
         QCOMPARE(CheckPassword(text.trimmed(), rows[0][0].toString()), PassCheck::Match);
     }
     QCOMPARE(rec.count(), 0);
+}
+
+namespace {
+int makeBidSet(const Fixture &f)
+{
+    BidItemID = int(f.insert("B_Item", {{"Year", 2009}, {"YearText", "2009年"}, {"ItemName", "浙江建工投标"}}));
+    BidItemYear = 2009;
+    BidItemName = QStringLiteral("浙江建工投标");
+    return BidItemID;
+}
+} // namespace
+
+void TestBadInput::bidRegistrationStoresAnyText()
+{
+    for (const auto &[what, text] : inputs()) {
+        Fixture f;
+        MessageRecorder rec;
+        login();
+        makeBidSet(f);
+        ModalDriver d;
+        bool closed = false;
+        d.then<TFrmBidRegister>([&](TFrmBidRegister *w) {
+            w->show();
+            d.then<TFrmAddEditBReg>([&](TFrmAddEditBReg *e) {
+                e->show();
+                e->TxtNumber->setText(text);
+                e->TxtName->setText(text);
+                e->TxtUnit->setText("单位" + text);
+                e->TxtBidAddres->setText(text);
+                e->TxtArtPerson->setText(text);
+                e->BidMemo->setPlainText(text);
+                e->BtnOK->click();
+                closed = e->result() == QDialog::Accepted;
+                return e->result();
+            });
+            w->dxBarAddRef->trigger();
+            return int(QDialog::Rejected);
+        });
+        FrmClass::ShowBidRegister();
+        ++tried;
+        QVERIFY2(closed, what);
+        QCOMPARE(rec.count(), 0);
+        QCOMPARE(f.rows("SELECT GcCode, ProjectName, BuildUnits, BidAddres, ArtPerson, Memo FROM B_BidList"),
+                 (QList<QVariantList>{{text, text, "单位" + text, text, text, text}}));
+    }
+}
+
+void TestBadInput::bidEditorStoresTextAndRefusesNonNumbers()
+{
+    Fixture f;
+    MessageRecorder rec;
+    login();
+    const int set = makeBidSet(f);
+    f.insert("B_BidList", {{"ItemID", set}, {"GcCode", "A"}, {"ProjectName", "甲"}, {"BuildUnits", "建设局"},
+                           {"BidDate", "2009-05-01"}, {"BidAffirm", 1}, {"GcCost", 10}});
+    const auto modify = [&](const std::function<void(TFrmAddEditBid *)> &fill) {
+        bool closed = false;
+        ModalDriver d;
+        d.then<TFrmBidBuild>([&](TFrmBidBuild *w) {
+            w->show();
+            d.then<TFrmAddEditBid>([&](TFrmAddEditBid *e) {
+                e->show();
+                fill(e);
+                e->BtnOK->click();
+                closed = e->result() == QDialog::Accepted;
+                return closed ? int(QDialog::Accepted) : int(QDialog::Rejected);
+            });
+            w->dxBarModifiyRef->trigger();
+            return int(QDialog::Rejected);
+        });
+        FrmClass::ShowBidBuild();
+        ++tried;
+        return closed;
+    };
+    for (const auto &[what, text] : inputs()) {
+        QVERIFY2(modify([&](TFrmAddEditBid *e) {
+                     e->TxtName->setText(text);
+                     e->TxtUnit->setText("单位" + text);
+                     e->BidMemo->setPlainText(text);
+                 }),
+                 what);
+        QCOMPARE(f.rows("SELECT ProjectName, BuildUnits, Memo, GcCost FROM B_BidList"),
+                 (QList<QVariantList>{{text, "单位" + text, text, 10.0}}));
+    }
+    QCOMPARE(rec.count(), 0);
+    for (const QString &bad : notNumbers()) {
+        QVERIFY2(!modify([&](TFrmAddEditBid *e) { e->TxtGcCost->setText(bad); }), qPrintable(bad));
+        QCOMPARE(rec.last().text, QStringLiteral("错误：投标报价(万元)“%1”不是有效的金额，请重新输入。").arg(bad));
+    }
+    QCOMPARE(f.scalar("SELECT GcCost FROM B_BidList").toDouble(), 10.0);
 }
 
 QTEST_MAIN(TestBadInput)
