@@ -5,7 +5,8 @@ set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config
       qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev libqt6sql6-sqlite qt6-translations-l10n
       libsqlite3-dev sqlite3 libsodium-dev libxlsxwriter-dev libbenchmark-dev
-      fonts-arphic-uming fonts-wqy-zenhei poppler-utils python3-openpyxl unrtf xvfb xauth imagemagick)
+      fonts-arphic-uming fonts-wqy-zenhei poppler-utils python3-openpyxl unrtf xvfb xauth imagemagick
+      clang libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
