@@ -121,6 +121,7 @@ private slots:
     void soundFileGoesOn();
     void restoreAtStartupKeepsTheDamagedFile();
     void damageFoundDuringWorkIsSaidOnce();
+    void damageFoundDuringWorkRestored();
     void backupOntoFullDisk();
     void postOnFullDisk();
 };
@@ -288,6 +289,36 @@ void TestDataCheck::damageFoundDuringWorkIsSaidOnce()
     QCOMPARE(rec.count(), 1);
     QCOMPARE(faults.ends, 1);
     QVERIFY(readAll(data) == damaged);
+}
+
+// Yes to the offer during work: the same restore, then the program starts again.
+void TestDataCheck::damageFoundDuringWorkRestored()
+{
+    Fixture f;
+    const QString data = AppPaths::dataFile();
+    fillNames(data, 3000);
+    QDir().mkpath(f.path("Backup"));
+    QVERIFY(QFile::copy(data, f.path("Backup/Data.Bak")));
+    const QByteArray bak = readAll(f.path("Backup/Data.Bak"));
+    scramblePages(data);
+    const QByteArray damaged = readAll(data);
+    QVERIFY(DataFrmCon->DataModuleCreate());
+    FaultHandler faults;
+    RestartCounter restart;
+    MessageRecorder rec;
+    rec.answer(MsgAnswer::Yes);
+    TADOClass reader;
+    reader.Execute("SELECT Name FROM E_XMJL ORDER BY Name DESC", "Search");
+    reader.Execute("SELECT Name FROM E_XMJL", "Search");
+    QCOMPARE(rec.count(), 2);
+    QVERIFY(rec.messages()[0].buttons == MsgButtons::YesNo);
+    QCOMPARE(rec.last().text, QString("恢复成功，软件将重新启动！"));
+    QCOMPARE(restart.count, 1);
+    QCOMPARE(faults.ends, 0);
+    QVERIFY(readAll(data) == bak);
+    const QStringList kept = QDir(f.path("Data")).entryList({"Data.mdb.*.bad"}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(readAll(f.path("Data/" + kept[0])) == damaged);
 }
 
 // The backup folder on a full file system: a clear message, the previous backup whole,
