@@ -2,6 +2,7 @@
 #include "ChineseWording.h"
 #include "FuzzApp.h"
 #include <QDate>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::memcpy(ymd, data + sizeof amount, sizeof ymd);
     bool ok = true;
     const QString words = AmountToChinese(amount, &ok);
-    if (ok == words.isEmpty()) // worded exactly when it says so
+    // Refused amounts give no words; a whole fen or more always gives some.
+    if ((!ok && !words.isEmpty()) || (ok && words.isEmpty() && std::fabs(amount) >= 0.01))
         std::abort();
     DateToChinese(QDate(ymd[0], ymd[1], ymd[2]));
     return 0;

@@ -3,6 +3,7 @@
 #include "EncPass.h"
 #include "ErrorHandler.h"
 #include "FuzzApp.h"
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <cstdlib>
 
@@ -20,9 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const UserError &) {
         // Refused with a reason: what a bad stored value must do.
     }
+    // Only what GBK itself holds (the encoder puts '?' for anything else).
     QStringEncoder gbk("GBK", QStringEncoder::Flag::Stateless);
-    gbk.encode(text);
-    if (gbk.hasError())
+    QStringDecoder back("GBK", QStringDecoder::Flag::Stateless);
+    if (QString(back.decode(gbk.encode(text))) != text)
         return 0;
     try {
         if (DecryptPass(EncryptPass(text)) != text)
