@@ -149,14 +149,18 @@ void TestDataCheck::startupFaults()
     QFETCH(QString, setup);
     QFETCH(QString, says);
     QFETCH(bool, offered);
-    for (const bool withBackup : {true, false}) {
+    // A good backup, none, and one cut short that the restore checks refuse.
+    for (const QString backup : {"good", "none", "cut"}) {
+        const bool withBackup = backup == "good";
         Fixture f;
         const QString data = AppPaths::dataFile();
         const QString bak = f.path("Backup/Data.Bak");
         fillNames(data, 2000);
         QDir().mkpath(f.path("Backup"));
-        if (withBackup)
+        if (backup != "none")
             QVERIFY(QFile::copy(data, bak));
+        if (backup == "cut")
+            writeAll(bak, readAll(bak).left(8192));
         sqlite3 *holder = nullptr;
         if (setup == "truncate")
             writeAll(data, readAll(data).left(int(QFileInfo(data).size() / 2)));
@@ -202,7 +206,8 @@ void TestDataCheck::startupFaults()
                      qPrintable(m.text));
         } else {
             QVERIFY(m.buttons == MsgButtons::OK);
-            QVERIFY2(m.text.endsWith("系统停止运行。"), qPrintable(m.text));
+            QVERIFY2(m.text.endsWith(offered ? "\n\n没有可用的备份文件，系统停止运行。" : "\n\n系统停止运行。"),
+                     qPrintable(m.text));
         }
         QVERIFY(readAll(data) == before);
         QVERIFY(readAll(bak) == bakBefore);
