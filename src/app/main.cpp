@@ -1,5 +1,6 @@
 #include "AppPaths.h"
 #include "CommandLine.h"
+#include "DataCheck.h"
 #include "DataCon.h"
 #include "ErrorHandler.h"
 #include "Main.h"
@@ -29,10 +30,11 @@ int main(int argc, char **argv)
     if (!UserHome::prepare(AppPaths::home(), AppPaths::sharedDataDir(), &error))
         qWarning("korvel: %s", qPrintable(error));
     DataFrmCon = new TDataFrmCon;
-    if (!DataFrmCon->DataModuleCreate()) {
+    if (!DataFrmCon->DataModuleCreate() || !DataCheck::atStartup()) {
         delete FrmSplash;
         return 0;
     }
+    DataCheck::install();
     FrmMain = new TFrmMain;
     delete FrmSplash;
     // Fill the screen also where no window manager maximises (a bare X server).

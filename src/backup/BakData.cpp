@@ -17,6 +17,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlDriver>
+#include <QStorageInfo>
 #include <cstdio>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -162,6 +163,42 @@ bool replaceFile(const QString &source, const QString &dest, const Progress &pro
     return true;
 }
 
+RestoreResult restore(DataFileMark &mark, const QString &backup, const QString &dataFile, const Progress &progress,
+                      QStringList *others, QString *error, const QString &keepAs)
+{
+    // Another copy of the program with the file open would go on writing into the
+    // replaced file and lose it: only the one copy running may restore. The mark stays
+    // exclusive until the new file has its name, so no copy starts on half of it.
+    switch (mark.lockExclusive(others)) {
+    case DataFileMark::Taken:
+        break;
+    case DataFileMark::InUse:
+        return RestoreResult::InUse;
+    case DataFileMark::Failed:
+        *error = QStringLiteral("no lock can be taken on %1").arg(dataFile);
+        return RestoreResult::Failed;
+    }
+    struct Unmark {
+        DataFileMark &m;
+        ~Unmark() { m.unlockExclusive(); } // the file is whole again, old or new
+    } unmark{mark};
+    if (DataFrmCon)
+        DataFrmCon->Close();
+    if (!QFileInfo(backup).isFile())
+        return RestoreResult::NoBackup;
+    // Only a whole data file of this program that our database password opens
+    // may replace the current one.
+    *error = DataFile::verifyFile(backup, Settings::dbPassword());
+    if (!error->isEmpty())
+        return RestoreResult::Failed;
+    if (!keepAs.isEmpty() && QFileInfo::exists(dataFile)
+        && ::link(QFile::encodeName(dataFile).constData(), QFile::encodeName(keepAs).constData()) != 0) {
+        *error = QStringLiteral("cannot keep %1 as %2").arg(dataFile, keepAs);
+        return RestoreResult::Failed;
+    }
+    return replaceFile(backup, dataFile, progress, error) ? RestoreResult::Done : RestoreResult::Failed;
+}
+
 void setRestartHook(std::function<void()> hook) { restartHook() = std::move(hook); }
 
 void restartProgram()
@@ -261,10 +298,16 @@ void TFrmBakData::BtnBakupClick()
         ok = false;
     }
     endProgress();
-    if (ok)
+    if (ok) {
         Messages::info(QStringLiteral("备份成功！"));
-    else
-        errorBox(QString::fromUtf16(kFailBackup));
+        return;
+    }
+    // Say why where the cause is plain: no room for a copy of the data file.
+    QString why;
+    const QStorageInfo disk(AppPaths::file(QStringLiteral("Backup")));
+    if (disk.isValid() && disk.bytesAvailable() < QFileInfo(AppPaths::dataFile()).size())
+        why = QStringLiteral("\n备份所在的磁盘“%1”空间不足，原有的备份保持不变。").arg(disk.rootPath());
+    errorBox(QString::fromUtf16(kFailBackup) + why);
 }
 
 void TFrmBakData::BtnRenewClick()
@@ -273,47 +316,32 @@ void TFrmBakData::BtnRenewClick()
                        MsgIcon::Question, MsgButtons::YesNo)
         != MsgAnswer::Yes)
         return;
-    const QString backup = AppPaths::file(QStringLiteral("Backup/Data.Bak"));
-    // Another copy of the program with the file open would go on writing into the
-    // replaced file and lose it: only the one copy running may restore. The mark stays
-    // exclusive until the new file has its name, so no copy starts on half of it.
-    DataFileMark &mark = DataFrmCon->UseMark();
+    // The progress window appears with the copying, after the checks.
+    BakData::Progress progress = [this, shown = BakData::Progress()](qint64 done, qint64 total) mutable {
+        if (!shown)
+            shown = progressFor(QStringLiteral("备份恢复"));
+        shown(done, total);
+    };
     QStringList others;
-    switch (mark.lockExclusive(&others)) {
-    case DataFileMark::Taken:
+    QString error;
+    auto result = BakData::RestoreResult::Failed;
+    try {
+        result = BakData::restore(DataFrmCon->UseMark(), AppPaths::file(QStringLiteral("Backup/Data.Bak")),
+                                  AppPaths::dataFile(), progress, &others, &error);
+    } catch (const std::exception &) {
+    }
+    endProgress();
+    switch (result) {
+    case BakData::RestoreResult::Done:
         break;
-    case DataFileMark::InUse:
+    case BakData::RestoreResult::InUse:
         errorBox(QStringLiteral("数据文件正被另一个运行中的本程序使用%1，无法恢复。请先关闭它，再进行恢复。")
                      .arg(others.isEmpty() ? QString() : QStringLiteral("（%1）").arg(others.join(QStringLiteral("；")))));
         return;
-    case DataFileMark::Failed:
-        errorBox(QString::fromUtf16(kFailRestore));
+    case BakData::RestoreResult::NoBackup:
+        errorBox(QStringLiteral("备份文件不存在，无法进行恢复?"));
         return;
-    }
-    struct Unmark {
-        DataFileMark &m;
-        ~Unmark() { m.unlockExclusive(); }
-    } unmark{mark};
-    bool ok = false;
-    try {
-        DataFrmCon->Close();
-        if (!QFileInfo(backup).isFile()) {
-            errorBox(QStringLiteral("备份文件不存在，无法进行恢复?"));
-            return;
-        }
-        // Only a whole data file of this program that our database password opens
-        // may replace the current one.
-        QString error = DataFile::verifyFile(backup, Settings::dbPassword());
-        if (error.isEmpty()) {
-            const auto progress = progressFor(QStringLiteral("备份恢复"));
-            ok = BakData::replaceFile(backup, AppPaths::dataFile(), progress, &error);
-        }
-    } catch (const std::exception &) {
-        ok = false;
-    }
-    endProgress();
-    mark.unlockExclusive(); // the file is whole again, old or new
-    if (!ok) {
+    case BakData::RestoreResult::Failed:
         errorBox(QString::fromUtf16(kFailRestore));
         return;
     }

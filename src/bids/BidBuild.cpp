@@ -83,7 +83,7 @@ TFrmBidBuild::TFrmBidBuild(QWidget *parent) : QDialog(parent), ADOBid(new TADOCl
                          std::pair{dxBarBidSum, &TFrmBidBuild::dxBarBidSumClick},
                          std::pair{dxBarButton7, &TFrmBidBuild::dxBarBidSumClick},
                          std::pair{dxBarClose, &TFrmBidBuild::dxBarCloseClick}})
-        onSignal(a, &QAction::triggered, this, [this, fn] { (this->*fn)(); });
+        onSignal(a, &QAction::triggered, this, [this, fn = fn] { (this->*fn)(); });
     connect(cxGridBidBuild, &DataGrid::cellClicked, this,
             [this](int row, const QString &) { ErrorHandler::guarded([=, this] { cxGridTableBidBuildCellClick(row); }); });
     connect(cxGridBidBuild, &DataGrid::cellDoubleClicked, this, [this](int row, const QString &) {

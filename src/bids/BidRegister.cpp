@@ -66,7 +66,7 @@ TFrmBidRegister::TFrmBidRegister(QWidget *parent)
                          std::pair{dxBarModifiyRef, &TFrmBidRegister::dxBarModifiyRefClick},
                          std::pair{dxBarButton2, &TFrmBidRegister::dxBarModifiyRefClick},
                          std::pair{dxBarClose, &TFrmBidRegister::dxBarCloseClick}})
-        onSignal(a, &QAction::triggered, this, [this, fn] { (this->*fn)(); });
+        onSignal(a, &QAction::triggered, this, [this, fn = fn] { (this->*fn)(); });
     connect(cxGridBidRegister, &DataGrid::cellClicked, this, [this](int row, const QString &) {
         ErrorHandler::guarded([=, this] { cxGridTableBidRegisterCellClick(row); });
     });

@@ -2,16 +2,37 @@
 #include "DataCon.h"
 #include "ErrorHandler.h"
 #include "Messages.h"
+#include "SqlFault.h"
 #include "Transactions.h"
 #include <QSqlError>
 #include <QSqlQuery>
 
 void TADOClass::ShowFailure(Failure which)
 {
+    // After a fault of the data file, said once, the queries that follow fail quietly.
+    if (SqlFault::halted())
+        return;
     static const char16_t *const texts[] = {u"执行SQL语句失败，请检查！", u"执行SQL查询操作失败，请检查！",
                                             u"执行SQL更新操作失败，请检查！", u"执行更新数据失败，请检查！"};
     Messages::show(QString::fromUtf16(texts[int(which)]), QStringLiteral("系统提示"));
 }
+
+namespace {
+// A fault of the data file goes to its handler; a full disk or read-only file gets its
+// own text in place of the general one. True when the error was said here.
+bool saidAsFault(SqlFault::Kind kind)
+{
+    if (kind == SqlFault::Kind::Damaged || kind == SqlFault::Kind::DiskIo) {
+        SqlFault::raise(kind);
+        return true;
+    }
+    const QString why = SqlFault::refusal(kind);
+    if (why.isEmpty())
+        return false;
+    Messages::show(why, QStringLiteral("系统提示"), MsgIcon::Error);
+    return true;
+}
+} // namespace
 
 void TADOClass::failed(Failure which)
 {
@@ -20,7 +41,8 @@ void TADOClass::failed(Failure which)
     const bool inTransaction = m_con && Transactions::active(m_con->connectionName());
     if (inTransaction)
         Transactions::fail(m_con->connectionName());
-    ShowFailure(which);
+    if (!m_said)
+        ShowFailure(which);
     if (inTransaction)
         throw CommandAborted();
 }
@@ -55,9 +77,10 @@ void TADOClass::Execute(const QString &sql, const QString &action, const QVarian
 
 void TADOClass::OpenSQL(const QString &sql, const QVariantList &params)
 {
+    m_said = false;
     try {
         Query->Close();
-        if (!m_con)
+        if (!m_con || SqlFault::halted())
             throw std::runtime_error("no data module");
         Query->Open(m_con->ADOConData().connectionName(), sql, params);
     } catch (const std::exception &) {
@@ -65,18 +88,23 @@ void TADOClass::OpenSQL(const QString &sql, const QVariantList &params)
     }
 }
 
+// False when the statement failed; m_said then tells whether that was said already in
+// its own words (a fault of the data file, a full disk).
 bool TADOClass::command(const QString &sql, const QVariantList &params)
 {
+    m_said = false;
     try {
         Query->Close();
-        if (!m_con)
+        if (!m_con || SqlFault::halted())
             return false;
         QSqlQuery q(m_con->ADOConData());
-        if (!q.prepare(sql))
-            return false;
+        bool ok = q.prepare(sql);
         for (const auto &p : params)
             q.addBindValue(p);
-        return q.exec();
+        ok = ok && q.exec();
+        if (!ok)
+            m_said = saidAsFault(SqlFault::kindOf(q.lastError()));
+        return ok;
     } catch (const std::exception &) {
         return false;
     }

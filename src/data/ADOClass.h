@@ -38,4 +38,5 @@ private:
     TDataFrmCon *m_con;
     QString SQL;
     QVariantList Params;
+    bool m_said = false; // the last failure was said in its own words already
 };

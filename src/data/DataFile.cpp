@@ -147,8 +147,8 @@ bool create(const QString &path, const QString &dbPassword, const QString &userN
         QByteArray salt(16, '\0');
         randombytes_buf(salt.data(), size_t(salt.size()));
         ok = ok
-            && run(c.db, QStringLiteral("INSERT INTO I_DbInfo VALUES ('PassSalt', ?), ('PassCheck', ?), ('Format', '1')"),
-                   {hex(salt), hex(verifierOf(dbPassword, salt))}, &err)
+            && run(c.db, QStringLiteral("INSERT INTO I_DbInfo VALUES ('PassSalt', ?), ('PassCheck', ?), ('Format', ?)"),
+                   {hex(salt), hex(verifierOf(dbPassword, salt)), QString::number(FormatVersion)}, &err)
             && run(c.db, QStringLiteral("INSERT INTO I_SysUser (Name, Pass, Pur) VALUES (?, ?, ?)"),
                    {userName, HashPassword(userPassword), allPermissions()}, &err);
         for (const auto &f : defaultReportFormats())

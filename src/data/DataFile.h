@@ -7,6 +7,8 @@
 // table of the program and a salted verifier of the database password.
 namespace DataFile {
 constexpr int ApplicationId = 0x4B4F5256; // "KORV"
+// The layout of the tables this version reads and writes (I_DbInfo 'Format').
+constexpr int FormatVersion = 1;
 
 struct ReportFormat {
     QString table; // R_Report or B_Report

@@ -115,7 +115,7 @@ TFrmReferral::TFrmReferral(QWidget *parent) : QDialog(parent), ADORef(new TADOCl
                          std::pair{dxBarPrint, &TFrmReferral::dxBarPrintClick},
                          std::pair{dxBarPrintPop, &TFrmReferral::dxBarPrintClick},
                          std::pair{dxBarClose, &TFrmReferral::dxBarCloseClick}})
-        onSignal(a, &QAction::triggered, this, [this, fn] { (this->*fn)(); });
+        onSignal(a, &QAction::triggered, this, [this, fn = fn] { (this->*fn)(); });
     connect(cxGridRefItem, &DataGrid::cellClicked, this,
             [this](int row, const QString &) { ErrorHandler::guarded([=, this] { cxGridTableRefItemCellClick(row); }); });
     connect(cxGridRefItem, &DataGrid::cellDoubleClicked, this, [this](int row, const QString &) {

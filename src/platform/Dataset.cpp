@@ -1,5 +1,6 @@
 #include "Dataset.h"
 #include "ErrorHandler.h"
+#include "SqlFault.h"
 #include "Transactions.h"
 #include <QPointer>
 #include <QHash>
@@ -64,6 +65,34 @@ QString singleTableOf(const QString &sql)
 }
 
 [[noreturn]] void fail(const QString &text) { throw UserError(text); }
+
+// A failed write: a fault of the data file is said once by its handler (nothing more is
+// shown here), a full disk or read-only file gets its own text, anything else its own.
+[[noreturn]] void failWrite(const QSqlError &error)
+{
+    const auto kind = SqlFault::kindOf(error);
+    if (kind == SqlFault::Kind::Damaged || kind == SqlFault::Kind::DiskIo) {
+        SqlFault::raise(kind);
+        fail(QString());
+    }
+    const QString why = SqlFault::refusal(kind);
+    fail(why.isEmpty() ? error.text() : why);
+}
+
+// After a fault of the data file nothing more is written to it.
+void refuseWhenHalted()
+{
+    if (SqlFault::halted())
+        fail(QString());
+}
+
+[[noreturn]] void failRead(sqlite3 *h)
+{
+    const auto kind = SqlFault::kindOf(sqlite3_errcode(h));
+    if (kind == SqlFault::Kind::Damaged || kind == SqlFault::Kind::DiskIo)
+        SqlFault::raise(kind);
+    throw std::runtime_error(sqlite3_errmsg(h));
+}
 
 QDate parseDate(const QString &text)
 {
@@ -184,7 +213,7 @@ void Dataset::Open(const QString &connection, const QString &sql, const QVariant
     Statement stmt;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt.st, nullptr) != SQLITE_OK || !stmt.st)
-        throw std::runtime_error(sqlite3_errmsg(h));
+        failRead(h);
     if (sqlite3_bind_parameter_count(stmt.st) != params.size())
         throw std::runtime_error("wrong number of parameters");
     for (int i = 0; i < params.size(); ++i)
@@ -257,7 +286,7 @@ void Dataset::Open(const QString &connection, const QString &sql, const QVariant
         rows.append(std::move(row));
     }
     if (rc != SQLITE_DONE)
-        throw std::runtime_error(sqlite3_errmsg(h));
+        failRead(h);
     // Expressions without a declared type (aggregates): take the kind from the values.
     for (int c = 0; c < n; ++c) {
         if (fields[c].inTable || sqlite3_column_decltype(stmt.st, c))
@@ -590,6 +619,7 @@ void Dataset::Post()
     }
     QVariantList row = m_buf;
     try {
+        refuseWhenHalted();
         for (int c = 0; c < m_fields.size(); ++c)
             if (m_changed[c])
                 row[c] = convert(m_fields[c], row[c]);
@@ -660,11 +690,11 @@ void Dataset::writeInsert(QVariantList &row)
         : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
               .arg(m_table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     if (!q.prepare(sql))
-        fail(q.lastError().text());
+        failWrite(q.lastError());
     for (const auto &v : values)
         q.addBindValue(v);
     if (!q.exec())
-        fail(q.lastError().text());
+        failWrite(q.lastError());
     const QVariant key = q.lastInsertId();
     // Read back the key and the column defaults of the new row.
     QStringList all;
@@ -699,12 +729,12 @@ void Dataset::writeUpdate(const QVariantList &row)
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     if (!q.prepare(QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"%3\"=?")
                        .arg(m_table, sets.join(QLatin1Char(',')), m_fields[m_keyCol].name)))
-        fail(q.lastError().text());
+        failWrite(q.lastError());
     for (const auto &v : values)
         q.addBindValue(v);
     q.addBindValue(m_before[m_keyCol]);
     if (!q.exec())
-        fail(q.lastError().text());
+        failWrite(q.lastError());
 }
 
 void Dataset::finishEdit()
@@ -745,13 +775,14 @@ void Dataset::Delete()
         fail(QStringLiteral("没有可以删除的记录"));
     if (m_table.isEmpty() || m_keyCol < 0)
         fail(QStringLiteral("这些数据不能删除"));
+    refuseWhenHalted();
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\"=?").arg(m_table, m_fields[m_keyCol].name));
     q.addBindValue(ValueAt(m_cur, m_keyCol));
     if (!q.exec()) {
-        const QString why = q.lastError().text();
+        const QSqlError why = q.lastError();
         Transactions::fail(m_connection);
-        fail(why);
+        failWrite(why);
     }
     const int at = m_cur;
     journal([at, old = m_rows[at]](Dataset &ds) {
