@@ -119,13 +119,18 @@ RegisterFrame makeRegisterFrame(QDialog *window, const QString &objectName, cons
         else
             f.toolBar->addSeparator();
     }
+    // Toolbar buttons take no focus by default: let Tab reach every command.
+    for (QAction *a : toolActions)
+        if (QWidget *b = a ? f.toolBar->widgetForAction(a) : nullptr)
+            b->setFocusPolicy(Qt::TabFocus);
 
     f.titleStrip = new QLabel(window);
     f.titleStrip->setObjectName(QStringLiteral("PanelItem"));
     f.titleStrip->setFixedHeight(34);
     f.titleStrip->setAutoFillBackground(true);
     QPalette band = f.titleStrip->palette();
-    band.setColor(QPalette::Window, band.color(QPalette::Dark));
+    // A darker shade of the button-shadow grey: white text on it reads at 6.3:1.
+    band.setColor(QPalette::Window, QColor(0x60, 0x60, 0x60));
     band.setColor(QPalette::WindowText, Qt::white);
     f.titleStrip->setPalette(band);
     QFont bandFont(QStringLiteral("宋体"));
@@ -139,6 +144,7 @@ RegisterFrame makeRegisterFrame(QDialog *window, const QString &objectName, cons
     f.statusBar = new QStatusBar(window);
     f.statusBar->setObjectName(QStringLiteral("dxStatusBars"));
     f.statusBar->setSizeGripEnabled(false);
+    f.statusBar->setAccessibleName(QStringLiteral("状态栏"));
     f.statusText = new QLabel(f.statusBar);
     f.statusText->setObjectName(QStringLiteral("StatusText"));
     f.statusText->setFixedWidth(500);
