@@ -92,6 +92,13 @@ QMenu *makePopupMenu(QWidget *parent, const QList<QAction *> &actions)
     return menu;
 }
 
+void letTabReach(QToolBar *bar)
+{
+    for (QAction *a : bar->actions())
+        if (QWidget *b = bar->widgetForAction(a); b && !a->isSeparator())
+            b->setFocusPolicy(Qt::TabFocus);
+}
+
 RegisterFrame makeRegisterFrame(QDialog *window, const QString &objectName, const QString &caption,
                                 const QString &stripPicture, const QList<QAction *> &toolActions,
                                 QWidget *grid)
@@ -119,10 +126,7 @@ RegisterFrame makeRegisterFrame(QDialog *window, const QString &objectName, cons
         else
             f.toolBar->addSeparator();
     }
-    // Toolbar buttons take no focus by default: let Tab reach every command.
-    for (QAction *a : toolActions)
-        if (QWidget *b = a ? f.toolBar->widgetForAction(a) : nullptr)
-            b->setFocusPolicy(Qt::TabFocus);
+    letTabReach(f.toolBar);
 
     f.titleStrip = new QLabel(window);
     f.titleStrip->setObjectName(QStringLiteral("PanelItem"));
