@@ -299,7 +299,7 @@ QList<QAccessibleInterface *> GridCell::columnHeaderCells() const
 }
 
 // One summary of the footer, named after its column: "工程编号 合计" reads "共：2个".
-class FooterCell : public QAccessibleInterface {
+class FooterCell : public QAccessibleInterface, public QAccessibleTextInterface {
 public:
     FooterCell(QAccessibleInterface *footer, DataGrid *grid, int shownIndex)
         : m_footer(footer), m_grid(grid), m_shown(shownIndex)
@@ -331,6 +331,29 @@ public:
         return c < 0 ? QRect() : globalRect(m_grid->footerWidget(), m_grid->footerCellRect(c));
     }
     QAccessible::Role role() const override { return QAccessible::StaticText; }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface *>(this) : nullptr;
+    }
+    // Read-only text: the summary as drawn, so a screen reader reading text finds it.
+    void selection(int, int *start, int *end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override { return value().mid(start, end - start); }
+    int characterCount() const override { return int(value().size()); }
+    QRect characterRect(int) const override { return rect(); }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int *start, int *end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
     QAccessible::State state() const override
     {
         QAccessible::State s;
@@ -343,6 +366,7 @@ public:
     int column() const;
 
 private:
+    QString value() const { return text(QAccessible::Value); }
     QAccessibleInterface *m_footer;
     QPointer<DataGrid> m_grid;
     int m_shown; // index among the shown columns that carry a summary
