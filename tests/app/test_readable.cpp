@@ -39,6 +39,8 @@
 #include <QToolButton>
 
 namespace {
+int endProgramCalls = 0;
+
 // The launchers by name. A path through them opens a window the way the program does:
 // each later step runs inside the window the earlier one opened.
 const QMap<QString, std::function<void()>> &launchers()
@@ -458,7 +460,7 @@ void TestReadable::initTestCase()
     font.setPixelSize(12);
     QApplication::setFont(font);
     Readability::install(*qApp);
-    TFrmLogin::endProgram = [] {};
+    TFrmLogin::endProgram = [] { ++endProgramCalls; };
 }
 
 // A launcher added later must be added to the walk too.
@@ -525,6 +527,15 @@ void TestReadable::windows()
             Checker c(d);
             c.run();
             problems << c.problems;
+            // Esc does what the window's cancel button does: close it (the login's ends the program).
+            if (auto *cancel = d->findChild<QPushButton *>(QStringLiteral("BtnCancel")); cancel && cancel->isVisible()) {
+                endProgramCalls = 0;
+                d->activateWindow();
+                QTest::keyClick(d, Qt::Key_Escape);
+                const bool done = qobject_cast<TFrmLogin *>(d) ? endProgramCalls == 1 : !d->isVisible();
+                if (!done)
+                    problems << d->objectName() + QStringLiteral(": Esc leaves it open");
+            }
         }
         return int(QDialog::Rejected);
     });
