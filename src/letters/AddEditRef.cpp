@@ -77,8 +77,8 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     TxtNumber = edit("TxtNumber", this);
     TxtNumber->setEnabled(false);
     FormUi::setInfoBackground(TxtNumber);
-    TxtUnit = edit("TxtUnit", this);
     TxtName = edit("TxtName", this);
+    TxtUnit = edit("TxtUnit", this);
     TxtMan = edit("TxtMan", this);
     CBXManCount = combo("CBXManCount", {QStringLiteral("壹"), QStringLiteral("贰"), QStringLiteral("叁"),
                                         QStringLiteral("肆"), QStringLiteral("伍"), QStringLiteral("陆")},

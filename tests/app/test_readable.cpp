@@ -397,17 +397,30 @@ private:
         }
     }
 
-    // Tab reaches every visible, enabled control that takes input or runs a command.
+    // Tab reaches every visible, enabled control that takes input or runs a command, and
+    // within one panel it goes in reading order: left to right, then down.
     void checkKeyboard()
     {
         QSet<QWidget *> chain;
+        QList<QWidget *> order;
         QWidget *w = m_w;
         for (int guard = 0; guard < 2000; ++guard) {
             w = w->nextInFocusChain();
             if (w == m_w)
                 break;
-            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !chain.contains(w)) {
                 chain.insert(w);
+                order << w;
+            }
+        }
+        for (int i = 1; i < order.size(); ++i) {
+            QWidget *a = order[i - 1], *b = order[i];
+            if (a->parentWidget() != b->parentWidget())
+                continue;
+            const QRect ra = a->geometry(), rb = b->geometry();
+            const bool sameRow = rb.center().y() >= ra.top() && rb.center().y() <= ra.bottom();
+            if (sameRow ? rb.left() < ra.left() : rb.top() < ra.top())
+                fail(QStringLiteral("Tab goes back from %1 to %2").arg(describe(a), describe(b)));
         }
         for (QWidget *c : m_w->findChildren<QWidget *>()) {
             const bool control = qobject_cast<QAbstractButton *>(c) || qobject_cast<QComboBox *>(c)
