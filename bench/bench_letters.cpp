@@ -7,6 +7,7 @@
 #include "Dataset.h"
 #include "Find.h"
 #include "LetterData.h"
+#include "WindowBench.h"
 #include "Messages.h"
 #include "PubModule.h"
 #include "Referral.h"
@@ -20,60 +21,18 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-namespace {
-double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+using namespace WindowBench;
 
-// Best of three runs of a step of ours, each until its events are handled.
-template <class Fn>
-double ours(Fn step)
-{
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        step();
-        QApplication::processEvents();
-        best = std::min(best, seconds(t));
-    }
-    return best;
-}
-
-// Cells and footers by field: the grids name their columns after their view.
-QString nameOf(DataGrid *g, const QString &field)
-{
-    for (const GridColumn &c : g->columns())
-        if (c.field == field)
-            return c.name;
-    return field;
-}
-QString cell(DataGrid *g, int row, const QString &field) { return g->cellText(row, nameOf(g, field)); }
-QString footer(DataGrid *g, const QString &field) { return g->footerText(nameOf(g, field)); }
-
-void report(const char *what, double ours, double theirs)
-{
-    std::printf("%-34s ours %7.3f s   sqlite3 %7.3f s   ratio %5.2f%s\n", what, ours, theirs, ours / theirs,
-                ours > 1.0 ? "   (over 1 s)" : "");
-}
-} // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int n = argc > 1 ? atoi(argv[1]) : 100000;
-    QTemporaryDir dir;
-    AppPaths::setAppDir(dir.path());
-    const QString file = AppPaths::dataFile();
+    Session session;
+    const QString &file = session.file;
     const int set = FillLetters(file, n);
-    int messages = 0;
-    Messages::setHandler([&](const MessageRecord &) {
-        ++messages;
-        return MsgAnswer::Yes;
-    });
-    DataFrmCon = new TDataFrmCon;
-    DataFrmCon->DataPath = file;
-    DataFrmCon->ADOConData();
-    LoadPurview(QStringLiteral("P2=1\r\nP3=1"));
+    session.open(QStringLiteral("P2=1\r\nP3=1"));
     RefItemID = set;
     RefItemYear = 2009;
     RefItemName = QStringLiteral("浙江某某建设集团有限公司");
@@ -110,13 +69,13 @@ int main(int argc, char **argv)
            ShellSeconds(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName like '%第4321号%'").arg(id)));
     find->TxtFindtext->setText(QStringLiteral("道路"));
     const double all = ours([&] { find->BtnOK->click(); });
-    report(qPrintable(QStringLiteral("keyword search (%1 rows)").arg(find->cxGridFind->rowCount())), all,
+    report(QStringLiteral("keyword search (%1 rows)").arg(find->cxGridFind->rowCount()), all,
            ShellSeconds(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName like '%道路%'").arg(id)));
     find->ChBDate->click();
     find->DatePStart->setDate(QDate(2009, 5, 1));
     find->DatePEnd->setDate(QDate(2009, 5, 31));
     const double dates = ours([&] { find->BtnOK->click(); });
-    report(qPrintable(QStringLiteral("date search (%1 rows)").arg(find->cxGridFind->rowCount())), dates,
+    report(QStringLiteral("date search (%1 rows)").arg(find->cxGridFind->rowCount()), dates,
            ShellSeconds(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and DateStart>='2009-05-01'"
                                       " and DateStart<='2009-05-31'").arg(id)));
     delete find;
@@ -147,9 +106,8 @@ int main(int argc, char **argv)
                                       " '2009-06-09')").arg(id), 1));
     std::printf("  new letter %s in the grid: %s; messages shown: %d\n",
                 qPrintable(cell(reg->cxGridRefItem, before, QStringLiteral("RefNumber"))), shown ? "yes" : "NO",
-                messages);
+                session.messages);
     delete editor;
     delete reg;
-    delete DataFrmCon;
     return 0;
 }

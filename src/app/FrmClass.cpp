@@ -21,10 +21,22 @@
 #include "Print.h"
 // End of letters.
 // Bid registration.
+#include "AddBidItem.h"
+#include "AddEditBReg.h"
+#include "BidAffirm.h"
+#include "BidItem.h"
+#include "BidRegister.h"
+#include "BidTask.h"
 // End of bid registration.
 // Bid management.
+#include "AddEditBid.h"
+#include "BidBuild.h"
+#include "BidFind.h"
+#include "BidSUM.h"
 // End of bid management.
 // Bid printing and chart.
+#include "BidChart.h"
+#include "BidPrint.h"
 // End of bid printing and chart.
 
 namespace {
@@ -61,9 +73,21 @@ void ShowFind() { launch(FrmFind); }
 void ShowPrint() { launch(FrmPrint); }
 // End of letters.
 // Bid registration.
+void ShowBidItem(int mode) { launch(FrmBidItem, mode); }
+void ShowAddBidItem(int mode) { launch(FrmAddBidItem, mode); }
+void ShowBidRegister() { launch(FrmBidRegister); }
+void ShowAddEditBReg(int mode) { launch(FrmAddEditBReg, mode); }
+void ShowBidAffirm() { launch(FrmBidAffirm); }
+void ShowBidTask() { launch(FrmBidTask); }
 // End of bid registration.
 // Bid management.
+void ShowBidBuild() { launch(FrmBidBuild); }
+void ShowAddEditBid(int mode) { launch(FrmAddEditBid, mode); }
+void ShowBidFind() { launch(FrmBidFind); }
+void ShowBidSUM() { launch(FrmBidSUM); }
 // End of bid management.
 // Bid printing and chart.
+void ShowBidChart() { launch(FrmBidChart); }
+void ShowBidPrint() { launch(FrmBidPrint); }
 // End of bid printing and chart.
 } // namespace FrmClass

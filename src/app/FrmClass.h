@@ -28,9 +28,21 @@ void ShowFind();
 void ShowPrint(); // TFrmPrint: letter register "预览", "打印"
 // Bid registration: account sets (1 registration, 2 management), set editor, register,
 // registration editor, confirmation, task list.
+void ShowBidItem(int mode);
+void ShowAddBidItem(int mode);
+void ShowBidRegister();
+void ShowAddEditBReg(int mode);
+void ShowBidAffirm();
+void ShowBidTask();
 // End of bid registration.
 // Bid management: management window, project editor, search, summary.
+void ShowBidBuild(); // TFrmBidBuild: bid management of the open set
+void ShowAddEditBid(int mode); // 2 modify the management list's current project
+void ShowBidFind();
+void ShowBidSUM();
 // End of bid management.
 // Bid printing and chart.
+void ShowBidChart(); // TFrmBidChart: bids "统计分析"
+void ShowBidPrint(); // TFrmBidPrint: bid management "打印"
 // End of bid printing and chart.
 } // namespace FrmClass

@@ -466,35 +466,35 @@ void TFrmMain::BtnBidRegClick()
 {
     if (!CheckPurview(QStringLiteral("P8")))
         return;
-    // bid account sets (TFrmBidItem), mode 1: registration
+    FrmClass::ShowBidItem(1);
 }
 
 void TFrmMain::BtnBidAffirmClick()
 {
     if (!CheckPurview(QStringLiteral("P11")))
         return;
-    // bid confirmation (TFrmBidAffirm)
+    FrmClass::ShowBidAffirm();
 }
 
 void TFrmMain::BtnBidItemClick()
 {
     if (!CheckPurview(QStringLiteral("P13")))
         return;
-    // bid account sets (TFrmBidItem), mode 2: management
+    FrmClass::ShowBidItem(2);
 }
 
 void TFrmMain::BtnBidTaskClick()
 {
     if (!CheckPurview(QStringLiteral("P12")))
         return;
-    // bid task list (TFrmBidTask)
+    FrmClass::ShowBidTask();
 }
 
 void TFrmMain::BtnBidChartClick()
 {
     if (!CheckPurview(QStringLiteral("P17")))
         return;
-    // bid statistics (TFrmBidChart)
+    FrmClass::ShowBidChart();
 }
 
 void TFrmMain::BtnZGHSClick()

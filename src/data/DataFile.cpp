@@ -102,6 +102,7 @@ const QList<ReportFormat> &defaultReportFormats()
         {QStringLiteral("R_Report"), QStringLiteral("介绍信"), QStringLiteral("Report\\介绍信.fr3")},
         {QStringLiteral("R_Report"), QStringLiteral("介绍信登记台帐"), QStringLiteral("Report\\介绍信登记台帐.fr3")},
         {QStringLiteral("B_Report"), QStringLiteral("投标项目一览表"), QStringLiteral("Report\\投标项目一览表.fr3")},
+        {QStringLiteral("B_Report"), QStringLiteral("投标工程管理台帐"), QStringLiteral("Report\\投标工程管理台帐.fr3")},
     };
     return formats;
 }

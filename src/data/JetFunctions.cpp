@@ -82,10 +82,44 @@ void datePartFn(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
 }
 
+// A stored date in the data file's own form, "yyyy-MM-dd", read without building strings:
+// an update of the countdown calls Datediff once per row.
+bool plainDate(sqlite3_value *v, QDate *out)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT || sqlite3_value_bytes(v) != 10)
+        return false;
+    const unsigned char *p = sqlite3_value_text(v);
+    int digits[8], k = 0;
+    for (int i = 0; i < 10; ++i) {
+        if (i == 4 || i == 7) {
+            if (p[i] != '-')
+                return false;
+        } else if (p[i] < '0' || p[i] > '9') {
+            return false;
+        } else {
+            digits[k++] = p[i] - '0';
+        }
+    }
+    *out = QDate(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3], digits[4] * 10 + digits[5],
+                 digits[6] * 10 + digits[7]);
+    return out->isValid();
+}
+
+bool isDayInterval(sqlite3_value *v)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return p && (qstricmp(p, "d") == 0 || qstricmp(p, "y") == 0);
+}
+
 void dateDiffFn(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_type(argv[2]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
+        return;
+    }
+    QDate from, to;
+    if (isDayInterval(argv[0]) && plainDate(argv[1], &from) && plainDate(argv[2], &to)) {
+        sqlite3_result_int64(ctx, from.daysTo(to));
         return;
     }
     const QDateTime a = JetFunctions::parse(textArg(argv[1]));

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "CustomDialogs.h"
 #include "ErrorHandler.h"
+#include "InputRules.h"
 #include "LetterRules.h"
 #include "HeaderStrip.h"
 #include "FormUi.h"
@@ -14,7 +15,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -25,92 +26,44 @@
 
 TFrmAddEditRef *FrmAddEditRef = nullptr;
 
-namespace {
-QLineEdit *edit(const char *name, QWidget *parent)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-
-QComboBox *combo(const char *name, const QStringList &items, QWidget *parent)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QLatin1String(name));
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->addItems(items);
-    c->setCurrentIndex(-1);
-    c->setEditText(QString());
-    return c;
-}
-
-QDateEdit *datePicker(const char *name, QWidget *parent)
-{
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
-    d->setCalendarPopup(true);
-    return d;
-}
-
-// "元" after a money field.
-QWidget *withYuan(QLineEdit *field)
-{
-    auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(field, 1);
-    row->addWidget(new QLabel(QStringLiteral("元")));
-    return box;
-}
-} // namespace
 
 TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TADOClass)
 {
-    setObjectName(QStringLiteral("FrmAddEditRef"));
-    setFont(QFont(QStringLiteral("宋体"), 9));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
-    resize(660, 464);
+    FormUi::setupDialog(this, QStringLiteral("FrmAddEditRef"), QString(), 660, 464);
 
-    TxtNumber = edit("TxtNumber", this);
+    TxtNumber = FormUi::lineEdit("TxtNumber", this);
     TxtNumber->setEnabled(false);
     FormUi::setInfoBackground(TxtNumber);
-    TxtName = edit("TxtName", this);
-    TxtUnit = edit("TxtUnit", this);
-    TxtMan = edit("TxtMan", this);
-    CBXManCount = combo("CBXManCount", {QStringLiteral("壹"), QStringLiteral("贰"), QStringLiteral("叁"),
+    TxtName = FormUi::lineEdit("TxtName", this);
+    TxtUnit = FormUi::lineEdit("TxtUnit", this);
+    TxtMan = FormUi::lineEdit("TxtMan", this);
+    CBXManCount = FormUi::comboBox("CBXManCount", {QStringLiteral("壹"), QStringLiteral("贰"), QStringLiteral("叁"),
                                         QStringLiteral("肆"), QStringLiteral("伍"), QStringLiteral("陆")},
                         this);
     CBXManCount->setCurrentIndex(1);
-    TxtManTel = edit("TxtManTel", this);
-    CBXAuditing = combo("CBXAuditing", {}, this);
-    ComBoxStatus = combo("ComBoxStatus", {QStringLiteral("开具"), QStringLiteral("预留")}, this);
-    DateRefStart = datePicker("DateRefStart", this);
-    DateRefEnd = datePicker("DateRefEnd", this);
+    TxtManTel = FormUi::lineEdit("TxtManTel", this);
+    CBXAuditing = FormUi::comboBox("CBXAuditing", {}, this);
+    ComBoxStatus = FormUi::comboBox("ComBoxStatus", {QStringLiteral("开具"), QStringLiteral("预留")}, this);
+    DateRefStart = FormUi::datePicker("DateRefStart", this);
+    DateRefEnd = FormUi::datePicker("DateRefEnd", this);
     DateRefEnd->setEnabled(false);
     FormUi::setInfoBackground(DateRefEnd);
-    CBXType = combo("CBXType",
-                    {QStringLiteral("土建"), QStringLiteral("装饰"), QStringLiteral("安装"), QStringLiteral("市政"),
-                     QStringLiteral("园林"), QStringLiteral("修缮"), QStringLiteral("公路"), QStringLiteral("水利"),
-                     QStringLiteral("通信"), QStringLiteral("电力"), QStringLiteral("疏浚")},
-                    this);
+    CBXType = FormUi::comboBox("CBXType", FormUi::projectTypes(), this);
     CBXType->setEditText(QStringLiteral("土建"));
-    CBXXMJL = combo("CBXXMJL", {}, this);
-    CBXAffiche = combo("CBXAffiche", {QStringLiteral("有"), QStringLiteral("无")}, this);
-    TxtSupply = edit("TxtSupply", this);
-    TxtAppUnit = edit("TxtAppUnit", this);
-    CBXTransactor = combo("CBXTransactor", {}, this);
-    TxtTraTel = edit("TxtTraTel", this);
-    TxtSignUpAddres = edit("TxtSignUpAddres", this);
-    TxtSignUpCost = edit("TxtSignUpCost", this);
-    TxtElseCost = edit("TxtElseCost", this);
-    TxtCountCost = edit("TxtCountCost", this);
+    CBXXMJL = FormUi::comboBox("CBXXMJL", {}, this);
+    CBXAffiche = FormUi::comboBox("CBXAffiche", {QStringLiteral("有"), QStringLiteral("无")}, this);
+    TxtSupply = FormUi::lineEdit("TxtSupply", this);
+    TxtAppUnit = FormUi::lineEdit("TxtAppUnit", this);
+    CBXTransactor = FormUi::comboBox("CBXTransactor", {}, this);
+    TxtTraTel = FormUi::lineEdit("TxtTraTel", this);
+    TxtSignUpAddres = FormUi::lineEdit("TxtSignUpAddres", this);
+    TxtSignUpCost = FormUi::lineEdit("TxtSignUpCost", this);
+    TxtElseCost = FormUi::lineEdit("TxtElseCost", this);
+    TxtCountCost = FormUi::lineEdit("TxtCountCost", this);
     TxtCountCost->setEnabled(false);
     FormUi::setInfoBackground(TxtCountCost);
-    TxtAtrPerson = edit("TxtAtrPerson", this);
-    TxtCardCode = edit("TxtCardCode", this);
+    TxtAtrPerson = FormUi::lineEdit("TxtAtrPerson", this);
+    TxtCardCode = FormUi::lineEdit("TxtCardCode", this);
     RefMemo = new QPlainTextEdit(this);
     RefMemo->setObjectName(QStringLiteral("RefMemo"));
     RefMemo->setAccessibleName(QStringLiteral("备注"));
@@ -122,13 +75,6 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     LblCreateNum->setObjectName(QStringLiteral("LblCreateNum"));
     LblCreateNum->setStyleSheet(QStringLiteral("color: red;"));
     LblCreateNum->setVisible(false);
-    BtnOK = new QPushButton(QStringLiteral("确定"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setToolTip(QStringLiteral("1：点击此处将保存当前介绍信资料。"));
-    BtnOK->setAutoDefault(false);
-    BtnCancel = new QPushButton(QStringLiteral("关闭"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    BtnCancel->setAutoDefault(false);
 
     const QList<QPair<QWidget *, const char16_t *>> hints = {
         {TxtNumber, u"说明：介绍信编号只有在帐套第一张介绍信输入时需要\r    录入初始编号，如：2009001,以后软件将自动累加编号"},
@@ -195,11 +141,11 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
 
     auto *fees = new QGroupBox(QStringLiteral("收费信息"), this);
     auto *g3 = new QGridLayout(fees);
-    FormUi::addField(g3, 0, 0, QStringLiteral("报名费用："), withYuan(TxtSignUpCost));
+    FormUi::addField(g3, 0, 0, QStringLiteral("报名费用："), FormUi::withUnit(TxtSignUpCost, QStringLiteral("元")));
     TxtSignUpCost->setAccessibleName(QStringLiteral("报名费用"));
-    FormUi::addField(g3, 1, 0, QStringLiteral("其它费用："), withYuan(TxtElseCost));
+    FormUi::addField(g3, 1, 0, QStringLiteral("其它费用："), FormUi::withUnit(TxtElseCost, QStringLiteral("元")));
     TxtElseCost->setAccessibleName(QStringLiteral("其它费用"));
-    FormUi::addField(g3, 2, 0, QStringLiteral("金额合计："), withYuan(TxtCountCost));
+    FormUi::addField(g3, 2, 0, QStringLiteral("金额合计："), FormUi::withUnit(TxtCountCost, QStringLiteral("元")));
     TxtCountCost->setAccessibleName(QStringLiteral("金额合计"));
     g3->setRowStretch(3, 1);
 
@@ -222,23 +168,9 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     bottom->addWidget(fees, 5);
     bottom->addWidget(attorney, 6);
     bottom->addWidget(memo, 5);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
-
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(8, 6, 8, 8);
-    body->setSpacing(6);
-    body->addLayout(top);
-    body->addLayout(bottom, 1);
-    body->addLayout(buttons);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(MakeHeaderStrip(this, QStringLiteral(":/images/ref-letter.svg"), QStringLiteral("此处可以新增、编辑介绍信资料。"), 52)->parentWidget());
-    outer->addLayout(body, 1);
+    FormUi::layoutEditor(this, QStringLiteral(":/images/ref-letter.svg"), QStringLiteral("此处可以新增、编辑介绍信资料。"),
+                         {{top, 0}, {bottom, 1}}, &BtnOK, &BtnCancel);
+    BtnOK->setToolTip(QStringLiteral("1：点击此处将保存当前介绍信资料。"));
 
     // Creation: the staff lists from their tables.
     FillComboFromTable(CBXAuditing, QStringLiteral("E_Auditing"), QStringLiteral("Name"));
@@ -247,6 +179,8 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
 
     TxtSignUpCost->installEventFilter(this);
     TxtElseCost->installEventFilter(this);
+    InputRules::InstallMoneyKeyFilter(TxtSignUpCost);
+    InputRules::InstallMoneyKeyFilter(TxtElseCost);
     // Text put in through the context menu counts too, so the total never disagrees with
     // the fees it is saved with.
     onSignal(TxtSignUpCost, &QLineEdit::textEdited, this, [this] { TxtSignUpCostKeyUp(); });
@@ -255,6 +189,7 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     onSignal(DateRefStart, &QDateEdit::dateChanged, this, [this] { cxSpinDateDayPropertiesChange(); });
     onSignal(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     onSignal(BtnCancel, &QPushButton::clicked, this, [this] { reject(); });
+    FormUi::onFirstShow(this, [this] { FormShow(); });
 }
 
 TFrmAddEditRef::~TFrmAddEditRef()
@@ -265,15 +200,6 @@ TFrmAddEditRef::~TFrmAddEditRef()
 }
 
 int TFrmAddEditRef::mode() const { return property("Tag").toInt(); }
-
-void TFrmAddEditRef::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    ErrorHandler::guarded([this] { FormShow(); });
-}
 
 QString TFrmAddEditRef::GetNextNumber(const QString &table, const QString &keyColumn,
                                       const QString &numberColumn, const QString &keyValue,
@@ -367,36 +293,9 @@ void TFrmAddEditRef::cxSpinDateDayPropertiesChange()
 
 bool TFrmAddEditRef::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == TxtSignUpCost || watched == TxtElseCost) {
-        if (event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (key->matches(QKeySequence::Paste))
-                return true;
-            const QString text = key->text();
-            if (text.isEmpty())
-                return false; // cursor keys and the like
-            switch (key->key()) {
-            case Qt::Key_Backspace:
-            case Qt::Key_Delete:
-            case Qt::Key_Tab:
-            case Qt::Key_Backtab:
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Escape:
-                return false;
-            default:
-                break;
-            }
-            const QChar c = text.at(0);
-            const bool allowed = text.size() == 1 && ((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                                                      || c == QLatin1Char('.'));
-            return !allowed;
-        }
-        if (event->type() == QEvent::KeyRelease) {
-            ErrorHandler::guarded([this] { TxtSignUpCostKeyUp(); });
-            return false;
-        }
-    }
+    // The total follows every key release in a fee field (the key filter is InputRules').
+    if ((watched == TxtSignUpCost || watched == TxtElseCost) && event->type() == QEvent::KeyRelease)
+        ErrorHandler::guarded([this] { TxtSignUpCostKeyUp(); });
     return QDialog::eventFilter(watched, event);
 }
 
@@ -418,17 +317,9 @@ bool TFrmAddEditRef::checkBeforeSave()
         Messages::info(QStringLiteral("错误：介绍信编号必须是整数，如：2009001，请重新输入。"));
         return false;
     }
-    QVariant fee;
-    if (!LetterRules::ParseFee(TxtSignUpCost->text(), &fee)) {
-        Messages::info(QStringLiteral("错误：报名费用“") + TxtSignUpCost->text()
-                       + QStringLiteral("”不是有效的金额，请重新输入。"));
+    if (!InputRules::CheckMoney(QStringLiteral("报名费用"), TxtSignUpCost->text())
+        || !InputRules::CheckMoney(QStringLiteral("其它费用"), TxtElseCost->text()))
         return false;
-    }
-    if (!LetterRules::ParseFee(TxtElseCost->text(), &fee)) {
-        Messages::info(QStringLiteral("错误：其它费用“") + TxtElseCost->text()
-                       + QStringLiteral("”不是有效的金额，请重新输入。"));
-        return false;
-    }
     if (mode() != 1)
         return true;
     ADOQry->SetSQL(QStringLiteral("Select * From R_RefList where ItemID=? and ProjectName=?"),
@@ -454,9 +345,9 @@ void TFrmAddEditRef::store(bool adding)
         throw UserError(QStringLiteral("介绍信管理窗口没有打开。"));
     Dataset *q = FrmReferral->RefList();
     QVariant signUp, other, total;
-    LetterRules::ParseFee(TxtSignUpCost->text(), &signUp);
-    LetterRules::ParseFee(TxtElseCost->text(), &other);
-    LetterRules::ParseFee(TxtCountCost->text(), &total);
+    InputRules::ParseMoney(TxtSignUpCost->text(), &signUp);
+    InputRules::ParseMoney(TxtElseCost->text(), &other);
+    InputRules::ParseMoney(TxtCountCost->text(), &total);
     if (adding) {
         q->Append();
         q->SetField(QStringLiteral("ItemID"), RefItemID);

@@ -37,7 +37,6 @@ public:
     QPushButton *BtnOK, *BtnCancel;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -50,7 +49,6 @@ private:
     int mode() const;
 
     TADOClass *ADOQry;
-    bool m_shown = false;
 };
 
 extern TFrmAddEditRef *FrmAddEditRef;

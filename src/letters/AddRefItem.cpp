@@ -65,13 +65,7 @@ TFrmAddRefItem::TFrmAddRefItem(QWidget *parent) : QDialog(parent), ADOCorp(new T
 
     auto *panel = new QGroupBox(QStringLiteral("帐套资料"), this);
     auto *g = new QGridLayout(panel);
-    auto *yearRow = new QWidget;
-    auto *yr = new QHBoxLayout(yearRow);
-    yr->setContentsMargins(0, 0, 0, 0);
-    yr->addWidget(cxSpinYear);
-    yr->addWidget(new QLabel(QStringLiteral("年")));
-    yr->addStretch(1);
-    FormUi::addField(g, 0, 0, QStringLiteral("项目年度："), yearRow);
+    FormUi::addField(g, 0, 0, QStringLiteral("项目年度："), FormUi::withUnit(cxSpinYear, QStringLiteral("年"), false));
     cxSpinYear->setAccessibleName(QStringLiteral("项目年度"));
     FormUi::addField(g, 1, 0, QStringLiteral("企业名称："), TxtCorpName);
     FormUi::addField(g, 2, 0, QStringLiteral("联系电话："), TxtTel);
@@ -101,6 +95,7 @@ TFrmAddRefItem::TFrmAddRefItem(QWidget *parent) : QDialog(parent), ADOCorp(new T
     onSignal(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     onSignal(BtnCancel, &QPushButton::clicked, this, [this] { reject(); });
     onSignal(BtnTy, &QPushButton::clicked, this, [this] { BtnTyClick(); });
+    FormUi::onFirstShow(this, [this] { FormShow(); });
 }
 
 TFrmAddRefItem::~TFrmAddRefItem()
@@ -111,15 +106,6 @@ TFrmAddRefItem::~TFrmAddRefItem()
 }
 
 int TFrmAddRefItem::mode() const { return property("Tag").toInt(); }
-
-void TFrmAddRefItem::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    ErrorHandler::guarded([this] { FormShow(); });
-}
 
 void TFrmAddRefItem::FormShow()
 {

@@ -19,9 +19,6 @@ public:
     QLineEdit *TxtCorpName, *TxtTel, *TxtFax, *TxtCorpAddres, *TxtLicenceName, *TxtRefID;
     QPushButton *BtnTy, *BtnOK, *BtnCancel;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void FormShow();
     void BtnOKClick();
@@ -29,7 +26,6 @@ private:
     int mode() const;
 
     TADOClass *ADOCorp;
-    bool m_shown = false;
 };
 
 extern TFrmAddRefItem *FrmAddRefItem;

@@ -12,24 +12,6 @@ bool IsWholeNumber(const QString &text)
     return ok;
 }
 
-bool ParseFee(const QString &text, QVariant *value)
-{
-    static const QRegularExpression money(QStringLiteral("^([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
-    const QString t = TrimBlank(text);
-    if (t.isEmpty()) {
-        *value = QVariant();
-        return true;
-    }
-    if (!money.match(t).hasMatch())
-        return false;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (!ok)
-        return false;
-    *value = d;
-    return true;
-}
-
 QString FeeTotal(const QString &signUp, const QString &other)
 {
     auto read = [](const QString &t) {
@@ -38,16 +20,6 @@ QString FeeTotal(const QString &signUp, const QString &other)
         return ok ? d : 0.0;
     };
     return QString::number(read(signUp) + read(other), 'f', 2);
-}
-
-QString TrimBlank(const QString &text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && text[e - 1].unicode() <= 0x20)
-        --e;
-    return text.mid(b, e - b);
 }
 
 QString SearchColumn(const QString &choice)
@@ -68,10 +40,5 @@ QString SearchColumn(const QString &choice)
         if (c.first == choice)
             return c.second;
     return {};
-}
-
-QString ContainsPattern(const QString &keyword)
-{
-    return QLatin1Char('%') + keyword + QLatin1Char('%');
 }
 } // namespace LetterRules

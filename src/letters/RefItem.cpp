@@ -29,35 +29,13 @@ TFrmRefItem::TFrmRefItem(QWidget *parent) : QDialog(parent), ADOItem(new TADOCla
                    | Qt::WindowCloseButtonHint);
     resize(388, 448);
 
-    dxBarPopupMenu1 = new QMenu(this);
-    dxBarPopupMenu1->setObjectName(QStringLiteral("dxBarPopupMenu1"));
     dxBarAdd = MakeAction(this, "dxBarAdd", QStringLiteral("新建介绍信帐套(&N)"), QStringLiteral("新建介绍信帐套(N)"));
     dxBarReName = MakeAction(this, "dxBarReName", QStringLiteral("修改介绍信帐套(&M)"), QStringLiteral("修改介绍信帐套(M)"));
     dxBarDel = MakeAction(this, "dxBarDel", QStringLiteral("删除介绍信帐套(&D)"), QStringLiteral("删除介绍信帐套(D)"));
     dxBarOpen = MakeAction(this, "dxBarOpen", QStringLiteral("打开介绍信帐套(&O)"), QStringLiteral("打开介绍信帐套(O)"));
-    dxBarPopupMenu1->addAction(dxBarAdd);
-    dxBarPopupMenu1->addAction(dxBarReName);
-    dxBarPopupMenu1->addAction(dxBarDel);
-    dxBarPopupMenu1->addSeparator();
-    dxBarPopupMenu1->addAction(dxBarOpen);
-
-    cxGridRefItem = new DataGrid(this);
-    cxGridRefItem->setObjectName(QStringLiteral("cxGridRefItem"));
-    GridColumn year;
-    year.name = QStringLiteral("cxGridTableRefItemColYear");
-    year.field = QStringLiteral("Year");
-    year.caption = QStringLiteral("年度");
-    year.width = 40;
-    GridColumn name;
-    name.name = QStringLiteral("cxGridTableRefItemColCorpName");
-    name.field = QStringLiteral("CorpName");
-    name.caption = QStringLiteral("公司名称");
-    name.width = 150;
-    cxGridRefItem->setColumns({year, name});
-    cxGridRefItem->setColumnsFillWidth(true);
-    cxGridRefItem->setEmptyText(QStringLiteral("<当前无帐套>"));
-    cxGridRefItem->setRowHeight(19);
-    cxGridRefItem->setPopupMenu(dxBarPopupMenu1);
+    dxBarPopupMenu1 = FormUi::makePopupMenu(this, {dxBarAdd, dxBarReName, dxBarDel, nullptr, dxBarOpen});
+    cxGridRefItem = FormUi::makeSetListGrid(this, QStringLiteral("cxGridRefItem"), QStringLiteral("cxGridTableRefItem"),
+                                            "CorpName", QStringLiteral("公司名称"), dxBarPopupMenu1);
 
     FormUi::layoutListDialog(this, QStringLiteral(":/images/ref-letter.svg"), QStringLiteral("此处可以新建、打开、删除介绍信帐套。"), cxGridRefItem, QStringLiteral("打开"),
                                QStringLiteral("关闭"), &BtnOK, &BtnCancel);

@@ -75,16 +75,10 @@ TFrmReferral::TFrmReferral(QWidget *parent) : QDialog(parent), ADORef(new TADOCl
                                                    dxBarBlankout, dxBarUnBlankout, nullptr, dxBarFindPop,
                                                    dxBarPrintPop});
 
-    cxGridRefItem = new DataGrid(this);
-    cxGridRefItem->setObjectName(QStringLiteral("cxGridRefItem"));
-    cxGridRefItem->setColumns(LetterColumns(QStringLiteral("cxGridTableRefItem"), true));
-    cxGridRefItem->setHeaderAlignment(Qt::AlignCenter);
-    cxGridRefItem->setEmptyText(QStringLiteral("<当前无介绍信>"));
-    cxGridRefItem->setRowHeight(19);
-    cxGridRefItem->setFooterVisible(true);
+    cxGridRefItem = FormUi::makeListGrid(this, QStringLiteral("cxGridRefItem"),
+                                         LetterColumns(QStringLiteral("cxGridTableRefItem"), true),
+                                         QStringLiteral("<当前无介绍信>"), ADORef->Query);
     cxGridRefItem->setPopupMenu(dxBarPopupMenu1);
-    cxGridRefItem->setCellHints(true);
-    cxGridRefItem->setDataSet(ADORef->Query);
     // Voided letters: red and struck out.
     cxGridRefItem->setContentStyle([this](int row, QFont &font, QColor &text, QColor &) {
         Dataset *q = ADORef->Query;
@@ -127,6 +121,7 @@ TFrmReferral::TFrmReferral(QWidget *parent) : QDialog(parent), ADORef(new TADOCl
     connect(cxGridRefItem, &DataGrid::cellDoubleClicked, this, [this](int row, const QString &) {
         ErrorHandler::guarded([=, this] { cxGridTableRefItemCellDblClick(row); });
     });
+    FormUi::onFirstShow(this, [this] { FormShow(); });
 }
 
 TFrmReferral::~TFrmReferral()
@@ -139,15 +134,6 @@ TFrmReferral::~TFrmReferral()
 }
 
 Dataset *TFrmReferral::RefList() const { return ADORef->Query; }
-
-void TFrmReferral::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    ErrorHandler::guarded([this] { FormShow(); });
-}
 
 void TFrmReferral::FormShow()
 {

@@ -46,9 +46,6 @@ public:
     void dxBarPrintClick();
     void dxBarCloseClick();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void FormShow();
     void cxGridTableRefItemCellClick(int row);
@@ -56,7 +53,6 @@ private:
     void setBlankOut(int value);
 
     TADOClass *ADORef;
-    bool m_shown = false;
 };
 
 extern TFrmReferral *FrmReferral;

@@ -182,8 +182,10 @@ private:
             m_keys[r] = keyOf(r);
             order[r] = r;
         }
-        std::stable_sort(order.begin(), order.end(),
-                         [this](int a, int b) { return compareValues(m_keys[a], m_keys[b]) < 0; });
+        // Rows read through an index on the field come sorted already: check before sorting.
+        const auto less = [this](int a, int b) { return compareValues(m_keys[a], m_keys[b]) < 0; };
+        if (!std::is_sorted(order.begin(), order.end(), less))
+            std::stable_sort(order.begin(), order.end(), less);
         QString caption = m_field;
         int col = -1;
         for (int c = 0; c < m_src->columns().size(); ++c)

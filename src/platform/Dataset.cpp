@@ -215,13 +215,12 @@ void Dataset::Open(const QString &connection, const QString &sql, const QVariant
     QVector<char> seenKind(n, 0); // first value type of undeclared columns
     QByteArray payload;
     int rc;
+    // Offsets and payload are gathered first, so each row is allocated once at its size.
+    QVector<quint32> offsets(n + 1);
     while ((rc = sqlite3_step(stmt.st)) == SQLITE_ROW) {
         payload.clear();
-        QByteArray row;
-        row.resize((n + 1) * 4);
         for (int i = 0; i < n; ++i) {
-            const quint32 at = quint32((n + 1) * 4 + payload.size());
-            memcpy(row.data() + i * 4, &at, 4);
+            offsets[i] = quint32((n + 1) * 4 + payload.size());
             switch (sqlite3_column_type(stmt.st, i)) {
             case SQLITE_INTEGER: {
                 const qint64 x = sqlite3_column_int64(stmt.st, i);
@@ -251,10 +250,10 @@ void Dataset::Open(const QString &connection, const QString &sql, const QVariant
             default: payload.append(TagNull); break;
             }
         }
-        const quint32 endAt = quint32((n + 1) * 4 + payload.size());
-        memcpy(row.data() + n * 4, &endAt, 4);
-        row.append(payload);
-        row.squeeze();
+        offsets[n] = quint32((n + 1) * 4 + payload.size());
+        QByteArray row((n + 1) * 4 + payload.size(), Qt::Uninitialized);
+        memcpy(row.data(), offsets.constData(), size_t(n + 1) * 4);
+        memcpy(row.data() + (n + 1) * 4, payload.constData(), size_t(payload.size()));
         rows.append(std::move(row));
     }
     if (rc != SQLITE_DONE)

@@ -1,8 +1,13 @@
 #include "FormUi.h"
+#include "DataGrid.h"
 #include "Dataset.h"
+#include "ErrorHandler.h"
 #include "HeaderStrip.h"
 #include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
+#include <QLineEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -12,6 +17,30 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
+
+namespace {
+// Watches its window for the first show event, then runs the window's FormShow once.
+class FirstShow : public QObject {
+public:
+    FirstShow(QWidget *window, std::function<void()> fn) : QObject(window), m_fn(std::move(fn))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            watched->removeEventFilter(this);
+            ErrorHandler::guarded(m_fn);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_fn;
+};
+} // namespace
 
 namespace FormUi {
 QString accessibleNameOf(const QString &label)
@@ -40,14 +69,15 @@ void layoutListDialog(QWidget *dialog, const QString &picture, const QString &he
     *ok = new QPushButton(okText, dialog);
     (*ok)->setObjectName(QStringLiteral("BtnOK"));
     (*ok)->setDefault(true);
-    *cancel = new QPushButton(cancelText, dialog);
-    (*cancel)->setObjectName(QStringLiteral("BtnCancel"));
-
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
     buttons->addWidget(*ok);
-    buttons->addWidget(*cancel);
+    if (cancel) {
+        *cancel = new QPushButton(cancelText, dialog);
+        (*cancel)->setObjectName(QStringLiteral("BtnCancel"));
+        buttons->addWidget(*cancel);
+    }
     auto *body = new QVBoxLayout;
     body->setContentsMargins(8, 8, 8, 8);
     body->setSpacing(8);
@@ -58,6 +88,98 @@ void layoutListDialog(QWidget *dialog, const QString &picture, const QString &he
     layout->setSpacing(0);
     layout->addWidget(MakeHeaderStrip(dialog, picture, headerText, 44)->parentWidget());
     layout->addLayout(body, 1);
+}
+
+void setupDialog(QDialog *dialog, const QString &objectName, const QString &caption, int width, int height)
+{
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(caption);
+    dialog->setFont(QFont(QStringLiteral("宋体"), 9));
+    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                           | Qt::WindowCloseButtonHint);
+    dialog->resize(width, height);
+}
+
+QPushButton *pushButton(const char *name, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+void layoutEditor(QDialog *dialog, const QString &picture, const QString &headerText,
+                  const QList<std::pair<QObject *, int>> &panels, QPushButton **ok, QPushButton **cancel)
+{
+    *ok = pushButton("BtnOK", QStringLiteral("确定"), dialog);
+    *cancel = pushButton("BtnCancel", QStringLiteral("关闭"), dialog);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    buttons->addWidget(*ok);
+    buttons->addWidget(*cancel);
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(8, 6, 8, 8);
+    body->setSpacing(6);
+    for (const auto &[panel, stretch] : panels) {
+        if (auto *w = qobject_cast<QWidget *>(panel))
+            body->addWidget(w, stretch);
+        else if (auto *l = qobject_cast<QLayout *>(panel))
+            body->addLayout(l, stretch);
+    }
+    body->addLayout(buttons);
+    auto *outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(MakeHeaderStrip(dialog, picture, headerText, 52)->parentWidget());
+    outer->addLayout(body, 1);
+}
+
+QLineEdit *lineEdit(const char *name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+QComboBox *comboBox(const char *name, const QStringList &items, QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->addItems(items);
+    c->setCurrentIndex(-1);
+    c->setEditText(QString());
+    return c;
+}
+
+QDateEdit *datePicker(const char *name, QWidget *parent)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(QLatin1String(name));
+    d->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
+    d->setCalendarPopup(true);
+    return d;
+}
+
+QWidget *withUnit(QWidget *field, const QString &unit, bool fieldStretches)
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(field, fieldStretches ? 1 : 0);
+    row->addWidget(new QLabel(unit));
+    if (!fieldStretches)
+        row->addStretch(1);
+    return box;
+}
+
+QStringList projectTypes()
+{
+    return {QStringLiteral("土建"), QStringLiteral("装饰"), QStringLiteral("安装"), QStringLiteral("市政"),
+            QStringLiteral("园林"), QStringLiteral("修缮"), QStringLiteral("公路"), QStringLiteral("水利"),
+            QStringLiteral("通信"), QStringLiteral("电力"), QStringLiteral("疏浚")};
 }
 
 void setInfoBackground(QWidget *field)
@@ -77,6 +199,39 @@ GridColumn column(const QString &view, const char *field, const QString &caption
     c.width = width;
     c.align = align;
     return c;
+}
+
+void onFirstShow(QWidget *window, std::function<void()> formShow)
+{
+    new FirstShow(window, std::move(formShow));
+}
+
+DataGrid *makeListGrid(QWidget *parent, const QString &objectName, const QList<GridColumn> &columns,
+                       const QString &emptyText, Dataset *data)
+{
+    auto *grid = new DataGrid(parent);
+    grid->setObjectName(objectName);
+    grid->setColumns(columns);
+    grid->setHeaderAlignment(Qt::AlignCenter);
+    grid->setEmptyText(emptyText);
+    grid->setRowHeight(19);
+    grid->setFooterVisible(true);
+    grid->setCellHints(true);
+    grid->setDataSet(data);
+    return grid;
+}
+
+DataGrid *makeSetListGrid(QWidget *parent, const QString &gridName, const QString &view,
+                          const char *nameField, const QString &nameCaption, QMenu *popup)
+{
+    auto *grid = new DataGrid(parent);
+    grid->setObjectName(gridName);
+    grid->setColumns({column(view, "Year", QStringLiteral("年度"), 40), column(view, nameField, nameCaption, 150)});
+    grid->setColumnsFillWidth(true);
+    grid->setEmptyText(QStringLiteral("<当前无帐套>"));
+    grid->setRowHeight(19);
+    grid->setPopupMenu(popup);
+    return grid;
 }
 
 QMenu *makePopupMenu(QWidget *parent, const QList<QAction *> &actions)

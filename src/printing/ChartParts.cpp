@@ -1,4 +1,5 @@
 #include "ChartParts.h"
+#include "ADOClass.h"
 #include "FormatFloat.h"
 #include "Messages.h"
 #include "Modal.h"
@@ -30,6 +31,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 
 // ---------------------------------------------------------------- running totals
@@ -261,13 +263,24 @@ void StatChart::layoutMarks()
     const QStringList texts = markTexts();
     QFont font = this->font();
     font.setPointSize(8);
+    QList<QRectF> placed;
+    const auto clashes = [&placed](const QRectF &r) {
+        return std::any_of(placed.cbegin(), placed.cend(), [&r](const QRectF &p) { return p.intersects(r); });
+    };
     for (int i = 0; i < m_points.size(); ++i) {
         const QPointF at = chart()->mapToPosition(QPointF(i, m_points[i].value), series);
         auto *box = new QGraphicsRectItem(chart());
         auto *text = new QGraphicsSimpleTextItem(texts.value(i), box);
         text->setFont(font);
         const QRectF tr = text->boundingRect();
-        const QRectF r(at.x() - tr.width() / 2 - 3, at.y() - tr.height() - 8, tr.width() + 6, tr.height() + 2);
+        QRectF r(at.x() - tr.width() / 2 - 3, at.y() - tr.height() - 8, tr.width() + 6, tr.height() + 2);
+        // Neighbouring marks of a line may cover each other: put one below its point,
+        // or failing that a row higher.
+        if (clashes(r) && m_type == Line) {
+            const QRectF below = r.translated(0, r.height() + 16);
+            r = clashes(below) ? r.translated(0, -r.height() - 2) : below;
+        }
+        placed << r;
         box->setRect(r);
         box->setBrush(MarkBack);
         box->setPen(QPen(QColor(0x80, 0x80, 0x80)));
@@ -433,7 +446,7 @@ void TFrmChartPreview::exportTo(const QString &suffix, const QString &filter)
 
 // ---------------------------------------------------------------- window frame
 
-TChartForm::TChartForm(QWidget *parent) : QDialog(parent)
+TChartForm::TChartForm(QWidget *parent) : QDialog(parent), m_query(new TADOClass)
 {
     setFixedSize(720, 591);
 
@@ -524,4 +537,62 @@ void TChartForm::BtnPrintClick()
 {
     TFrmChartPreview preview(m_chart, this);
     RunModal(&preview);
+}
+
+TChartForm::~TChartForm() { delete m_query; }
+
+void TChartForm::FillLists(const QString &table, const QString &nameColumn, const QStringList &conditions)
+{
+    const QSignalBlocker blockItems(CBXItem);
+    const QSignalBlocker blockKinds(CBXSumIF);
+    m_query->SetSQL(QStringLiteral("Select * From ") + table);
+    m_query->Execute(m_query->GetSQL(), QStringLiteral("Search"));
+    CBXItem->clear();
+    Dataset *q = m_query->Query;
+    for (q->First(); !q->Eof(); q->Next())
+        CBXItem->addItem(q->AsString(nameColumn));
+    CBXItem->setCurrentIndex(CBXItem->count() > 0 ? 0 : -1);
+    CBXSumIF->clear();
+    CBXSumIF->addItems(conditions);
+    CBXSumIF->setCurrentIndex(-1);
+}
+
+int TChartForm::ItemIDAt(const QString &table, int position)
+{
+    TADOClass lookup;
+    lookup.SetSQL(QStringLiteral("Select * From ") + table);
+    lookup.Execute(lookup.GetSQL(), QStringLiteral("Search"));
+    if (position < 0 || position >= lookup.Query->RecordCount())
+        return -1;
+    lookup.Query->MoveTo(position);
+    return int(lookup.Query->AsInteger(QStringLiteral("ItemID")));
+}
+
+QString TChartForm::MonthLabel(int month) { return QString::number(month) + QStringLiteral("月"); }
+
+void TChartForm::AddMonthlySums(const QString &sql, const QVariantList &params)
+{
+    Dataset *q = m_query->Query;
+    for (int m = 1; m <= 12; ++m) {
+        m_query->SetSQL(sql, QVariantList(params) << m);
+        m_query->Execute(m_query->GetSQL(), QStringLiteral("Search"));
+        q->First();
+        m_chart->AddPoint(q->Eof() ? 0.0 : RunningTotals::number(q->AsString(QStringLiteral("Sum_Cost"))),
+                          MonthLabel(m));
+    }
+}
+
+void TChartForm::AddPersonTotals(const QString &sql, const QVariantList &params, const QString &personColumn,
+                                 const QString &valueColumn, const QString &totalFormat)
+{
+    m_query->SetSQL(sql, params);
+    m_query->Execute(m_query->GetSQL(), QStringLiteral("Search"));
+    Dataset *q = m_query->Query;
+    if (q->RecordCount() == 0)
+        return;
+    RunningTotals totals(totalFormat);
+    for (q->First(); !q->Eof(); q->Next())
+        totals.add(q->AsString(personColumn), q->AsString(valueColumn));
+    for (const ChartPoint &p : totals.points())
+        m_chart->AddPoint(p.value, p.label);
 }

@@ -24,6 +24,7 @@ class QPrinter;
 class QPushButton;
 class QToolButton;
 class QValueAxis;
+class TADOClass;
 
 struct ChartPoint {
     double value = 0;
@@ -120,11 +121,13 @@ private:
 };
 
 // The frame of a statistics window: account set and condition lists, chart type,
-// print and close above a chart filling the rest. Subclasses fill the lists and draw.
+// print and close above a chart filling the rest. Subclasses fill the lists and draw
+// with the helpers below, which all run on the window's one query wrapper.
 class TChartForm : public QDialog {
     Q_OBJECT
 public:
     explicit TChartForm(QWidget *parent = nullptr);
+    ~TChartForm() override;
 
     // Redraws the chart for the chosen condition (-1: none chosen).
     virtual void DrawChart(int kind) = 0;
@@ -135,6 +138,23 @@ public slots:
     void BtnPrintClick();
 
 protected:
+    // Fills CBXItem with nameColumn of every row of "Select * From <table>" and chooses
+    // entry 0; the conditions get their items with nothing chosen. Filling is not a
+    // user's change: nothing is drawn.
+    void FillLists(const QString &table, const QString &nameColumn, const QStringList &conditions);
+    // ItemID of the account set at list position in table; -1 when there is no such set.
+    static int ItemIDAt(const QString &table, int position);
+    // "1月" … "12月".
+    static QString MonthLabel(int month);
+    // One point per month: sql ends in a month parameter after params and yields
+    // Sum_Cost (no row or no value: 0).
+    void AddMonthlySums(const QString &sql, const QVariantList &params);
+    // One point per person in order of first appearance (RunningTotals) over the rows
+    // sql returns; no rows, no points.
+    void AddPersonTotals(const QString &sql, const QVariantList &params, const QString &personColumn,
+                         const QString &valueColumn, const QString &totalFormat);
+
+    TADOClass *m_query;
     QLabel *Label1;
     QComboBox *CBXItem;
     QLabel *Label2;

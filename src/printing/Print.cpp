@@ -71,15 +71,8 @@ TFrmPrint::TFrmPrint(QWidget *parent) : QDialog(parent), ADOCorp(new TADOClass),
 {
     setObjectName(QStringLiteral("FrmPrint"));
     setWindowTitle(QStringLiteral("介绍信打印"));
-    setFixedSize(408, 298);
-
-    Formats = new TReportFormatList(QStringLiteral("R_Report"), QStringLiteral("BtnPrint"), this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(Formats);
-
-    GroupBox1 = new QGroupBox(QStringLiteral("打印条件"), Formats);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    Formats = TReportFormatList::Fill(this, QStringLiteral("R_Report"), QStringLiteral("BtnPrint"));
+    GroupBox1 = Formats->AddGroupBox(QStringLiteral("打印条件"));
     auto *grid = new QGridLayout(GroupBox1);
     BtnPrior = button(QStringLiteral("BtnPrior"), QStringLiteral("上一条"), GroupBox1);
     BtnNext = button(QStringLiteral("BtnNext"), QStringLiteral("下一条"), GroupBox1, true);
@@ -110,16 +103,7 @@ TFrmPrint::TFrmPrint(QWidget *parent) : QDialog(parent), ADOCorp(new TADOClass),
     lblname = label(QStringLiteral("lblname"), QString(), GroupBox1);
     lblBuild = label(QStringLiteral("lblBuild"), QString(), GroupBox1);
     lbluser = label(QStringLiteral("lbluser"), QString(), GroupBox1);
-    int row = 2;
-    for (auto [caption, value] : {std::pair{Label3, lblname}, std::pair{Label4, lblBuild}, std::pair{Label5, lbluser}}) {
-        caption->setBuddy(value);
-        value->setMinimumWidth(1);
-        grid->addWidget(caption, row, 0);
-        grid->addWidget(value, row, 1);
-        ++row;
-    }
-    grid->setColumnStretch(1, 1);
-    Formats->conditionLayout()->addWidget(GroupBox1);
+    TReportFormatList::AddLabelRows(grid, 2, {{Label3, lblname}, {Label4, lblBuild}, {Label5, lbluser}});
 
     onSignal(BtnPrior, &QPushButton::clicked, this, [this] { BtnPriorClick(); });
     onSignal(BtnNext, &QPushButton::clicked, this, [this] { BtnNextClick(); });

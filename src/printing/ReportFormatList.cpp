@@ -1,4 +1,5 @@
 #include "ReportFormatList.h"
+#include "Readability.h"
 #include "ADOClass.h"
 #include "AddReport.h"
 #include "AppPaths.h"
@@ -10,6 +11,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -103,6 +106,39 @@ TReportFormatList::TReportFormatList(const QString &table, const QString &printB
 }
 
 TReportFormatList::~TReportFormatList() = default;
+
+TReportFormatList *TReportFormatList::Fill(QDialog *window, const QString &table, const QString &printButtonName)
+{
+    window->setFixedSize(408, 298);
+    auto *list = new TReportFormatList(table, printButtonName, window);
+    auto *outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(list);
+    return list;
+}
+
+QGroupBox *TReportFormatList::AddGroupBox(const QString &title)
+{
+    auto *box = new QGroupBox(title, this);
+    box->setObjectName(QStringLiteral("GroupBox1"));
+    m_conditionLayout->addWidget(box);
+    return box;
+}
+
+void TReportFormatList::AddLabelRows(QGridLayout *grid, int row, const QList<std::pair<QLabel *, QLabel *>> &rows)
+{
+    for (auto [caption, value] : rows) {
+        caption->setBuddy(value);
+        value->setMinimumWidth(1);
+        // The CJK font draws a pixel below its declared height: rows get room for it.
+        for (QLabel *l : {caption, value})
+            l->setMinimumHeight(Readability::inkHeight(l->font(), QStringLiteral("国") + l->text()));
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(value, row, 1);
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+}
 
 void TReportFormatList::FillReportList()
 {

@@ -6,6 +6,8 @@
 class Report;
 class TADOClass;
 class QComboBox;
+class QDialog;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -31,6 +33,13 @@ class TReportFormatList : public QWidget {
 public:
     TReportFormatList(const QString &table, const QString &printButtonName, QWidget *parent = nullptr);
     ~TReportFormatList() override;
+
+    // Fills a printing window (a fixed 408 × 298 dialog) with a format list of table.
+    static TReportFormatList *Fill(QDialog *window, const QString &table, const QString &printButtonName);
+    // The group box "GroupBox1" under the list, for the window's own information.
+    QGroupBox *AddGroupBox(const QString &title);
+    // Caption and value labels, one pair a row from row on; the values may shrink.
+    static void AddLabelRows(QGridLayout *grid, int row, const QList<std::pair<QLabel *, QLabel *>> &rows);
 
     Report *report() const { return m_report; }
     TADOClass *query() const { return m_query.get(); }

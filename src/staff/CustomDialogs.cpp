@@ -1,4 +1,5 @@
 #include "CustomDialogs.h"
+#include "InputRules.h"
 #include "ADOClass.h"
 #include "Modal.h"
 #include <QComboBox>
@@ -32,15 +33,7 @@ QSize AverageCharSize(const QFontMetrics &metrics)
     return {metrics.horizontalAdvance(letters) / 52, metrics.height()};
 }
 
-QString TrimBlanks(const QString &text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text.at(b).unicode() <= 0x20)
-        ++b;
-    while (e > b && text.at(e - 1).unicode() <= 0x20)
-        --e;
-    return text.mid(b, e - b);
-}
+QString TrimBlanks(const QString &text) { return InputRules::TrimBlank(text); }
 
 bool InputMemoQuery(const QString &caption, const QString &prompt, QString &value)
 {

@@ -371,10 +371,13 @@ void TestApp::grantedCommandsOpenTheirWindows()
         int mode;
     };
     const Expect expected[] = {
-        {"BtnRefItem", "FrmRefItem", 0},   {"BtnRefChart", "FrmRefChart", 0}, {"BtnTransactor1", "FrmEmpInfo", 1}, {"BtnTransactor2", "FrmEmpInfo", 1},
+        {"BtnRefItem", "FrmRefItem", 0},   {"BtnRefChart", "FrmRefChart", 0}, {"BtnBidChart", "FrmBidChart", 0},
+        {"BtnTransactor1", "FrmEmpInfo", 1}, {"BtnTransactor2", "FrmEmpInfo", 1},
         {"BtnAuditing", "FrmEmpInfo", 2},  {"BtnXMJL", "FrmEmpInfo", 3},        {"BtnZGHS", "FrmEmpInfo", 4},
         {"BtnSWB", "FrmEmpInfo", 5},       {"BtnJSB", "FrmEmpInfo", 6},         {"BtnSetPass", "FrmSetPass", 0},
         {"BtnUserAdd", "FrmUserMg", 0},    {"BtnPurview", "FrmPurview", 0},     {"BtnBakup", "FrmBakData", 0},
+        {"BtnBidReg", "FrmBidItem", 1},    {"BtnBidItem", "FrmBidItem", 2},     {"BtnBidAffirm", "FrmBidAffirm", 0},
+        {"BtnBidTask", "FrmBidTask", 0},
     };
     for (const Expect &e : expected) {
         QStringList opened;

@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDate>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -71,6 +72,21 @@ const QMap<QString, std::function<void()>> &launchers()
         {"ShowAddEditRef(2)", [] { ShowAddEditRef(2); }},
         {"ShowFind", ShowFind},
         {"ShowPrint", ShowPrint},
+        {"ShowBidItem(1)", [] { ShowBidItem(1); }},
+        {"ShowBidItem(2)", [] { ShowBidItem(2); }},
+        {"ShowAddBidItem(1)", [] { ShowAddBidItem(1); }},
+        {"ShowAddBidItem(2)", [] { ShowAddBidItem(2); }},
+        {"ShowBidRegister", ShowBidRegister},
+        {"ShowAddEditBReg(1)", [] { ShowAddEditBReg(1); }},
+        {"ShowAddEditBReg(2)", [] { ShowAddEditBReg(2); }},
+        {"ShowBidAffirm", ShowBidAffirm},
+        {"ShowBidTask", ShowBidTask},
+        {"ShowBidBuild", ShowBidBuild},
+        {"ShowAddEditBid(2)", [] { ShowAddEditBid(2); }},
+        {"ShowBidFind", ShowBidFind},
+        {"ShowBidSUM", ShowBidSUM},
+        {"ShowBidChart", ShowBidChart},
+        {"ShowBidPrint", ShowBidPrint},
     };
     return all;
 }
@@ -103,6 +119,21 @@ const QList<QStringList> &walks()
         {"ShowReferral", "ShowAddEditRef(2)"},
         {"ShowReferral", "ShowFind"},
         {"ShowReferral", "ShowPrint"},
+        {"ShowBidItem(1)"},
+        {"ShowBidItem(2)"},
+        {"ShowBidItem(1)", "ShowAddBidItem(1)"},
+        {"ShowBidItem(1)", "ShowAddBidItem(2)"},
+        {"ShowBidRegister"},
+        {"ShowBidRegister", "ShowAddEditBReg(1)"},
+        {"ShowBidRegister", "ShowAddEditBReg(2)"},
+        {"ShowBidAffirm"},
+        {"ShowBidTask"},
+        {"ShowBidBuild"},
+        {"ShowBidBuild", "ShowAddEditBid(2)"},
+        {"ShowBidBuild", "ShowBidFind"},
+        {"ShowBidBuild", "ShowBidSUM"},
+        {"ShowBidBuild", "ShowBidPrint"},
+        {"ShowBidChart"},
     };
     return all;
 }
@@ -495,7 +526,7 @@ void TestReadable::everyLauncherIsWalked()
         if (!walked.contains(name))
             missing << name;
     }
-    QVERIFY(declared >= 16);
+    QVERIFY(declared >= 28);
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not walked: ") + missing.join(QStringLiteral(", "))));
 }
 
@@ -518,9 +549,18 @@ void TestReadable::windows()
                                {"SignUpCost", 100.5 * i}, {"CountCost", 100.5 * i}, {"BlankOut", i == 2}});
     for (const char *t : {"E_Transactor", "E_Auditing", "E_XMJL", "E_ZGHS", "E_SWB", "E_JSB"})
         f.insert(QLatin1String(t), {{"Name", QStringLiteral("王小明")}});
+    const int bidSet = int(f.insert("B_Item", {{"Year", 2009}, {"YearText", "2009年"}, {"ItemName", "浙江建工投标"}}));
+    const QString soon = QDate::currentDate().addDays(3).toString(Qt::ISODate);
+    for (int i = 1; i <= 2; ++i)
+        f.insert("B_BidList", {{"ItemID", bidSet}, {"GcCode", QStringLiteral("GC%1").arg(i)},
+                               {"ProjectName", QStringLiteral("投标工程%1").arg(i)}, {"BuildUnits", "建设局"},
+                               {"BidDate", soon}, {"BidAffirm", i == 1}, {"Transactor", "王小明"}, {"GcCost", 12.5 * i}});
     RefItemID = set;
     RefItemYear = 2009;
     RefItemName = QStringLiteral("浙江建工");
+    BidItemID = bidSet;
+    BidItemYear = 2009;
+    BidItemName = QStringLiteral("浙江建工投标");
     CurOperator = QStringLiteral("admin");
     QStringList rights;
     for (int i = 1; i <= 23; ++i)

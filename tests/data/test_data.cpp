@@ -245,6 +245,10 @@ void TestData::jetFunctions()
     q.Execute(q.GetSQL(), "ExecSQL");
     QCOMPARE(rec.count(), 0);
     QCOMPARE(f.scalar("SELECT CountDown FROM B_BidList").toInt(), days);
+    // The same with today bound as a plain date (the task list's form).
+    q.SetSQL("update B_BidList Set CountDown=Datediff('d',?,BidDate)", {now.left(10)});
+    q.Execute(q.GetSQL(), "ExecSQL");
+    QCOMPARE(f.scalar("SELECT CountDown FROM B_BidList").toInt(), days);
     q.SetSQL("Select * From B_BidList where DATEPART('m',BidDate)=?", {month});
     q.Execute(q.GetSQL(), "Search");
     QCOMPARE(q.Query->RecordCount(), 1);

@@ -1,4 +1,4 @@
-// Numbering, fee reading and search patterns of the letter windows.
+// Numbering, the fee total and the search fields of the letter windows.
 #include "ADOClass.h"
 #include "AddEditRef.h"
 #include "Fixture.h"
@@ -11,11 +11,9 @@ class TestLetterRules : public QObject {
 private slots:
     void wholeNumbers_data();
     void wholeNumbers();
-    void fees_data();
-    void fees();
     void feeTotal_data();
     void feeTotal();
-    void trimBlank();
+    void searchColumns();
     void nextNumberIsHighestOfTheSetPlusOne();
     void nextNumberReportsAnUnreadableNumber();
 };
@@ -43,34 +41,6 @@ void TestLetterRules::wholeNumbers()
     QCOMPARE(LetterRules::IsWholeNumber(text), whole);
 }
 
-void TestLetterRules::fees_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<QVariant>("value");
-    QTest::newRow("empty is nothing") << "" << true << QVariant();
-    QTest::newRow("whole") << "300" << true << QVariant(300.0);
-    QTest::newRow("decimal") << "12.5" << true << QVariant(12.5);
-    QTest::newRow("trailing point") << "12." << true << QVariant(12.0);
-    QTest::newRow("leading point") << ".5" << true << QVariant(0.5);
-    QTest::newRow("two points") << "1.2.3" << false << QVariant();
-    QTest::newRow("lone point") << "." << false << QVariant();
-    QTest::newRow("pasted letters") << "12元" << false << QVariant();
-    QTest::newRow("exponent") << "1e3" << false << QVariant();
-    QTest::newRow("negative") << "-3" << false << QVariant();
-}
-
-void TestLetterRules::fees()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, ok);
-    QFETCH(QVariant, value);
-    QVariant got = QStringLiteral("untouched");
-    QCOMPARE(LetterRules::ParseFee(text, &got), ok);
-    if (ok)
-        QCOMPARE(got, value);
-}
-
 void TestLetterRules::feeTotal_data()
 {
     QTest::addColumn<QString>("signUp");
@@ -90,10 +60,8 @@ void TestLetterRules::feeTotal()
     QCOMPARE(LetterRules::FeeTotal(signUp, other), total);
 }
 
-void TestLetterRules::trimBlank()
+void TestLetterRules::searchColumns()
 {
-    QCOMPARE(LetterRules::TrimBlank(QStringLiteral(" \t张 三\r\n")), QStringLiteral("张 三"));
-    QCOMPARE(LetterRules::TrimBlank(QStringLiteral("   ")), QString());
     QCOMPARE(LetterRules::SearchColumn(QStringLiteral("审批人")), QStringLiteral("Auditing"));
     QCOMPARE(LetterRules::SearchColumn(QStringLiteral("介绍人")), QStringLiteral("Introducer"));
     QCOMPARE(LetterRules::SearchColumn(QString()), QString());

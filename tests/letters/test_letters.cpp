@@ -10,6 +10,7 @@
 #include "FrmClass.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
+#include "WindowTestKit.h"
 #include "PubModule.h"
 #include "RefItem.h"
 #include "Referral.h"
@@ -27,22 +28,9 @@
 #include <QSpinBox>
 #include <QTest>
 
+using namespace WindowTestKit;
+
 namespace {
-const QString AllRights = [] {
-    QStringList lines;
-    for (int i = 1; i <= 23; ++i)
-        lines << QStringLiteral("P%1=1").arg(i);
-    return lines.join(QStringLiteral("\r\n"));
-}();
-
-void login(const QString &rights = AllRights)
-{
-    CurOperator = QStringLiteral("张三");
-    LoadPurview(rights);
-}
-
-QString refused() { return QStringLiteral("当前操作员：“张三”  您没有操作此功能的权限?"); }
-
 int makeSet(const Fixture &f, int year, const QString &name)
 {
     const int id = int(f.insert("R_Item", {{"Year", year}, {"YearText", QString::number(year) + "年"}, {"CorpName", name}}));
@@ -96,17 +84,6 @@ void typeInto(QWidget *w, const QString &text)
     QTest::keyClicks(w, text);
 }
 
-// Cells and footers by field: the grids name their columns after their view.
-QString nameOf(DataGrid *g, const QString &field)
-{
-    for (const GridColumn &c : g->columns())
-        if (c.field == field)
-            return c.name;
-    return field;
-}
-QString cell(DataGrid *g, int row, const QString &field) { return g->cellText(row, nameOf(g, field)); }
-QString footer(DataGrid *g, const QString &field) { return g->footerText(nameOf(g, field)); }
-
 // Red pixels the grid draws in a row of its data set.
 int redPixels(DataGrid *g, int row)
 {
@@ -122,14 +99,6 @@ int redPixels(DataGrid *g, int row)
             n += (c.red() > 180 && c.green() < 80 && c.blue() < 80) ? 1 : 0;
         }
     return n;
-}
-
-QStringList column(DataGrid *g, const QString &name)
-{
-    QStringList out;
-    for (int r = 0; r < g->rowCount(); ++r)
-        out << cell(g, r, name);
-    return out;
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "FrmClass.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
+#include "PdfText.h"
 #include "PreviewWindow.h"
 #include "Print.h"
 #include "PubModule.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -320,10 +320,7 @@ void TestPrint::shippedLetterPrintsToPdf()
         w->BuildReportVariables();
         QVERIFY(r->ExportPdf(pdf));
     });
-    QProcess p;
-    p.start("pdftotext", {pdf, "-"});
-    QVERIFY(p.waitForFinished(30000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput()).remove(' ');
+    const QString text = PdfText(pdf, false).remove(' ');
     for (const char *want : {"浙江建工集团有限公司", "浙建介NO：2009001号", "一号路改造工程", "壹仟零壹元整",
                              "二○○九年一月十日", "某市建设局"})
         QVERIFY2(text.contains(QString::fromUtf8(want)), want);

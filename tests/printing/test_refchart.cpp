@@ -5,6 +5,7 @@
 #include "FrmClass.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
+#include "PdfText.h"
 #include "RefChart.h"
 #include <QBarSeries>
 #include <QBarSet>
@@ -14,7 +15,6 @@
 #include <QGroupBox>
 #include <QLineSeries>
 #include <QPieSeries>
-#include <QProcess>
 #include <QRadioButton>
 #include <QTest>
 
@@ -97,14 +97,6 @@ void clickType(QWidget *w, int type)
     QTest::mouseClick(radios.at(type), Qt::LeftButton);
 }
 
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start("pdftotext", {"-layout", path, "-"});
-    if (!p.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 } // namespace
 
 class TestRefChart : public QObject {
@@ -285,7 +277,7 @@ void TestRefChart::previewExportsPdfAndPng()
     QTest::mouseClick(w.findChild<QWidget *>("BtnPrint"), Qt::LeftButton);
 
     QCOMPARE(messages.texts(), (QStringList{QStringLiteral("图表已导出到：") + pdf, QStringLiteral("图表已导出到：") + png}));
-    const QString text = pdfText(pdf);
+    const QString text = PdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("介绍信统计分析趋势图")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("张三")) && text.contains(QStringLiteral("300.46元")), qPrintable(text));
     const QImage image(png);

@@ -114,8 +114,9 @@ void TestReportList::controlsAndTexts()
     QCOMPARE(l->BtnPreview->text(), QString("预览"));
     QCOMPARE(l->BtnCancel->text(), QString("关闭(&C)"));
     QCOMPARE(h.dialog.findChild<QPushButton *>("BtnBidPrint")->text(), QString("打印"));
-    QCOMPARE(l->CBXReport->count(), 1);
+    QCOMPARE(l->CBXReport->count(), 2);
     QCOMPARE(l->CBXReport->itemText(0), QString("投标项目一览表"));
+    QCOMPARE(l->CBXReport->itemText(1), QString("投标工程管理台帐"));
     QVERIFY(!l->CBXReport->itemIcon(0).isNull());
     QCOMPARE(l->chosen(), 0);
 }
@@ -244,11 +245,11 @@ void TestReportList::addFormatCopiesIntoReportFolder()
     });
     h.list->BtnAppReportClick();
     const auto rows = f.rows("SELECT ReprotName, ReprotPath FROM B_Report ORDER BY ID");
-    QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows[1][0].toString(), QString("新格式"));
-    QCOMPARE(rows[1][1].toString(), QString("Report\\新格式(2).fr3"));
-    QCOMPARE(h.list->CBXReport->count(), 2);
-    QCOMPARE(h.list->chosen(), 1);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[2][0].toString(), QString("新格式"));
+    QCOMPARE(rows[2][1].toString(), QString("Report\\新格式(2).fr3"));
+    QCOMPARE(h.list->CBXReport->count(), 3);
+    QCOMPARE(h.list->chosen(), 2);
     QVERIFY(previewDump(h.list).contains("新的格式"));
 
     // A file already in Report/ is used where it lies.

@@ -1,0 +1,62 @@
+#pragma once
+#include <QDialog>
+#include <QList>
+
+struct GridColumn;
+
+class DataGrid;
+class Dataset;
+class QAction;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+class TADOClass;
+
+// Bid project management: the confirmed projects of the open bid set with their price,
+// people, fees and performance pay. Its list is the one the project editor, the bid
+// search and the bid printing window work on, through the global FrmBidBuild.
+class TFrmBidBuild : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmBidBuild(QWidget *parent = nullptr);
+    ~TFrmBidBuild() override;
+
+    // The management list: the confirmed projects of the open set.
+    Dataset *BidList() const;
+
+    QToolBar *dxBarManager;
+    QAction *dxBarPrint, *dxBarModifiyRef, *dxBarDelRef, *dxBarFind, *dxBarBidSum, *dxBarClose;
+    QMenu *dxBarPopupMenu1;
+    QAction *dxBarButton2, *dxBarButton3, *dxBarButton7, *dxBarButton5;
+    QLabel *PanelItem;
+    DataGrid *cxGridBidBuild;
+    QStatusBar *dxStatusBars;
+    QLabel *StatusText;
+
+    // The commands, each with its permission check.
+    void dxBarPrintClick();
+    void dxBarModifiyRefClick();
+    void dxBarDelRefClick();
+    void dxBarFindClick();
+    void dxBarBidSumClick();
+    void dxBarCloseClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+    void cxGridTableBidBuildCellClick(int row);
+    void cxGridTableBidBuildCellDblClick(int row);
+
+    TADOClass *ADOBid;
+    bool m_shown = false;
+};
+
+extern TFrmBidBuild *FrmBidBuild;
+
+// The fourteen project columns of the management, search and summary grids, with their
+// captions, widths and footers; the remarks column is memoWidth wide. Column names are
+// the view name, "Col" and the field.
+QList<GridColumn> BidColumns(const QString &view, int memoWidth);

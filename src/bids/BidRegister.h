@@ -1,0 +1,49 @@
+#pragma once
+#include <QDialog>
+
+class DataGrid;
+class Dataset;
+class QAction;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+class Report;
+class TADOClass;
+
+// The bid register: every project of the open bid set, with the commands that register
+// and change projects and print the register. Its list is the one the registration
+// editor writes into, through the global FrmBidRegister.
+class TFrmBidRegister : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmBidRegister(QWidget *parent = nullptr);
+    ~TFrmBidRegister() override;
+
+    Dataset *BidList() const;
+    Report *frxReportBid() const { return m_report; }
+
+    QToolBar *dxBarManager1Bar1;
+    QAction *dxBarPrint, *dxBarAddRef, *dxBarModifiyRef, *dxBarClose;
+    QMenu *dxBarPopupMenu1;
+    QAction *dxBarButton1, *dxBarButton2, *dxBarButton5;
+    QLabel *PanelItem;
+    DataGrid *cxGridBidRegister;
+    QStatusBar *dxStatusBars;
+    QLabel *StatusText;
+
+    void dxBarPrintClick();
+    void dxBarAddRefClick();
+    void dxBarModifiyRefClick();
+    void dxBarCloseClick();
+
+private:
+    void FormShow();
+    void cxGridTableBidRegisterCellClick(int row);
+    void cxGridTableBidRegisterCellDblClick(int row);
+
+    TADOClass *ADOBid;
+    Report *m_report;
+};
+
+extern TFrmBidRegister *FrmBidRegister;

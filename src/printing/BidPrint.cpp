@@ -1,0 +1,65 @@
+#include "BidPrint.h"
+#include "BidBuild.h"
+#include "PubModule.h"
+#include "Report.h"
+#include "ReportFormatList.h"
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+TFrmBidPrint *FrmBidPrint = nullptr;
+
+TFrmBidPrint::TFrmBidPrint(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmBidPrint"));
+    setWindowTitle(QStringLiteral("投标项目打印"));
+    Formats = TReportFormatList::Fill(this, QStringLiteral("B_Report"), QStringLiteral("BtnBidPrint"));
+    GroupBox1 = Formats->AddGroupBox(QStringLiteral("打印信息"));
+    auto *grid = new QGridLayout(GroupBox1);
+    grid->setVerticalSpacing(10);
+    const auto label = [this](const char *name, const QString &text) {
+        auto *l = new QLabel(text, GroupBox1);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    Label3 = label("Label3", QStringLiteral("项目年度："));
+    Label4 = label("Label4", QStringLiteral("帐套名称："));
+    lblname = label("lblname", QString());
+    lblBuild = label("lblBuild", QString());
+    TReportFormatList::AddLabelRows(grid, 0, {{Label3, lblname}, {Label4, lblBuild}});
+    grid->setRowStretch(2, 1);
+    connect(Formats->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    // FormCreate: the formats, the set, entry 0, the management list as the data source.
+    Formats->FillReportList();
+    ShowItemInfo();
+    Formats->ChooseFirst();
+    Report *report = Formats->report();
+    if (FrmBidBuild)
+        if (Dataset *list = FrmBidBuild->BidList())
+            report->RegisterDataSource(QStringLiteral("frxDBDatasetBid"), list);
+    report->setValueRequest([this](const QString &name) { return frxReportBidGetValue(name); });
+}
+
+TFrmBidPrint::~TFrmBidPrint()
+{
+    delete Formats; // its report reads the management list: it goes first
+    if (FrmBidPrint == this)
+        FrmBidPrint = nullptr;
+}
+
+void TFrmBidPrint::ShowItemInfo()
+{
+    lblname->setText(QString::number(BidItemYear) + QStringLiteral("年"));
+    lblBuild->setText(BidItemName);
+}
+
+std::optional<QVariant> TFrmBidPrint::frxReportBidGetValue(const QString &name) const
+{
+    if (name == QStringLiteral("{软件名称}"))
+        return QVariant(QStringLiteral("Korvel介绍信管理软件"));
+    if (name == QStringLiteral("{年度}"))
+        return QVariant(BidItemYear);
+    return std::nullopt;
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <QDialog>
+#include <QVariant>
+#include <optional>
+
+class QGroupBox;
+class QLabel;
+class TReportFormatList;
+
+// Prints the bid projects of the open bid account set through a bid report format: the
+// templates read the management window's list as it stands, in its order.
+class TFrmBidPrint : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmBidPrint(QWidget *parent = nullptr);
+    ~TFrmBidPrint() override;
+
+    TReportFormatList *Formats;
+    QGroupBox *GroupBox1;
+    QLabel *Label3, *Label4;
+    QLabel *lblname, *lblBuild;
+
+    void ShowItemInfo();
+    // The value of a bid variable ("{年度}" …), or nothing for names that are not ours.
+    std::optional<QVariant> frxReportBidGetValue(const QString &name) const;
+};
+
+extern TFrmBidPrint *FrmBidPrint;

@@ -1,0 +1,42 @@
+#include "WindowTestKit.h"
+#include "DataGrid.h"
+#include "Dataset.h"
+#include "PubModule.h"
+
+namespace WindowTestKit {
+QString allRights()
+{
+    QStringList lines;
+    for (int i = 1; i <= 23; ++i)
+        lines << QStringLiteral("P%1=1").arg(i);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void login(const QString &rights)
+{
+    CurOperator = QStringLiteral("张三");
+    LoadPurview(rights);
+}
+
+QString refused() { return QStringLiteral("当前操作员：“张三”  您没有操作此功能的权限?"); }
+
+QString nameOf(DataGrid *g, const QString &field)
+{
+    for (const GridColumn &c : g->columns())
+        if (c.field == field)
+            return c.name;
+    return field;
+}
+
+QString cell(DataGrid *g, int row, const QString &field) { return g->cellText(row, nameOf(g, field)); }
+
+QString footer(DataGrid *g, const QString &field) { return g->footerText(nameOf(g, field)); }
+
+QStringList column(DataGrid *g, const QString &field)
+{
+    QStringList out;
+    for (int r = 0; r < g->rowCount(); ++r)
+        out << cell(g, r, field);
+    return out;
+}
+} // namespace WindowTestKit

@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class DataGrid;
+
+// What window tests share: a logged-in operator and reading grids by field.
+namespace WindowTestKit {
+// Every permission code granted.
+QString allRights();
+// Logs in "张三" with the given permission text.
+void login(const QString &rights = allRights());
+// The refusal CheckPurview shows to "张三".
+QString refused();
+
+// Cells and footers by field: the grids name their columns after their view.
+QString nameOf(DataGrid *g, const QString &field);
+QString cell(DataGrid *g, int row, const QString &field);
+QString footer(DataGrid *g, const QString &field);
+QStringList column(DataGrid *g, const QString &field);
+} // namespace WindowTestKit
