@@ -176,6 +176,7 @@ TFrmMain::TFrmMain()
     auto *bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("dxStatusBar"));
     bar->setSizeGripEnabled(false);
+    bar->setAccessibleName(QStringLiteral("状态栏"));
     bar->setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }")); // the panels draw their own frame
     const int widths[3] = {250, 300, 300};
     for (int i = 0; i < 3; ++i) {
