@@ -121,9 +121,8 @@ public:
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        const auto *c = child ? static_cast<const QAccessibleTableCellInterface *>(
-                                    const_cast<QAccessibleInterface *>(child)->tableCellInterface())
-                              : nullptr;
+        const QAccessibleTableCellInterface *c =
+            child ? const_cast<QAccessibleInterface *>(child)->tableCellInterface() : nullptr;
         if (!c || c->table() != this)
             return -1;
         return (c->rowIndex() + 1) * int(shown().size()) + c->columnIndex();

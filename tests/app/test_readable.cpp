@@ -230,31 +230,22 @@ private:
             if (w && !w->isVisible() && !n->state().invisible)
                 fail(QStringLiteral("hidden %1 exposed as shown").arg(describe(w)));
         }
-        for (const QLabel *l : m_w->findChildren<QLabel *>()) {
-            if (!l->isVisible() || l->text().isEmpty())
-                continue;
-            QAccessibleInterface *i = QAccessible::queryAccessibleInterface(const_cast<QLabel *>(l));
-            if (!ex.objects.contains(l))
-                fail(QStringLiteral("%1 not in the accessible tree").arg(describe(l)));
-            else if (plain(i->text(QAccessible::Name)) != drawnText(l))
-                fail(QStringLiteral("%1 reads \"%2\"").arg(describe(l), i->text(QAccessible::Name)));
-        }
-        for (const QAbstractButton *b : m_w->findChildren<QAbstractButton *>()) {
-            if (!b->isVisible() || b->text().isEmpty())
-                continue;
-            QAccessibleInterface *i = QAccessible::queryAccessibleInterface(const_cast<QAbstractButton *>(b));
-            if (!ex.objects.contains(b))
-                fail(QStringLiteral("%1 not in the accessible tree").arg(describe(b)));
-            else if (i->text(QAccessible::Name) != stripAmp(b->text()))
-                fail(QStringLiteral("%1 reads \"%2\"").arg(describe(b), i->text(QAccessible::Name)));
-        }
-        for (const QGroupBox *g : m_w->findChildren<QGroupBox *>()) {
-            if (!g->isVisible() || g->title().isEmpty())
-                continue;
-            QAccessibleInterface *i = QAccessible::queryAccessibleInterface(const_cast<QGroupBox *>(g));
-            if (!ex.objects.contains(g) || i->text(QAccessible::Name) != stripAmp(g->title()))
-                fail(QStringLiteral("group \"%1\" reads \"%2\"").arg(g->title(), i->text(QAccessible::Name)));
-        }
+        // Each visible text widget is in the tree and reads what it draws.
+        const auto reads = [&](QWidget *w, const QString &drawn) {
+            if (!w->isVisible() || drawn.isEmpty())
+                return;
+            const QString name = QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+            if (!ex.objects.contains(w))
+                fail(QStringLiteral("%1 not in the accessible tree").arg(describe(w)));
+            else if (plain(name) != drawn)
+                fail(QStringLiteral("%1 reads \"%2\"").arg(describe(w), name));
+        };
+        for (QLabel *l : m_w->findChildren<QLabel *>())
+            reads(l, l->text().isEmpty() ? QString() : drawnText(l));
+        for (QAbstractButton *b : m_w->findChildren<QAbstractButton *>())
+            reads(b, stripAmp(b->text()));
+        for (QGroupBox *g : m_w->findChildren<QGroupBox *>())
+            reads(g, stripAmp(g->title()));
         for (const QStatusBar *s : m_w->findChildren<QStatusBar *>())
             if (s->isVisible() && !ex.objects.contains(s))
                 fail(QStringLiteral("status bar not in the accessible tree"));
