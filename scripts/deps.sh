@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need.
 # Quick when everything is already there: apt-get runs only for what is missing.
+# --list prints the list and installs nothing.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config
       qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev libqt6sql6-sqlite qt6-translations-l10n
       libsqlite3-dev sqlite3 libsodium-dev libxlsxwriter-dev libbenchmark-dev
-      fonts-arphic-uming fonts-wqy-zenhei poppler-utils python3-openpyxl unrtf xvfb xauth imagemagick)
+      fonts-arphic-uming fonts-wqy-zenhei poppler-utils python3-openpyxl unrtf xvfb xauth imagemagick
+      zlib1g-dev dpkg-dev file lintian)
+if [ "${1:-}" = --list ]; then printf '%s\n' "${pkgs[@]}"; exit 0; fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,14 +1,19 @@
+#include "AppPaths.h"
+#include "CommandLine.h"
 #include "DataCon.h"
 #include "ErrorHandler.h"
 #include "Main.h"
 #include "Splash.h"
 #include "Startup.h"
+#include "UserHome.h"
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 
 int main(int argc, char **argv)
 {
+    if (const int rc = CommandLine::handle(argc, argv); rc >= 0)
+        return rc;
     KorvelApplication app(argc, argv);
     Startup::prepare(app);
 
@@ -18,6 +23,9 @@ int main(int argc, char **argv)
     while (FrmSplash->Timer1->isActive())
         app.processEvents(QEventLoop::WaitForMoreEvents);
 
+    QString error;
+    if (!UserHome::prepare(AppPaths::home(), AppPaths::sharedDataDir(), &error))
+        qWarning("korvel: %s", qPrintable(error));
     DataFrmCon = new TDataFrmCon;
     if (!DataFrmCon->DataModuleCreate()) {
         delete FrmSplash;

@@ -1,37 +1,22 @@
 #pragma once
-#include <QDialog>
-
-class DataGrid;
-class Dataset;
-class QAction;
-class QMenu;
-class QPushButton;
-class TADOClass;
+#include "SetList.h"
 
 // The bid account sets: lists them, creates, changes, deletes and opens them. Tag 1 opens
 // a set for registration, Tag 2 for management (no pop-up menu then).
-class TFrmBidItem : public QDialog {
+class TFrmBidItem : public TSetList {
     Q_OBJECT
 public:
     explicit TFrmBidItem(QWidget *parent = nullptr);
     ~TFrmBidItem() override;
 
-    Dataset *ItemList() const;
-
     DataGrid *cxGridBidItem;
-    QMenu *dxBarPopupMenu1;
-    QAction *dxBarAdd, *dxBarReName, *dxBarDel, *dxBarOpen;
-    QPushButton *BtnOK, *BtnCancel;
+
+protected:
+    void openSetWindow(Dataset *set) override;
+    void openEditor(int mode) override;
 
 private:
     void FormShow();
-    void BtnOKClick();
-    bool openSet();
-    void dxBarAddClick();
-    void dxBarReNameClick();
-    void dxBarDelClick();
-
-    TADOClass *ADOItem;
 };
 
 extern TFrmBidItem *FrmBidItem;

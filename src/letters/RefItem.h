@@ -1,35 +1,18 @@
 #pragma once
-#include <QDialog>
-
-class DataGrid;
-class Dataset;
-class QAction;
-class QMenu;
-class QPushButton;
-class TADOClass;
+#include "SetList.h"
 
 // The letter account sets: lists them, creates, changes, deletes and opens them.
-class TFrmRefItem : public QDialog {
+class TFrmRefItem : public TSetList {
     Q_OBJECT
 public:
     explicit TFrmRefItem(QWidget *parent = nullptr);
     ~TFrmRefItem() override;
 
-    Dataset *ItemList() const;
-
     DataGrid *cxGridRefItem;
-    QMenu *dxBarPopupMenu1;
-    QAction *dxBarAdd, *dxBarReName, *dxBarDel, *dxBarOpen;
-    QPushButton *BtnOK, *BtnCancel;
 
-private:
-    void BtnOKClick();
-    bool openSet();
-    void dxBarAddClick();
-    void dxBarReNameClick();
-    void dxBarDelClick();
-
-    TADOClass *ADOItem;
+protected:
+    void openSetWindow(Dataset *set) override;
+    void openEditor(int mode) override;
 };
 
 extern TFrmRefItem *FrmRefItem;

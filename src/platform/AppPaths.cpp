@@ -1,5 +1,8 @@
 #include "AppPaths.h"
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 QString &overrideDir()
@@ -10,11 +13,38 @@ QString &overrideDir()
 } // namespace
 
 namespace AppPaths {
+bool isWritableFolder(const QString &dir)
+{
+    // System folders count as read-only even for root, so that an installed program
+    // started by root still keeps its data in the user's folder, not in /usr/bin.
+    const QString abs = QDir(dir).absolutePath();
+    for (const char *system : {"/usr", "/bin", "/sbin", "/lib"})
+        if (abs == QLatin1String(system) || abs.startsWith(QLatin1String(system) + QLatin1Char('/')))
+            return false;
+    const QFileInfo info(abs);
+    return info.isDir() && info.isWritable();
+}
+
+Home chooseHome(const QString &programDir, const QString &korvelHome, const QString &userDataDir)
+{
+    if (!korvelHome.isEmpty())
+        return {QDir::cleanPath(QDir(korvelHome).absolutePath()), HomeKind::Explicit};
+    if (isWritableFolder(programDir))
+        return {programDir, HomeKind::Program};
+    return {QDir::cleanPath(userDataDir + QStringLiteral("/korvel")), HomeKind::User};
+}
+
+Home home()
+{
+    return chooseHome(QCoreApplication::applicationDirPath(), qEnvironmentVariable("KORVEL_HOME"),
+                      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+}
+
 QString appDir()
 {
     if (!overrideDir().isEmpty())
         return overrideDir();
-    return QCoreApplication::applicationDirPath();
+    return home().dir;
 }
 
 QString file(const QString &relative)
@@ -29,4 +59,9 @@ QString file(const QString &relative)
 QString dataFile() { return file(QStringLiteral("Data/Data.mdb")); }
 
 void setAppDir(const QString &dir) { overrideDir() = dir; }
+
+QString sharedDataDir()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/korvel"));
+}
 } // namespace AppPaths

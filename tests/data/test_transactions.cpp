@@ -1,6 +1,7 @@
 // All or nothing: commands that write several rows, failing part-way for real.
 #include "ADOClass.h"
 #include "AddRefItem.h"
+#include "BidItem.h"
 #include "DataCon.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
@@ -117,6 +118,12 @@ const QMap<QString, Command> &commands()
              rec.answer(MsgAnswer::Yes);
              list->dxBarDel->trigger();
          }},
+        {"delete bid set", [](ModalDriver &, MessageRecorder &rec, QDialog *w) {
+             auto *list = static_cast<TFrmBidItem *>(w);
+             list->ItemList()->MoveTo(0);
+             rec.answer(MsgAnswer::Yes);
+             list->dxBarDel->trigger();
+         }},
         {"delete user", [](ModalDriver &, MessageRecorder &rec, QDialog *w) {
              static_cast<TFrmUserMg *>(w)->ADOQuery->Query->MoveTo(1);
              rec.answer(MsgAnswer::Yes);
@@ -155,6 +162,11 @@ void TestTransactions::failingStepLeavesFileAndWindowAsBefore_data()
     QTest::newRow("change set: its company row") << "change set" << "UPDATE ON R_Corp" << "boom" << "sets" << sets;
     QTest::newRow("delete set: its letters") << "delete set" << "DELETE ON R_RefList" << wrapper << "sets" << sets;
     QTest::newRow("delete set: the set itself") << "delete set" << "DELETE ON R_Item" << "boom" << "sets" << sets;
+    const QString bidSets = "SELECT Year, ItemName FROM B_Item ORDER BY ItemID";
+    QTest::newRow("delete bid set: its projects") << "delete bid set" << "DELETE ON B_BidList" << wrapper << "bid sets"
+                                                  << bidSets;
+    QTest::newRow("delete bid set: the set itself") << "delete bid set" << "DELETE ON B_Item" << "boom" << "bid sets"
+                                                    << bidSets;
     QTest::newRow("delete user") << "delete user" << "DELETE ON I_SysUser" << "boom" << "users" << users;
     QTest::newRow("grant") << "grant" << "UPDATE ON I_SysUser" << "boom" << "purview" << users;
 }
@@ -175,6 +187,11 @@ void TestTransactions::failingStepLeavesFileAndWindowAsBefore()
         for (int n = 1; n <= 2; ++n)
             f.insert("R_RefList", {{"ItemID", id}, {"RefNumber", year * 1000 + n}, {"ProjectName", "工程"}});
     }
+    for (const auto &[year, name] : {std::pair{2008, "甲投标"}, std::pair{2009, "乙投标"}}) {
+        const qint64 id = f.insert("B_Item", {{"Year", year}, {"YearText", QString("%1年").arg(year)}, {"ItemName", name}});
+        for (int n = 1; n <= 2; ++n)
+            f.insert("B_BidList", {{"ItemID", id}, {"ProjectName", QString("工程%1").arg(n)}, {"BidAffirm", n % 2}});
+    }
     f.insert("I_SysUser", {{"Name", "李四"}, {"Pass", ""}, {"Pur", allRights()}});
     const Snapshot before = snapshot(f);
     f.exec(QString("CREATE TEMP TRIGGER fail_now BEFORE %1 BEGIN SELECT RAISE(ABORT, 'boom'); END").arg(failOn));
@@ -184,7 +201,8 @@ void TestTransactions::failingStepLeavesFileAndWindowAsBefore()
     const Command run = commands()[command];
     d.then([&](QDialog *w) {
         w->show();
-        auto *grid = w->findChild<DataGrid *>(window == "sets" ? "cxGridRefItem" : "cxGridUser");
+        const char *gridName = window == "sets" ? "cxGridRefItem" : window == "bid sets" ? "cxGridBidItem" : "cxGridUser";
+        auto *grid = w->findChild<DataGrid *>(gridName);
         [&] {
             run(d, rec, w);
             QCOMPARE(notices(rec).size(), 1);
@@ -204,6 +222,8 @@ void TestTransactions::failingStepLeavesFileAndWindowAsBefore()
     });
     if (window == "sets")
         FrmClass::ShowRefItem();
+    else if (window == "bid sets")
+        FrmClass::ShowBidItem(1);
     else if (window == "users")
         FrmClass::ShowUserMg();
     else
