@@ -1,8 +1,11 @@
 #include "Main.h"
 #include "Actions.h"
 #include "ErrorHandler.h"
+#include "Dataset.h"
+#include "FormUi.h"
 #include "FrmClass.h"
 #include "HintWindow.h"
+#include "Readability.h"
 #include "Messages.h"
 #include "PubModule.h"
 #include "SvgPicture.h"
@@ -173,6 +176,7 @@ TFrmMain::TFrmMain()
     auto *bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("dxStatusBar"));
     bar->setSizeGripEnabled(false);
+    bar->setAccessibleName(QStringLiteral("状态栏"));
     bar->setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }")); // the panels draw their own frame
     const int widths[3] = {250, 300, 300};
     for (int i = 0; i < 3; ++i) {
@@ -182,6 +186,8 @@ TFrmMain::TFrmMain()
         StatusPanels[i]->setFrameShape(QFrame::Panel);
         StatusPanels[i]->setFrameShadow(QFrame::Sunken);
         StatusPanels[i]->setContentsMargins(4, 0, 4, 0);
+        // The CJK font draws a pixel below its declared height: make room for it.
+        StatusPanels[i]->setMinimumHeight(Readability::inkHeight(font(), QStringLiteral("操作员：国")) + 2);
         bar->addWidget(StatusPanels[i]);
     }
     setStatusBar(bar);
@@ -269,6 +275,7 @@ void TFrmMain::buildBars()
     toolItem("dxBarBakup", QStringLiteral("备份"), "tool_backup.svg", &TFrmMain::BtnBakupClick);
     tools->addSeparator();
     toolItem("dxBarExit", QStringLiteral("退出"), "tool_exit.svg", &TFrmMain::dxBarExitClick);
+    FormUi::letTabReach(tools);
 }
 
 QToolButton *TFrmMain::pageButton(const char *name, const QString &caption, const QString &hint, const char *file,

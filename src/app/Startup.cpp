@@ -1,4 +1,5 @@
 #include "Startup.h"
+#include "Readability.h"
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
@@ -21,6 +22,7 @@ void prepare(QApplication &app)
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(12);
     app.setFont(font);
+    Readability::install(app);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     auto *qt = new QTranslator(&app);
     if (qt->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

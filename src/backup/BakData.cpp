@@ -239,8 +239,13 @@ TFrmBakData::TFrmBakData(QWidget *parent) : QDialog(parent)
     auto *btnRenew = new QPushButton(QStringLiteral("备份恢复"), groupRenew);
     btnRenew->setObjectName(QStringLiteral("BtnRenew"));
     btnRenew->setGeometry(14, 32, 80, 28);
-    auto *lblRenew = new QLabel(QStringLiteral("数据恢复--是将备份的数据库替换当前操作的数据\n库，这个操作带有危险性。"),
+    // Two lines with room between them: plain text would set them with no leading.
+    const QString renewText = QStringLiteral("数据恢复--是将备份的数据库替换当前操作的数据\n库，这个操作带有危险性。");
+    auto *lblRenew = new QLabel(QStringLiteral("<p style=\"line-height:150%\">%1</p>")
+                                    .arg(renewText.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))),
                                 groupRenew);
+    lblRenew->setTextFormat(Qt::RichText);
+    lblRenew->setAccessibleName(renewText);
     lblRenew->setObjectName(QStringLiteral("LblRenew"));
     lblRenew->setStyleSheet(QStringLiteral("color: red"));
     lblRenew->setGeometry(106, 24, 280, 44);

@@ -91,7 +91,7 @@ TFrmBidSUM::TFrmBidSUM(QWidget *parent) : QDialog(parent), frxReportBid(new Repo
     auto *g2 = new QGridLayout(condition);
     FormUi::addField(g2, 0, 0, QStringLiteral("分析条件："), CBXZD);
     FormUi::addField(g2, 1, 0, QStringLiteral("关键字："), TxtFindtext);
-    g2->addWidget(BtnSUM, 0, 2);
+    g2->addWidget(BtnSUM, 1, 2); // beside the name it sums for, next in Tab order
     auto *printing = new QHBoxLayout;
     printing->setSpacing(2);
     printing->addWidget(BtnPrint);

@@ -34,8 +34,8 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     TxtNumber = FormUi::lineEdit("TxtNumber", this);
     TxtNumber->setEnabled(false);
     FormUi::setInfoBackground(TxtNumber);
-    TxtUnit = FormUi::lineEdit("TxtUnit", this);
     TxtName = FormUi::lineEdit("TxtName", this);
+    TxtUnit = FormUi::lineEdit("TxtUnit", this);
     TxtMan = FormUi::lineEdit("TxtMan", this);
     CBXManCount = FormUi::comboBox("CBXManCount", {QStringLiteral("壹"), QStringLiteral("贰"), QStringLiteral("叁"),
                                         QStringLiteral("肆"), QStringLiteral("伍"), QStringLiteral("陆")},

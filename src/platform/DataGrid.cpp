@@ -2,8 +2,10 @@
 #include "Dataset.h"
 #include "ErrorHandler.h"
 #include "FormatFloat.h"
+#include "GridAccessible.h"
 
 #include <QAbstractProxyModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -285,14 +287,40 @@ protected:
             emit m_grid->cellDoubleClicked(row, m_grid->columns().value(idx.column()).name);
     }
 
+    // The table view's own accessibility events number the cells over every column;
+    // ours leave hidden columns out, so the events are sent here in that numbering.
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override
     {
-        QTableView::currentChanged(current, previous);
+        QAbstractItemView::currentChanged(current, previous);
+        if (current.isValid())
+            notify(QAccessible::Focus, current);
         if (current.row() != previous.row())
             verticalHeader()->viewport()->update();
     }
 
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override
+    {
+        notify(QAccessible::SelectionAdd, selected.indexes().value(0));
+        notify(QAccessible::SelectionRemove, deselected.indexes().value(0));
+        QAbstractItemView::selectionChanged(selected, deselected);
+    }
+
 private:
+    void notify(QAccessible::Event type, const QModelIndex &index)
+    {
+        if (!QAccessible::isActive() || !index.isValid())
+            return;
+        int column = index.column();
+        while (column < model()->columnCount() && isColumnHidden(column))
+            ++column;
+        const int child = GridAccessible::cellIndex(m_grid, index.row(), column);
+        if (child < 0)
+            return;
+        QAccessibleEvent event(this, type);
+        event.setChild(child);
+        QAccessible::updateAccessibility(&event);
+    }
+
     DataGrid *m_grid;
 };
 
@@ -409,6 +437,7 @@ class GridFooter : public QWidget {
 public:
     GridFooter(DataGrid *grid, QTableView *view) : QWidget(grid), m_grid(grid), m_view(view)
     {
+        setObjectName(QStringLiteral("GridFooter"));
         setFixedHeight(22);
         setAutoFillBackground(true);
         setBackgroundRole(QPalette::Button);
@@ -467,16 +496,14 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        const QRect vp(m_view->viewport()->mapTo(m_grid, QPoint(0, 0)) - pos(), m_view->viewport()->size());
         p.setPen(palette().color(QPalette::Dark));
         p.drawLine(0, 0, width(), 0);
-        p.setClipRect(QRect(vp.left(), 0, vp.width(), height()));
-        const QHeaderView *h = m_view->horizontalHeader();
+        p.setClipRect(viewportBand());
         const auto &cols = m_grid->columns();
         for (int c = 0; c < cols.size(); ++c) {
             if (m_view->isColumnHidden(c) || cols[c].footer == GridColumn::NoFooter)
                 continue;
-            const QRect cell(vp.left() + h->sectionViewportPosition(c) + 1, 3, h->sectionSize(c) - 3, height() - 6);
+            const QRect cell = cellRect(c);
             p.setPen(palette().color(QPalette::Dark));
             p.drawLine(cell.topLeft(), cell.topRight());
             p.drawLine(cell.topLeft(), cell.bottomLeft());
@@ -487,6 +514,19 @@ protected:
             const Qt::Alignment horizontal = cols[c].align & Qt::AlignHorizontal_Mask;
             p.drawText(cell.adjusted(3, 0, -3, 0), int(horizontal | Qt::AlignVCenter), text(c));
         }
+    }
+
+public:
+    // The strip under the view's viewport, and a summary's box in it (clipped to it).
+    QRect viewportBand() const
+    {
+        const QRect vp(m_view->viewport()->mapTo(m_grid, QPoint(0, 0)) - pos(), m_view->viewport()->size());
+        return QRect(vp.left(), 0, vp.width(), height());
+    }
+    QRect cellRect(int c) const
+    {
+        const QHeaderView *h = m_view->horizontalHeader();
+        return QRect(viewportBand().left() + h->sectionViewportPosition(c) + 1, 3, h->sectionSize(c) - 3, height() - 6);
     }
 
 private:
@@ -521,6 +561,7 @@ DataGrid::DataGrid(QWidget *parent)
     : QWidget(parent), m_model(new DatasetModel(this)), m_view(new GridView(this)), m_footer(new GridFooter(this, m_view)),
       m_delegate(new GridDelegate(this))
 {
+    GridAccessible::install();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -686,7 +727,20 @@ void DataGrid::setColumnsFillWidth(bool on)
     applyColumns();
 }
 
-void DataGrid::setPopupMenu(QMenu *menu) { m_menu = menu; }
+void DataGrid::setPopupMenu(QMenu *menu)
+{
+    m_menu = menu;
+    // The grid owns its menu, so the menu's place in the accessible tree is the grid.
+    if (menu && menu->parent() != this)
+        menu->setParent(this, menu->windowFlags());
+}
+
+QWidget *DataGrid::footerWidget() const { return m_footer; }
+
+QRect DataGrid::footerCellRect(int column) const
+{
+    return m_footer->cellRect(column).intersected(m_footer->viewportBand());
+}
 
 void DataGrid::setGroupBy(const QString &field)
 {

@@ -247,6 +247,13 @@ QMenu *makePopupMenu(QWidget *parent, const QList<QAction *> &actions)
     return menu;
 }
 
+void letTabReach(QToolBar *bar)
+{
+    for (QAction *a : bar->actions())
+        if (QWidget *b = bar->widgetForAction(a); b && !a->isSeparator())
+            b->setFocusPolicy(Qt::TabFocus);
+}
+
 RegisterFrame makeRegisterFrame(QDialog *window, const QString &objectName, const QString &caption,
                                 const QString &stripPicture, const QList<QAction *> &toolActions,
                                 QWidget *grid)
@@ -274,13 +281,15 @@ RegisterFrame makeRegisterFrame(QDialog *window, const QString &objectName, cons
         else
             f.toolBar->addSeparator();
     }
+    letTabReach(f.toolBar);
 
     f.titleStrip = new QLabel(window);
     f.titleStrip->setObjectName(QStringLiteral("PanelItem"));
     f.titleStrip->setFixedHeight(34);
     f.titleStrip->setAutoFillBackground(true);
     QPalette band = f.titleStrip->palette();
-    band.setColor(QPalette::Window, band.color(QPalette::Dark));
+    // A darker shade of the button-shadow grey: white text on it reads at 6.3:1.
+    band.setColor(QPalette::Window, QColor(0x60, 0x60, 0x60));
     band.setColor(QPalette::WindowText, Qt::white);
     f.titleStrip->setPalette(band);
     QFont bandFont(QStringLiteral("宋体"));
@@ -294,6 +303,7 @@ RegisterFrame makeRegisterFrame(QDialog *window, const QString &objectName, cons
     f.statusBar = new QStatusBar(window);
     f.statusBar->setObjectName(QStringLiteral("dxStatusBars"));
     f.statusBar->setSizeGripEnabled(false);
+    f.statusBar->setAccessibleName(QStringLiteral("状态栏"));
     f.statusText = new QLabel(f.statusBar);
     f.statusText->setObjectName(QStringLiteral("StatusText"));
     f.statusText->setFixedWidth(500);

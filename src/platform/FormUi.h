@@ -77,6 +77,9 @@ void onFirstShow(QWidget *window, std::function<void()> formShow);
 // A pop-up menu of the given actions; a null entry stands for a separator.
 QMenu *makePopupMenu(QWidget *parent, const QList<QAction *> &actions);
 
+// Toolbar buttons take no focus by default; this lets Tab reach each of the bar's commands.
+void letTabReach(QToolBar *bar);
+
 // The register windows (letters, bid registration, bid management) share one frame:
 // a maximisable window with a toolbar of large buttons, the title strip naming the open
 // account set, a grid filling the rest and a status bar with one 500-pixel panel.

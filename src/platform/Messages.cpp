@@ -13,6 +13,8 @@ MsgAnswer showBox(const MessageRecord &m)
     QMessageBox box(m.owner);
     box.setWindowTitle(m.caption);
     box.setText(m.text);
+    box.setAccessibleName(m.caption);
+    box.setAccessibleDescription(m.text);
     switch (m.icon) {
     case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
     case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;

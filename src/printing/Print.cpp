@@ -1,4 +1,5 @@
 #include "Print.h"
+#include "Readability.h"
 #include "ADOClass.h"
 #include "ChineseWording.h"
 #include "Dataset.h"
@@ -87,6 +88,7 @@ TFrmPrint::TFrmPrint(QWidget *parent) : QDialog(parent), ADOCorp(new TADOClass),
     grid->addLayout(buttons, 0, 0, 1, 2);
 
     Label2 = label(QStringLiteral("Label2"), QStringLiteral("当前打印介绍信"), GroupBox1);
+    Label2->setMinimumHeight(Readability::inkHeight(Label2->font(), Label2->text()));
     auto *line = new QFrame(GroupBox1);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);

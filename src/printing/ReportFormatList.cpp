@@ -1,4 +1,5 @@
 #include "ReportFormatList.h"
+#include "Readability.h"
 #include "ADOClass.h"
 #include "AddReport.h"
 #include "AppPaths.h"
@@ -129,6 +130,9 @@ void TReportFormatList::AddLabelRows(QGridLayout *grid, int row, const QList<std
     for (auto [caption, value] : rows) {
         caption->setBuddy(value);
         value->setMinimumWidth(1);
+        // The CJK font draws a pixel below its declared height: rows get room for it.
+        for (QLabel *l : {caption, value})
+            l->setMinimumHeight(Readability::inkHeight(l->font(), QStringLiteral("国") + l->text()));
         grid->addWidget(caption, row, 0);
         grid->addWidget(value, row, 1);
         ++row;

@@ -4,8 +4,10 @@
 #include "Dataset.h"
 #include "ErrorHandler.h"
 #include "Fixture.h"
+#include "GridAccessible.h"
 #include "MessageRecorder.h"
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalSpy>
@@ -21,6 +23,7 @@ private slots:
     void footerFormatsEmptyAndZero();
     void cursorIsSharedBothWays();
     void cellTextUsesDisplayFormatAndHiddenColumns();
+    void accessibleTableLeavesHiddenColumnsOut();
     void emptyTextShowsOnlyWithoutRows();
     void styleHookAndSelectedRowStyle();
     void checkBoxColumnWritesFieldAndPosts();
@@ -291,6 +294,64 @@ void TestDataGrid::cellTextUsesDisplayFormatAndHiddenColumns()
     QCOMPARE(g.view()->rowHeight(0), 19);
     QCOMPARE(g.cellText(5, "ColName"), QString());
     QCOMPARE(g.cellText(0, "NoSuchColumn"), QString());
+}
+
+// The hidden column comes first, so a numbering over every column would name other cells.
+void TestDataGrid::accessibleTableLeavesHiddenColumnsOut()
+{
+    Fixture f;
+    letters(f, {10, 20.5});
+    TADOClass q;
+    DataGrid g;
+    auto cols = letterColumns();
+    cols.move(4, 0);
+    g.setColumns(cols);
+    g.setDataSet(q.Query);
+    g.setFooterVisible(true);
+    q.OpenSQL("Select * From R_RefList order by RefNumber");
+    g.resize(600, 200);
+    g.show();
+
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(g.view());
+    QAccessibleTableInterface *t = table->tableInterface();
+    QVERIFY(t);
+    QCOMPARE(t->columnCount(), 4);
+    QCOMPARE(t->rowCount(), 2);
+    QCOMPARE(table->childCount(), 4 * 3);
+    QStringList headers;
+    for (int c = 0; c < 4; ++c)
+        headers << table->child(c)->text(QAccessible::Name);
+    QCOMPARE(headers, (QStringList{"介绍信编号", "工程名称", "金额合计", "报名费用"}));
+    QCOMPARE(table->child(GridAccessible::cellIndex(&g, 1, 3))->text(QAccessible::Name), QString("20.5"));
+    QCOMPARE(t->cellAt(1, 1)->text(QAccessible::Name), QString("工程2"));
+    QCOMPARE(table->indexOfChild(t->cellAt(1, 1)), GridAccessible::cellIndex(&g, 1, 2));
+    QCOMPARE(GridAccessible::cellIndex(&g, 0, 0), -1); // the hidden column has no cell
+    QCOMPARE(t->cellAt(0, 0)->role(), QAccessible::Cell);
+    QCOMPARE(t->cellAt(0, 0)->text(QAccessible::Name), QString("2009001"));
+
+    QAccessibleInterface *footer = QAccessible::queryAccessibleInterface(g.footerWidget());
+    QStringList sums;
+    for (int i = 0; i < footer->childCount(); ++i)
+        sums << footer->child(i)->text(QAccessible::Name) + "=" + footer->child(i)->text(QAccessible::Value);
+    QCOMPARE(sums, (QStringList{"介绍信编号 合计=共：2条", "金额合计 合计=30.5元", "报名费用 合计=2元"}));
+    QAccessibleTextInterface *text = footer->child(1)->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->text(0, text->characterCount()), QString("30.5元"));
+
+    // A menu joins the grid's children only while it is open.
+    QMenu menu;
+    menu.addAction("新增介绍信(&A)");
+    g.setPopupMenu(&menu);
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&g);
+    const int closed = grid->childCount();
+    menu.popup(g.mapToGlobal(QPoint(10, 10)));
+    QCOMPARE(grid->childCount(), closed + 1);
+    QCOMPARE(grid->child(closed)->role(), QAccessible::PopupMenu);
+    QCOMPARE(grid->child(closed)->child(0)->text(QAccessible::Name), QString("新增介绍信(A)"));
+    menu.hide();
+    QCOMPARE(grid->childCount(), closed);
+    g.setPopupMenu(nullptr);
+    menu.setParent(nullptr);
 }
 
 void TestDataGrid::emptyTextShowsOnlyWithoutRows()
