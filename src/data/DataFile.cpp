@@ -203,6 +203,10 @@ QString verifyFile(const QString &path, const QString &dbPassword)
     if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()
         || q.value(0).toString() != QLatin1String("ok"))
         return QStringLiteral("the file is damaged");
+    // The start-up check looks the format up by its index; a file whose index has lost it
+    // would be refused there, so it is no good as a backup either.
+    if (!q.exec(QStringLiteral("SELECT Value FROM I_DbInfo WHERE Name='Format'")) || !q.next())
+        return QStringLiteral("the file is damaged");
     q.finish();
     return verify(c.db, dbPassword);
 }
