@@ -46,11 +46,8 @@ Finding examineHeader(const QString &path)
     const quint32 pageSize = u[16] == 0 && u[17] == 1 ? 65536u : quint32(u[16]) << 8 | u[17];
     if (pageSize < 512 || (pageSize & (pageSize - 1)))
         return found(Fault::Damaged, QStringLiteral("文件头已损坏"));
-    // The page count in the header holds when its change counter matches (offsets 24, 92).
-    const quint32 pages = be32(u + 28);
-    if (pages && be32(u + 24) == be32(u + 92) && size < qint64(pages) * pageSize)
-        return found(Fault::Damaged, QStringLiteral("文件不完整，应有 %1 字节，只有 %2 字节")
-                                         .arg(qint64(pages) * pageSize).arg(size));
+    if (const qint64 whole = DataFile::expectedSize(h); size < whole)
+        return found(Fault::Damaged, QStringLiteral("文件不完整，应有 %1 字节，只有 %2 字节").arg(whole).arg(size));
     return {};
 }
 

@@ -192,10 +192,31 @@ QString verify(QSqlDatabase &db, const QString &dbPassword)
     return {};
 }
 
+qint64 expectedSize(const QByteArray &header)
+{
+    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3", 16)))
+        return 0;
+    const auto *u = reinterpret_cast<const uchar *>(header.constData());
+    const auto be32 = [](const uchar *p) {
+        return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+    };
+    const quint32 pageSize = u[16] == 0 && u[17] == 1 ? 65536u : quint32(u[16]) << 8 | u[17];
+    // The page count in the header holds when its change counter matches (offsets 24, 92).
+    if (be32(u + 24) != be32(u + 92))
+        return 0;
+    return qint64(be32(u + 28)) * pageSize;
+}
+
 QString verifyFile(const QString &path, const QString &dbPassword)
 {
     if (!QFileInfo(path).isFile())
         return QStringLiteral("file not found");
+    {
+        // SQLite reads a copy cut short without complaint; the start-up check does not.
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly) || f.size() < expectedSize(f.read(100)))
+            return QStringLiteral("the file is cut short");
+    }
     ScopedConnection c(openUri(path, true), QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
     if (!c.db.open())
         return c.db.lastError().text();

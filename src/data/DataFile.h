@@ -28,6 +28,9 @@ bool create(const QString &path, const QString &dbPassword, const QString &userN
 QString verify(QSqlDatabase &db, const QString &dbPassword);
 // The same on a file path (opens it read-only on a private connection).
 QString verifyFile(const QString &path, const QString &dbPassword);
+// The size a whole file must have by its 100-byte SQLite header (page size × page count,
+// where the header's change counters say the count holds), or 0 when it says nothing.
+qint64 expectedSize(const QByteArray &header);
 
 // Runs one statement with bound values; false with the reason in *error. *changed,
 // when given, receives the number of rows the statement changed.
