@@ -1,6 +1,7 @@
 #include "Referral.h"
 #include "Actions.h"
 #include "ADOClass.h"
+#include "Dialect.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
 #include "FormUi.h"
@@ -137,7 +138,7 @@ Dataset *TFrmReferral::RefList() const { return ADORef->Query; }
 
 void TFrmReferral::FormShow()
 {
-    ADORef->SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=?"), {RefItemID});
+    ADORef->SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=?") + QStringLiteral(" Order By ") + Dialect::orderValue(QStringLiteral("RefNumber")) + QStringLiteral(",ID"), {RefItemID});
     ADORef->Execute(ADORef->GetSQL(), QStringLiteral("Search"));
     PanelItem->setText(FormUi::titleStripText(QStringLiteral("介绍信帐套"), RefItemYear, RefItemName));
 }

@@ -87,6 +87,9 @@ signals:
     void stateChanged();
 
 private:
+    void openServer(const QString &connection, const QString &sql, const QVariantList &params);
+    void adopt(const QString &connection, const QString &table, QVector<Field> fields, QVector<QByteArray> rows,
+               int keyCol);
     int fieldOrThrow(const QString &field) const;
     QVariant convert(const Field &f, const QVariant &v) const;
     void setCurrent(int row);
