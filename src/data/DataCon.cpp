@@ -74,7 +74,7 @@ bool TDataFrmCon::Connected() const { return QSqlDatabase::database(m_name, fals
 
 QString TDataFrmCon::DisplayName() const
 {
-    return m_server ? QStringLiteral("PostgreSQL ") + Database::displayName() : QDir::toNativeSeparators(DataPath);
+    return m_server ? Database::displayName() : QDir::toNativeSeparators(DataPath);
 }
 
 QSqlDatabase TDataFrmCon::openServer()

@@ -22,7 +22,8 @@ pg_conn *handle(const QSqlDatabase &db)
     if (!isServer(db) || !db.isOpen())
         return nullptr;
     const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "PGconn*") != 0)
+    // The driver declares the handle by the struct's own name.
+    if (!v.isValid() || (qstrcmp(v.typeName(), "pg_conn*") != 0 && qstrcmp(v.typeName(), "PGconn*") != 0))
         return nullptr;
     return *static_cast<PGconn *const *>(v.constData());
 }

@@ -46,13 +46,13 @@ void TestData::dataFileHasEveryTableAndTheFirstUser()
                                 "E_JSB", "R_Item", "R_Corp", "R_RefList", "B_Item", "B_BidList",
                                 "R_Report", "B_Report"};
     for (const QString &t : tables)
-        QCOMPARE(f.scalar("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?", {t}).toInt(), 1);
+        QVERIFY2(f.hasTable(t), qPrintable(t));
     // Columns the windows read, spelled as stored.
     for (const char *col : {"RefNumber", "SignUpAddres", "BlankOut", "CountCost", "ArtCardCode"})
-        QVERIFY2(f.scalar("SELECT count(*) FROM pragma_table_info('R_RefList') WHERE name=?", {col}).toInt() == 1, col);
+        QVERIFY2(f.hasColumn("R_RefList", col), col);
     for (const char *col : {"BidAddres", "BidAffirm", "CountDown", "GcCost", "YSTBF", "YWTC", "JSBR"})
-        QVERIFY2(f.scalar("SELECT count(*) FROM pragma_table_info('B_BidList') WHERE name=?", {col}).toInt() == 1, col);
-    QCOMPARE(f.scalar("SELECT count(*) FROM pragma_table_info('R_Report') WHERE name IN ('ReprotName','ReprotPath')").toInt(), 2);
+        QVERIFY2(f.hasColumn("B_BidList", col), col);
+    QVERIFY(f.hasColumn("R_Report", "ReprotName") && f.hasColumn("R_Report", "ReprotPath"));
 
     const auto users = f.rows("SELECT Name, Pass, Pur FROM I_SysUser");
     QCOMPARE(users.size(), 1);

@@ -117,7 +117,8 @@ void TestDataset::appendPostsAndReadsBackKeyAndDefaults()
     QCOMPARE(d.RecordCount(), 1);
     QVERIFY(d.AsInteger("ID") > 0);
     QCOMPARE(d.AsInteger("BlankOut"), 0); // the column default, read back
-    const auto row = f.rows("SELECT RefNumber, ProjectName, DateStart, SignUpCost, typeof(RefNumber) FROM R_RefList");
+    const auto row = f.rows("SELECT RefNumber, ProjectName, DateStart, SignUpCost, " + Fixture::typeOf("RefNumber")
+                            + " FROM R_RefList");
     QCOMPARE(row.size(), 1);
     QCOMPARE(row[0][0].toLongLong(), 2009001);
     QCOMPARE(row[0][1].toString(), QString("a \"quoted\" name"));

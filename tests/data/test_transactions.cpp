@@ -22,14 +22,12 @@
 namespace {
 using Snapshot = QMap<QString, QList<QVariantList>>;
 
-// Every table of the data file, row for row.
+// Every table of the data set, row for row (each table's key is its first column).
 Snapshot snapshot(const Fixture &f)
 {
     Snapshot s;
-    for (const auto &t : f.rows("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")) {
-        const QString name = t[0].toString();
-        s[name] = f.rows(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(name));
-    }
+    for (const QString &name : f.tables())
+        s[name] = f.rows(QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(name));
     return s;
 }
 

@@ -4,6 +4,8 @@
 #include <QVariantMap>
 
 // A temporary program folder with a new data file, and the data module pointed at it.
+// Under KORVEL_TEST_MODE=server the data set is a new database on the test server
+// instead (KORVEL_DATABASE names it), and the helpers below run on that connection.
 // Public state is reset on entry and exit, so tests do not leak into each other.
 class Fixture {
 public:
@@ -22,7 +24,16 @@ public:
     QList<QVariantList> rows(const QString &sql, const QVariantList &params = {}) const;
     qint64 insert(const QString &table, const QVariantMap &values) const;
 
+    // The catalogue, alike on both storages: the server folds unquoted names to lower
+    // case, so a name there is compared in lower case; the data file keeps its spelling.
+    QStringList tables() const;                                     // every table, by name
+    bool hasTable(const QString &table) const;
+    bool hasColumn(const QString &table, const QString &column) const;
+    // SQL naming the stored type of an expression: "integer", "real", "text", …
+    static QString typeOf(const QString &expression);
+
     static void resetPublicState();
+    static bool server(); // the tests run on a database server
 
 private:
     QTemporaryDir m_dir;
