@@ -71,6 +71,8 @@ void TestData::dataFileHasEveryTableAndTheFirstUser()
 
 void TestData::creatorRefusesToOverwrite()
 {
+    if (Fixture::server())
+        QSKIP("about the data file; the server's own refusal is in test_server");
     Fixture f;
     f.exec("INSERT INTO E_XMJL (Name) VALUES ('kept')");
     QString error;
@@ -81,6 +83,8 @@ void TestData::creatorRefusesToOverwrite()
 
 void TestData::missingDataFileShowsOneMessage()
 {
+    if (Fixture::server())
+        QSKIP("about the data file; a server out of reach is in serverOutOfReachEndsCleanly");
     Fixture f(false);
     MessageRecorder rec;
     TDataFrmCon con;
@@ -93,6 +97,8 @@ void TestData::missingDataFileShowsOneMessage()
 
 void TestData::wrongDatabasePasswordFailsQueries()
 {
+    if (Fixture::server())
+        QSKIP("the data file's database password; the server signs in by its own (wrongServerPassword)");
     Fixture f;
     qputenv("KORVEL_DB_PASSWORD", "not-it");
     MessageRecorder rec;
@@ -241,10 +247,13 @@ void TestData::jetFunctions()
     QCOMPARE(f.scalar("SELECT DATEPART('m',BidDate) FROM B_BidList").toInt(), month);
     TADOClass q;
     MessageRecorder rec;
-    q.SetSQL("update B_BidList Set CountDown=Datediff(\"d\",now(),BidDate)");
-    q.Execute(q.GetSQL(), "ExecSQL");
-    QCOMPARE(rec.count(), 0);
-    QCOMPARE(f.scalar("SELECT CountDown FROM B_BidList").toInt(), days);
+    // now() is the program's clock on the data file; a server's is its own, not set here.
+    if (!Fixture::server()) {
+        q.SetSQL("update B_BidList Set CountDown=Datediff(\"d\",now(),BidDate)");
+        q.Execute(q.GetSQL(), "ExecSQL");
+        QCOMPARE(rec.count(), 0);
+        QCOMPARE(f.scalar("SELECT CountDown FROM B_BidList").toInt(), days);
+    }
     // The same with today bound as a plain date (the task list's form).
     q.SetSQL("update B_BidList Set CountDown=Datediff('d',?,BidDate)", {now.left(10)});
     q.Execute(q.GetSQL(), "ExecSQL");

@@ -192,7 +192,7 @@ void TestTransactions::failingStepLeavesFileAndWindowAsBefore()
     }
     f.insert("I_SysUser", {{"Name", "李四"}, {"Pass", ""}, {"Pur", allRights()}});
     const Snapshot before = snapshot(f);
-    f.exec(QString("CREATE TEMP TRIGGER fail_now BEFORE %1 BEGIN SELECT RAISE(ABORT, 'boom'); END").arg(failOn));
+    f.failOn(failOn);
 
     MessageRecorder rec;
     ModalDriver d;
@@ -209,7 +209,7 @@ void TestTransactions::failingStepLeavesFileAndWindowAsBefore()
             QCOMPARE(shown(grid), stored(f, gridSql));
 
             // Nothing is left half open: without the fault the same command goes through.
-            f.exec("DROP TRIGGER fail_now");
+            f.stopFailing();
             rec.clear();
             run(d, rec, w);
             QCOMPARE(notices(rec), command == "grant" ? QStringList{"授权成功!"} : QStringList());

@@ -135,3 +135,20 @@ QString Fixture::typeOf(const QString &expression)
 {
     return server() ? QStringLiteral("pg_typeof(%1)::text").arg(expression) : QStringLiteral("typeof(%1)").arg(expression);
 }
+
+void Fixture::failOn(const QString &when) const
+{
+    m_failing = when.section(QLatin1Char(' '), -1);
+    if (!server()) {
+        exec(QStringLiteral("CREATE TEMP TRIGGER fail_now BEFORE %1 BEGIN SELECT RAISE(ABORT, 'boom'); END").arg(when));
+        return;
+    }
+    exec(QStringLiteral("CREATE OR REPLACE FUNCTION fail_now() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$BEGIN RAISE EXCEPTION 'boom'; END$$"));
+    exec(QStringLiteral("CREATE TRIGGER fail_now BEFORE %1 FOR EACH ROW EXECUTE FUNCTION fail_now()").arg(when));
+}
+
+void Fixture::stopFailing() const
+{
+    exec(server() ? QStringLiteral("DROP TRIGGER fail_now ON %1").arg(m_failing) : QStringLiteral("DROP TRIGGER fail_now"));
+}

@@ -32,9 +32,15 @@ public:
     // SQL naming the stored type of an expression: "integer", "real", "text", …
     static QString typeOf(const QString &expression);
 
+    // Makes every statement of a kind on a table fail with the text "boom" until
+    // stopFailing: when is "<INSERT|UPDATE|DELETE> ON <table>".
+    void failOn(const QString &when) const;
+    void stopFailing() const;
+
     static void resetPublicState();
     static bool server(); // the tests run on a database server
 
 private:
     QTemporaryDir m_dir;
+    mutable QString m_failing; // the table failOn set a trigger on
 };
