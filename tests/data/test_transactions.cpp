@@ -20,16 +20,8 @@
 #include <QTest>
 
 namespace {
-using Snapshot = QMap<QString, QList<QVariantList>>;
-
-// Every table of the data set, row for row (each table's key is its first column).
-Snapshot snapshot(const Fixture &f)
-{
-    Snapshot s;
-    for (const QString &name : f.tables())
-        s[name] = f.rows(QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(name));
-    return s;
-}
+using Snapshot = Fixture::Snapshot;
+Snapshot snapshot(const Fixture &f) { return f.snapshot(); }
 
 // What a grid shows, one text per row with its cells joined.
 QStringList shown(DataGrid *g)

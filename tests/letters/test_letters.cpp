@@ -774,6 +774,8 @@ void TestLetters::modifyShowsAndStoresTheLetter()
 
 void TestLetters::unreadableStoredNumberIsSaid()
 {
+    if (Fixture::server())
+        QSKIP("a text in the number column comes from another tool writing the data file; the server's column refuses it");
     Fixture f;
     MessageRecorder rec;
     login();

@@ -152,3 +152,11 @@ void Fixture::stopFailing() const
 {
     exec(server() ? QStringLiteral("DROP TRIGGER fail_now ON %1").arg(m_failing) : QStringLiteral("DROP TRIGGER fail_now"));
 }
+
+Fixture::Snapshot Fixture::snapshot() const
+{
+    Snapshot s;
+    for (const QString &name : tables())
+        s[name] = rows(QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(name));
+    return s;
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include <QSqlDatabase>
 #include <QTemporaryDir>
+#include <QMap>
 #include <QVariantMap>
 
 // A temporary program folder with a new data file, and the data module pointed at it.
@@ -31,6 +32,11 @@ public:
     bool hasColumn(const QString &table, const QString &column) const;
     // SQL naming the stored type of an expression: "integer", "real", "text", …
     static QString typeOf(const QString &expression);
+
+    // Every table, row for row by its key (the first column): equal before and after a
+    // refused command means nothing was written.
+    using Snapshot = QMap<QString, QList<QVariantList>>;
+    Snapshot snapshot() const;
 
     // Makes every statement of a kind on a table fail with the text "boom" until
     // stopFailing: when is "<INSERT|UPDATE|DELETE> ON <table>".
