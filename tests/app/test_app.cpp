@@ -1,5 +1,6 @@
 // The start of the program: login, the main window's commands and permissions,
 // re-login, the exit question, the About box and the launchers.
+#include "AppPaths.h"
 #include "About.h"
 #include "EncPass.h"
 #include "Fixture.h"
@@ -12,6 +13,7 @@
 #include "ModalDriver.h"
 #include "PassHash.h"
 #include "PubModule.h"
+#include <QDir>
 #include <QAction>
 #include <QComboBox>
 #include <QHelpEvent>
@@ -562,6 +564,8 @@ void TestApp::windowLayout()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(FrmMain->StatusPanels[i]->width(), widths[i]);
     QCOMPARE(FrmMain->StatusPanels[1]->text(), QString());
+    // Which database is in use: here the data file.
+    QCOMPARE(FrmMain->DatabasePanel->text(), "数据库：" + QDir::toNativeSeparators(AppPaths::dataFile()));
     // Menus in order, with their separators.
     QStringList menus;
     for (QAction *m : FrmMain->menuBar()->actions()) {
