@@ -42,7 +42,7 @@ bool TDataFrmCon::DataModuleCreate()
             return true;
         } catch (const std::exception &e) {
             Messages::show(QStringLiteral("无法使用数据库服务器“%1”：\n%2\n\n系统停止运行。")
-                               .arg(DisplayName(), QString::fromUtf8(e.what()).trimmed()),
+                               .arg(DisplayName(), QString::fromUtf8(e.what()).simplified()),
                            QStringLiteral("提示"), MsgIcon::Error);
             return false;
         }
