@@ -2,6 +2,7 @@
 #include "AppPaths.h"
 #include "Database.h"
 #include "DataFile.h"
+#include "Dataset.h"
 #include "DataFileMark.h"
 #include "JetFunctions.h"
 #include "Messages.h"
@@ -23,6 +24,8 @@ TDataFrmCon::TDataFrmCon()
       m_server(Database::isServer())
 {
     QSqlDatabase::addDatabase(m_server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_name);
+    if (m_server)
+        Dataset::setNameSpelling(DataFile::columnSpellings());
 }
 
 TDataFrmCon::~TDataFrmCon()

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -133,6 +134,16 @@ bool fill(QSqlDatabase &db, const QString &userName, const QString &userPassword
         ok = ok && run(db, QStringLiteral("INSERT INTO %1 (ReprotName, ReprotPath) VALUES (?, ?)").arg(f.table),
                        {f.name, f.path}, error);
     return ok;
+}
+
+QHash<QString, QString> columnSpellings()
+{
+    static const QRegularExpression column(QStringLiteral("[(,]\\s*([A-Za-z_][A-Za-z0-9_]*)\\s+(?:TEXT|INTEGER|REAL|DATE|BOOLEAN)\\b"));
+    QHash<QString, QString> out;
+    for (const char *stmt : kSchema)
+        for (const auto &m : column.globalMatch(QString::fromLatin1(stmt)))
+            out.insert(m.captured(1).toLower(), m.captured(1));
+    return out;
 }
 
 QStringList serverSchema()

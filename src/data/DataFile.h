@@ -34,6 +34,9 @@ QStringList serverSchema();
 // DATEPART and Datediff as SQL functions of the server, with the data file's meanings.
 QStringList serverFunctions();
 
+// The column names of the schema by their lower-case form, as spelled in it.
+QHash<QString, QString> columnSpellings();
+
 // Checks that db is a data file of this program opened with the right password.
 // Returns an empty text when it is, else the reason.
 QString verify(QSqlDatabase &db, const QString &dbPassword);

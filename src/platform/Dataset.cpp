@@ -255,6 +255,16 @@ struct Statement {
 };
 } // namespace
 
+namespace {
+QHash<QString, QString> &nameSpelling()
+{
+    static QHash<QString, QString> spelling;
+    return spelling;
+}
+} // namespace
+
+void Dataset::setNameSpelling(const QHash<QString, QString> &spelling) { nameSpelling() = spelling; }
+
 Dataset::Dataset(QObject *parent) : QObject(parent) {}
 Dataset::~Dataset() = default;
 
@@ -378,7 +388,8 @@ void Dataset::openServer(const QString &connection, const QString &sql, const QV
     int keyCol = -1;
     for (int i = 0; i < n; ++i) {
         Field f;
-        f.name = QString::fromUtf8(PQfname(r, i));
+        const QString name = QString::fromUtf8(PQfname(r, i));
+        f.name = nameSpelling().value(name, name);
         kinds << ServerSql::kindOfType(PQftype(r, i));
         f.kind = kindOfServer(PQftype(r, i));
         const auto ci = info.constFind(f.name.toLower());

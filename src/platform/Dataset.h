@@ -1,5 +1,6 @@
 #pragma once
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
@@ -25,6 +26,11 @@ public:
 
     explicit Dataset(QObject *parent = nullptr);
     ~Dataset() override;
+
+    // A server gives column names in lower case (it folds unquoted names); field names
+    // read from it take the spelling given here (lower case → spelled), so windows,
+    // reports and the designer see the same names as on the data file.
+    static void setNameSpelling(const QHash<QString, QString> &spelling);
 
     // Runs a SELECT on the named connection with bound parameters. Throws
     // std::runtime_error on failure, leaving the data set closed.

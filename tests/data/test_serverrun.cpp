@@ -139,6 +139,8 @@ void TestServerRun::valuesHaveTheFileKinds()
     q.OpenSQL("Select * From B_BidList Where ItemID=?", {1});
     Dataset &d = *q.Query;
     QCOMPARE(d.RecordCount(), 2);
+    // Names as the data file spells them, though the server keeps them in lower case.
+    QCOMPARE(d.FieldNames().mid(0, 4), (QStringList{"ID", "ItemID", "GcCode", "ProjectName"}));
     using K = Dataset::FieldKind;
     const QList<std::pair<const char *, K>> kinds = {{"ID", K::Integer}, {"BidAffirm", K::Boolean}, {"BidDate", K::Date},
                                                      {"GcCost", K::Real}, {"CountDown", K::Integer}, {"GcCode", K::Text}};
