@@ -50,7 +50,7 @@ void TFrmFind::BtnOKClick()
         ADOFind->Query, QStringLiteral("满足你查找条件的介绍信没有找到？"),
         [this](const QDate &start, const QDate &end) {
             ADOFind->SetSQL(QStringLiteral("Select * From R_RefList where ItemID=? and DateStart>=? and DateStart<=?")
-                                + QStringLiteral(" Order By ") + Dialect::orderValue(QStringLiteral("RefNumber")) + QStringLiteral(",ID"),
+                                + LetterRules::NumberOrder(),
                             {RefItemID, start.toString(Qt::ISODate), end.toString(Qt::ISODate)});
             ADOFind->Execute(ADOFind->GetSQL(), QStringLiteral("Search"));
         },
@@ -58,7 +58,7 @@ void TFrmFind::BtnOKClick()
             // The column comes from the fixed list; the keyword travels as a value.
             const QString column = LetterRules::SearchColumn(ComBoxZD->itemText(field));
             ADOFind->SetSQL(QStringLiteral("Select * From R_RefList where ItemID=? and ") + Dialect::like(column)
-                                + QStringLiteral(" Order By ") + Dialect::orderValue(QStringLiteral("RefNumber")) + QStringLiteral(",ID"),
+                                + LetterRules::NumberOrder(),
                             {RefItemID, pattern});
             ADOFind->Execute(ADOFind->GetSQL(), QStringLiteral("Search"));
         });

@@ -1,11 +1,11 @@
 #include "Referral.h"
 #include "Actions.h"
 #include "ADOClass.h"
-#include "Dialect.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
 #include "FormUi.h"
 #include "FrmClass.h"
+#include "LetterRules.h"
 #include "Messages.h"
 #include "PubModule.h"
 #include <QAction>
@@ -138,7 +138,7 @@ Dataset *TFrmReferral::RefList() const { return ADORef->Query; }
 
 void TFrmReferral::FormShow()
 {
-    ADORef->SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=?") + QStringLiteral(" Order By ") + Dialect::orderValue(QStringLiteral("RefNumber")) + QStringLiteral(",ID"), {RefItemID});
+    ADORef->SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=?") + LetterRules::NumberOrder(), {RefItemID});
     ADORef->Execute(ADORef->GetSQL(), QStringLiteral("Search"));
     PanelItem->setText(FormUi::titleStripText(QStringLiteral("介绍信帐套"), RefItemYear, RefItemName));
 }
