@@ -1,6 +1,7 @@
 // The program on a database server, where it differs from the data file: which database
 // the status bar names, a server out of reach or refusing the password, a connection the
-// server drops, a newer data format, and the kinds of the values a data set reads.
+// server drops, a newer data format, the kinds of the values a data set reads, and the
+// way back in for a locked-out user.
 #include "ADOClass.h"
 #include "DataCon.h"
 #include "DataFile.h"
@@ -8,8 +9,10 @@
 #include "Fixture.h"
 #include "Main.h"
 #include "MessageRecorder.h"
+#include "PassHash.h"
 #include "PgTest.h"
 #include "SqlFault.h"
+#include "UserReset.h"
 #include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -53,6 +56,7 @@ private slots:
     void droppedConnectionIsSaidAndOpenedAgain();
     void valuesHaveTheFileKinds();
     void duplicateKeyIsSaidInItsOwnWords();
+    void lockedOutUserIsLetBackIn();
 };
 
 void TestServerRun::statusBarNamesTheServerWithoutPassword()
@@ -174,6 +178,24 @@ void TestServerRun::duplicateKeyIsSaidInItsOwnWords()
     q.Execute(q.GetSQL(), "Add");
     QCOMPARE(rec.texts(), QStringList{SqlFault::refusal(SqlFault::Kind::Duplicate)});
     QCOMPARE(f.scalar("SELECT count(*) FROM I_DbInfo").toInt(), 1);
+}
+
+void TestServerRun::lockedOutUserIsLetBackIn()
+{
+    Fixture f;
+    f.exec("UPDATE I_SysUser SET Pur=''");
+    const QString uri = Database::serverUri();
+    QString error;
+    QCOMPARE(UserReset::runOnServer(uri, "admin", "new pw", &error), UserReset::Outcome::Changed);
+    const auto admin = f.rows("SELECT Pass, Pur FROM I_SysUser WHERE Name='admin'");
+    QCOMPARE(CheckPassword("new pw", admin.value(0).value(0).toString()), PassCheck::Match);
+    QCOMPARE(admin.value(0).value(1).toString(), DataFile::allPermissions());
+    QCOMPARE(UserReset::runOnServer(uri, "新人", "pw", &error), UserReset::Outcome::Created);
+    QCOMPARE(f.scalar("SELECT count(*) FROM I_SysUser").toInt(), 2);
+    const QString wrong = uriWith(uri, [](QUrl &u) { u.setPassword("Wr0ng-Pa55"); });
+    QCOMPARE(UserReset::runOnServer(wrong, "admin", "other", &error), UserReset::Outcome::Failed);
+    QVERIFY2(error.contains("password authentication failed") && !error.contains("Pa55"), qPrintable(error));
+    QCOMPARE(f.scalar("SELECT count(*) FROM I_SysUser").toInt(), 2);
 }
 
 QTEST_MAIN(TestServerRun)
