@@ -220,6 +220,8 @@ void TestApp::emptyUserListLeavesOnlyClose()
 
 void TestApp::wrongDatabasePasswordListsNoUser()
 {
+    if (Fixture::server())
+        QSKIP("the data file's database password; a server's refusal is in test_serverrun");
     Fixture f;
     qputenv("KORVEL_DB_PASSWORD", "not-it");
     MessageRecorder rec;
@@ -564,8 +566,9 @@ void TestApp::windowLayout()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(FrmMain->StatusPanels[i]->width(), widths[i]);
     QCOMPARE(FrmMain->StatusPanels[1]->text(), QString());
-    // Which database is in use: here the data file.
-    QCOMPARE(FrmMain->DatabasePanel->text(), "数据库：" + QDir::toNativeSeparators(AppPaths::dataFile()));
+    // Which database is in use (the server's own form is checked in test_serverrun).
+    if (!Fixture::server())
+        QCOMPARE(FrmMain->DatabasePanel->text(), "数据库：" + QDir::toNativeSeparators(AppPaths::dataFile()));
     // Menus in order, with their separators.
     QStringList menus;
     for (QAction *m : FrmMain->menuBar()->actions()) {
