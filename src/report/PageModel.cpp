@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QMap>
 #include <QTextStream>
 #include <optional>
 
@@ -35,6 +36,59 @@ QFont makeFont(const FontSpec &def)
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
     return f;
+}
+
+void mergeFrameLines(QList<QLineF> &lines)
+{
+    // Cells of a list share their edges and stack in columns: one stroke per straight run
+    // keeps a page's drawing small. Square caps make touching runs look the same joined.
+    constexpr double kSame = 0.01; // device units: positions this close are one
+    auto key = [](double v) { return qint64(std::llround(v / kSame)); };
+    struct Run {
+        double from, to;
+    };
+    struct Track {
+        double pos = 0; // the first line's own position
+        QList<Run> runs;
+    };
+    QMap<qint64, Track> horizontal, vertical;
+    auto add = [](Track &t, double pos, double a, double b) {
+        if (t.runs.isEmpty())
+            t.pos = pos;
+        t.runs.append({std::min(a, b), std::max(a, b)});
+    };
+    QList<QLineF> other;
+    for (const QLineF &l : std::as_const(lines)) {
+        if (std::abs(l.y1() - l.y2()) < kSame && std::abs(l.x1() - l.x2()) >= kSame)
+            add(horizontal[key(l.y1())], l.y1(), l.x1(), l.x2());
+        else if (std::abs(l.x1() - l.x2()) < kSame)
+            add(vertical[key(l.x1())], l.x1(), l.y1(), l.y2());
+        else
+            other << l;
+    }
+    lines = other;
+    auto join = [&](QMap<qint64, Track> &tracks, bool across) {
+        for (Track &t : tracks) {
+            QList<Run> &runs = t.runs;
+            std::sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.from < b.from; });
+            const double pos = t.pos;
+            Run cur = runs.first();
+            auto close = [&] {
+                lines << (across ? QLineF(cur.from, pos, cur.to, pos) : QLineF(pos, cur.from, pos, cur.to));
+            };
+            for (const Run &r : std::as_const(runs).mid(1)) {
+                if (r.from <= cur.to + kSame) {
+                    cur.to = std::max(cur.to, r.to);
+                } else {
+                    close();
+                    cur = r;
+                }
+            }
+            close();
+        }
+    };
+    join(horizontal, true);
+    join(vertical, false);
 }
 
 QString PageModel::dump() const
@@ -184,10 +238,11 @@ void drawPage(QPainter &p, const PageModel &m, const Page &pg, double k, const Q
             break;
         }
     }
-    for (auto f = frames.cbegin(); f != frames.cend(); ++f) {
+    for (auto f = frames.begin(); f != frames.end(); ++f) {
         QPen pn(QColor::fromRgba(f.key().first), f.key().second / 100.0);
         pn.setCapStyle(Qt::SquareCap);
         p.setPen(pn);
+        mergeFrameLines(f.value());
         p.drawLines(f.value());
     }
     p.restore();

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QLineF>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -62,6 +63,10 @@ struct PageModel {
 
 // The font used to measure and draw a font definition: mapped Windows names, CJK fallback.
 QFont makeFont(const FontSpec &def);
+
+// Joins straight lines that lie on one another or touch end to end into single lines
+// (same look with square caps, far less to draw).
+void mergeFrameLines(QList<QLineF> &lines);
 
 // Draws one page: the painter's device gets pxPerMm pixels per millimetre; the
 // page's top left lands at the painter's origin.
