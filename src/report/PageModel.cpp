@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QPaintEngine>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QMap>
 #include <QTextStream>
 #include <optional>
@@ -144,25 +147,249 @@ void drawPage(QPainter &p, const PageModel &m, int page, double k, const QString
 
 void drawPage(QPainter &p, const PageModel &m, const Page &pg, double k, const QString &highlight)
 {
-    const double dpi = p.device() ? p.device()->logicalDpiY() : 96;
+    PagePainter(p, k).draw(m, pg, highlight);
+}
+
+struct PagePainter::State {
+    // One character drawn alone: its glyph, in which of the fonts met so far, and how far
+    // it moves the pen. font < 0: the character has to be shaped with its neighbours.
+    struct CharGlyph {
+        int font = -1;
+        quint32 glyph = 0;
+        double advance = 0;
+    };
     struct DeviceFont {
         QFont font;
         double ascent = 0, height = 0;
         std::optional<QFontMetricsF> fm;
+        bool plain = false; // no lines through or under the text: its glyphs can go out with others
+        QHash<char16_t, CharGlyph> chars;
+        QHash<quint32, bool> pairs; // two characters shaped together as each alone?
     };
+    // A line of text shaped whole: glyph runs with positions from the start of its baseline.
+    struct Glyph {
+        int font;
+        quint32 glyph;
+        QPointF pos;
+    };
+    // Glyphs waiting to be drawn together, one font and colour each.
+    struct Pending {
+        int font;
+        QRgb color;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+
+    QPainter &p;
+    double k;
+    bool glyphs;
+    QList<FontSpec> specs;
     QList<DeviceFont> fonts;
-    fonts.reserve(m.fonts.size());
-    for (const FontSpec &f : m.fonts) {
-        DeviceFont df;
-        df.font = makeFont(f);
-        // Point size on this device so that glyphs have the size they have on paper.
-        df.font.setPointSizeF((f.size > 0 ? f.size : 10) * k * 25.4 / dpi);
-        df.fm.emplace(df.font, p.device());
-        df.ascent = df.fm->ascent();
-        df.height = df.fm->ascent() + df.fm->descent();
-        fonts << df;
+    QList<QRawFont> raws; // the real fonts glyphs come from (fallbacks included)
+    QHash<QPair<int, QString>, QList<Glyph>> shaped;
+    QList<Pending> pending;
+
+    State(QPainter &painter, double pxPerMm)
+        : p(painter), k(pxPerMm),
+          glyphs(p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf
+                 && p.layoutDirection() != Qt::RightToLeft)
+    {
     }
-    auto R = [k](const QRectF &r) { return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k); };
+
+    void useFonts(const PageModel &m)
+    {
+        if (specs == m.fonts)
+            return;
+        flush();
+        specs = m.fonts;
+        shaped.clear();
+        fonts.clear();
+        const double dpi = p.device() ? p.device()->logicalDpiY() : 96;
+        fonts.reserve(m.fonts.size());
+        for (const FontSpec &f : m.fonts) {
+            DeviceFont df;
+            df.font = makeFont(f);
+            // Point size on this device so that glyphs have the size they have on paper.
+            df.font.setPointSizeF((f.size > 0 ? f.size : 10) * k * 25.4 / dpi);
+            df.fm.emplace(df.font, p.device());
+            df.ascent = df.fm->ascent();
+            df.height = df.fm->ascent() + df.fm->descent();
+            df.plain = !df.font.underline() && !df.font.strikeOut() && !df.font.overline();
+            fonts << df;
+        }
+    }
+
+    int rawIndex(const QRawFont &f)
+    {
+        for (int i = 0; i < raws.size(); ++i)
+            if (raws[i] == f)
+                return i;
+        raws << f;
+        return int(raws.size()) - 1;
+    }
+
+    // Shapes a line whole, the way QPainter::drawText would lay it out on this device.
+    QList<Glyph> layOut(int font, const QString &line)
+    {
+        QTextLayout layout(line, fonts[font].font, p.device());
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::NoWrap);
+        opt.setTextDirection(p.layoutDirection());
+        layout.setTextOption(opt);
+        layout.beginLayout();
+        QTextLine tl = layout.createLine();
+        tl.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        QList<Glyph> out;
+        const QPointF toBaseline(0, tl.ascent());
+        for (const QGlyphRun &r : tl.glyphRuns()) {
+            const int raw = rawIndex(r.rawFont());
+            const QList<quint32> ids = r.glyphIndexes();
+            const QList<QPointF> pos = r.positions();
+            for (int i = 0; i < ids.size(); ++i)
+                out.append({raw, ids[i], pos.value(i) - toBaseline});
+        }
+        std::sort(out.begin(), out.end(), [](const Glyph &a, const Glyph &b) { return a.pos.x() < b.pos.x(); });
+        return out;
+    }
+
+    // Characters whose glyph never depends on their neighbours' script, direction or marks.
+    static bool simpleChar(char16_t c)
+    {
+        if (c < 0x20 || QChar::isSurrogate(c) || c == 0xAD)
+            return false;
+        const QChar ch(c);
+        switch (ch.category()) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+            return false;
+        default:
+            break;
+        }
+        switch (ch.direction()) {
+        case QChar::DirL:
+        case QChar::DirEN:
+        case QChar::DirES:
+        case QChar::DirET:
+        case QChar::DirCS:
+        case QChar::DirWS:
+        case QChar::DirON:
+            break;
+        default:
+            return false;
+        }
+        const QChar::Script sc = ch.script();
+        return sc == QChar::Script_Common || sc == QChar::Script_Latin || sc == QChar::Script_Han;
+    }
+
+    const CharGlyph &charGlyph(DeviceFont &df, int font, char16_t c)
+    {
+        if (auto it = df.chars.constFind(c); it != df.chars.cend())
+            return *it;
+        CharGlyph g;
+        if (simpleChar(c)) {
+            // The character twice over: one glyph each, the second where the first one's advance ends.
+            const QList<Glyph> two = layOut(font, QString(2, QChar(c)));
+            if (two.size() == 2 && two[0].font == two[1].font && two[0].glyph == two[1].glyph
+                && two[0].pos == QPointF(0, 0) && two[1].pos.y() == 0 && two[1].pos.x() > 0) {
+                g.font = two[0].font;
+                g.glyph = two[0].glyph;
+                g.advance = two[1].pos.x();
+            }
+        }
+        return *df.chars.insert(c, g);
+    }
+
+    // Two neighbours shaped together give the glyphs and places each gives alone.
+    bool pairComposes(DeviceFont &df, int font, char16_t a, char16_t b)
+    {
+        const quint32 key = (quint32(a) << 16) | b;
+        if (auto it = df.pairs.constFind(key); it != df.pairs.cend())
+            return *it;
+        const CharGlyph ga = charGlyph(df, font, a), gb = charGlyph(df, font, b);
+        const QChar both[2] = {QChar(a), QChar(b)};
+        const QList<Glyph> two = layOut(font, QString(both, 2));
+        const bool ok = two.size() == 2 && two[0].font == ga.font && two[0].glyph == ga.glyph
+            && two[1].font == gb.font && two[1].glyph == gb.glyph && two[0].pos == QPointF(0, 0)
+            && two[1].pos == QPointF(ga.advance, 0);
+        df.pairs.insert(key, ok);
+        return ok;
+    }
+
+    Pending &pendingFor(int raw, QRgb color)
+    {
+        for (Pending &pd : pending)
+            if (pd.font == raw && pd.color == color)
+                return pd;
+        pending.append({raw, color, {}, {}});
+        return pending.last();
+    }
+
+    void addText(int font, const QString &line, QPointF baseline, QRgb color)
+    {
+        DeviceFont &df = fonts[font];
+        // Most texts are put together from their characters' glyphs, each character
+        // shaped once; a text whose characters affect one another is shaped whole.
+        bool composes = df.pairs.size() < 65536; // bounded: a long report must not grow it
+        for (qsizetype i = 0; composes && i < line.size(); ++i) {
+            const char16_t c = line[i].unicode();
+            composes = charGlyph(df, font, c).font >= 0 && (i == 0 || pairComposes(df, font, line[i - 1].unicode(), c));
+        }
+        if (composes) {
+            double x = baseline.x();
+            for (const QChar ch : line) {
+                const CharGlyph &g = df.chars[ch.unicode()];
+                Pending &to = pendingFor(g.font, color);
+                to.glyphs << g.glyph;
+                to.positions << QPointF(x, baseline.y());
+                x += g.advance;
+            }
+            return;
+        }
+        const auto key = qMakePair(font, line);
+        auto it = shaped.constFind(key);
+        if (it == shaped.cend()) {
+            if (shaped.size() >= 4096) // bounded: a long report must not grow it
+                shaped.clear();
+            it = shaped.insert(key, layOut(font, line));
+        }
+        for (const Glyph &g : *it) {
+            Pending &to = pendingFor(g.font, color);
+            to.glyphs << g.glyph;
+            to.positions << g.pos + baseline;
+        }
+    }
+
+    void flush()
+    {
+        for (const Pending &pd : std::as_const(pending)) {
+            QGlyphRun run;
+            run.setRawFont(raws[pd.font]);
+            run.setGlyphIndexes(pd.glyphs);
+            run.setPositions(pd.positions);
+            p.setPen(QColor::fromRgba(pd.color));
+            p.drawGlyphRun(QPointF(0, 0), run);
+        }
+        pending.clear();
+    }
+
+    void draw(const PageModel &m, const Page &pg, const QString &highlight);
+};
+
+PagePainter::PagePainter(QPainter &p, double pxPerMm) : d(new State(p, pxPerMm)) {}
+PagePainter::~PagePainter() = default;
+
+void PagePainter::draw(const PageModel &m, const Page &pg, const QString &highlight) { d->draw(m, pg, highlight); }
+
+void PagePainter::State::draw(const PageModel &m, const Page &pg, const QString &highlight)
+{
+    useFonts(m);
+    auto R = [this](const QRectF &r) { return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k); };
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -181,6 +408,11 @@ void drawPage(QPainter &p, const PageModel &m, const Page &pg, double k, const Q
         if (frame & FrameBottom)
             l << QLineF(r.bottomLeft(), r.bottomRight());
     };
+    // Anything drawn over texts waits for the glyphs gathered so far.
+    auto fill = [&](const QRectF &r, const QColor &c) {
+        flush();
+        p.fillRect(r, c);
+    };
     int currentFont = -1;
     QRgb currentColor = 0;
     for (const PageItem &it : pg.items) {
@@ -188,18 +420,21 @@ void drawPage(QPainter &p, const PageModel &m, const Page &pg, double k, const Q
         switch (it.kind) {
         case PageItem::Text: {
             if (qAlpha(it.fill))
-                p.fillRect(r, QColor::fromRgba(it.fill));
+                fill(r, QColor::fromRgba(it.fill));
             if (!highlight.isEmpty() && it.text.contains(highlight, Qt::CaseInsensitive))
-                p.fillRect(r, QColor(255, 230, 0, 140));
+                fill(r, QColor(255, 230, 0, 140));
             if (!it.text.isEmpty() && it.font >= 0 && it.font < fonts.size()) {
                 const DeviceFont &df = fonts[it.font];
-                if (currentFont != it.font) {
-                    p.setFont(df.font);
-                    currentFont = it.font;
-                }
-                if (currentColor != it.color || currentFont < 0) {
-                    p.setPen(QColor::fromRgba(it.color));
-                    currentColor = it.color;
+                const bool asGlyphs = glyphs && df.plain;
+                if (!asGlyphs) {
+                    if (currentFont != it.font) {
+                        p.setFont(df.font);
+                        currentFont = it.font;
+                    }
+                    if (currentColor != it.color) {
+                        p.setPen(QColor::fromRgba(it.color));
+                        currentColor = it.color;
+                    }
                 }
                 const double lh = it.lineHeight * k;
                 double top = r.y() + it.textTop * k;
@@ -208,11 +443,16 @@ void drawPage(QPainter &p, const PageModel &m, const Page &pg, double k, const Q
                 for (const QStringView line : QStringView(it.text).split(u'\n')) {
                     if (!line.isEmpty()) {
                         double x = left;
+                        const QString text = line.toString();
                         if (it.hAlign) {
-                            const double w = single && it.textWidth > 0 ? it.textWidth * k : df.fm->horizontalAdvance(line.toString());
+                            const double w = single && it.textWidth > 0 ? it.textWidth * k : df.fm->horizontalAdvance(text);
                             x = it.hAlign == 1 ? (left + right - w) / 2 : right - w;
                         }
-                        p.drawText(QPointF(x, top + (lh - df.height) / 2 + df.ascent), line.toString());
+                        const QPointF baseline(x, top + (lh - df.height) / 2 + df.ascent);
+                        if (asGlyphs)
+                            addText(it.font, text, baseline, it.color);
+                        else
+                            p.drawText(baseline, text);
                     }
                     top += lh;
                 }
@@ -221,6 +461,7 @@ void drawPage(QPainter &p, const PageModel &m, const Page &pg, double k, const Q
             break;
         }
         case PageItem::Line: {
+            flush();
             QPen pn(QColor::fromRgba(it.color), std::max(double(it.penWidth) * k, 0.5));
             p.setPen(pn);
             currentColor = 0;
@@ -229,15 +470,17 @@ void drawPage(QPainter &p, const PageModel &m, const Page &pg, double k, const Q
         }
         case PageItem::Rect:
             if (qAlpha(it.fill))
-                p.fillRect(r, QColor::fromRgba(it.fill));
+                fill(r, QColor::fromRgba(it.fill));
             addFrame(r, it.frame ? it.frame : int(FrameAll), it.penWidth * k, it.color);
             break;
         case PageItem::Image:
+            flush();
             if (it.image >= 0 && it.image < m.images.size())
                 p.drawImage(r, m.images[it.image]);
             break;
         }
     }
+    flush();
     for (auto f = frames.begin(); f != frames.end(); ++f) {
         QPen pn(QColor::fromRgba(f.key().first), f.key().second / 100.0);
         pn.setCapStyle(Qt::SquareCap);

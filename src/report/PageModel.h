@@ -7,6 +7,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <memory>
 
 class QPainter;
 
@@ -73,5 +74,19 @@ void mergeFrameLines(QList<QLineF> &lines);
 void drawPage(QPainter &p, const PageModel &m, int page, double pxPerMm, const QString &highlight = {});
 // The same for a page that is not (or no longer) in m.pages; m gives fonts and images.
 void drawPage(QPainter &p, const PageModel &m, const Page &pg, double pxPerMm, const QString &highlight = {});
+
+// Draws page after page on one painter, keeping what the pages share: the fonts sized
+// for the device and, on a PDF, the glyphs of texts seen lately (list columns repeat
+// their values), which go out together per font instead of one text at a time.
+class PagePainter {
+public:
+    PagePainter(QPainter &p, double pxPerMm);
+    ~PagePainter();
+    void draw(const PageModel &m, const Page &pg, const QString &highlight = {});
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
 
 } // namespace rpt
