@@ -1,4 +1,5 @@
 #include "PageModel.h"
+#include "CharShaper.h"
 #include <QPaintDevice>
 #include <QPainter>
 #include <QFontMetricsF>
@@ -9,6 +10,7 @@
 #include <QMap>
 #include <QTextStream>
 #include <optional>
+#include <vector>
 
 namespace rpt {
 
@@ -151,26 +153,13 @@ void drawPage(QPainter &p, const PageModel &m, const Page &pg, double k, const Q
 }
 
 struct PagePainter::State {
-    // One character drawn alone: its glyph, in which of the fonts met so far, and how far
-    // it moves the pen. font < 0: the character has to be shaped with its neighbours.
-    struct CharGlyph {
-        int font = -1;
-        quint32 glyph = 0;
-        double advance = 0;
-    };
     struct DeviceFont {
         QFont font;
         double ascent = 0, height = 0;
         std::optional<QFontMetricsF> fm;
         bool plain = false; // no lines through or under the text: its glyphs can go out with others
-        QHash<char16_t, CharGlyph> chars;
-        QHash<quint32, bool> pairs; // two characters shaped together as each alone?
-    };
-    // A line of text shaped whole: glyph runs with positions from the start of its baseline.
-    struct Glyph {
-        int font;
-        quint32 glyph;
-        QPointF pos;
+        std::unique_ptr<CharShaper> shaper;
+        QList<int> raws; // the shaper's fonts as indexes into State::raws
     };
     // Glyphs waiting to be drawn together, one font and colour each.
     struct Pending {
@@ -184,9 +173,9 @@ struct PagePainter::State {
     double k;
     bool glyphs;
     QList<FontSpec> specs;
-    QList<DeviceFont> fonts;
+    std::vector<DeviceFont> fonts;
     QList<QRawFont> raws; // the real fonts glyphs come from (fallbacks included)
-    QHash<QPair<int, QString>, QList<Glyph>> shaped;
+    QHash<QPair<int, QString>, QList<CharShaper::Glyph>> shaped; // texts shaped whole
     QList<Pending> pending;
 
     State(QPainter &painter, double pxPerMm)
@@ -215,110 +204,10 @@ struct PagePainter::State {
             df.ascent = df.fm->ascent();
             df.height = df.fm->ascent() + df.fm->descent();
             df.plain = !df.font.underline() && !df.font.strikeOut() && !df.font.overline();
-            fonts << df;
+            if (glyphs)
+                df.shaper = std::make_unique<CharShaper>(df.font, p.device(), p.layoutDirection());
+            fonts.push_back(std::move(df));
         }
-    }
-
-    int rawIndex(const QRawFont &f)
-    {
-        for (int i = 0; i < raws.size(); ++i)
-            if (raws[i] == f)
-                return i;
-        raws << f;
-        return int(raws.size()) - 1;
-    }
-
-    // Shapes a line whole, the way QPainter::drawText would lay it out on this device.
-    QList<Glyph> layOut(int font, const QString &line)
-    {
-        QTextLayout layout(line, fonts[font].font, p.device());
-        QTextOption opt;
-        opt.setWrapMode(QTextOption::NoWrap);
-        opt.setTextDirection(p.layoutDirection());
-        layout.setTextOption(opt);
-        layout.beginLayout();
-        QTextLine tl = layout.createLine();
-        tl.setPosition(QPointF(0, 0));
-        layout.endLayout();
-        QList<Glyph> out;
-        const QPointF toBaseline(0, tl.ascent());
-        for (const QGlyphRun &r : tl.glyphRuns()) {
-            const int raw = rawIndex(r.rawFont());
-            const QList<quint32> ids = r.glyphIndexes();
-            const QList<QPointF> pos = r.positions();
-            for (int i = 0; i < ids.size(); ++i)
-                out.append({raw, ids[i], pos.value(i) - toBaseline});
-        }
-        std::sort(out.begin(), out.end(), [](const Glyph &a, const Glyph &b) { return a.pos.x() < b.pos.x(); });
-        return out;
-    }
-
-    // Characters whose glyph never depends on their neighbours' script, direction or marks.
-    static bool simpleChar(char16_t c)
-    {
-        if (c < 0x20 || QChar::isSurrogate(c) || c == 0xAD)
-            return false;
-        const QChar ch(c);
-        switch (ch.category()) {
-        case QChar::Mark_NonSpacing:
-        case QChar::Mark_SpacingCombining:
-        case QChar::Mark_Enclosing:
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Other_PrivateUse:
-        case QChar::Other_NotAssigned:
-            return false;
-        default:
-            break;
-        }
-        switch (ch.direction()) {
-        case QChar::DirL:
-        case QChar::DirEN:
-        case QChar::DirES:
-        case QChar::DirET:
-        case QChar::DirCS:
-        case QChar::DirWS:
-        case QChar::DirON:
-            break;
-        default:
-            return false;
-        }
-        const QChar::Script sc = ch.script();
-        return sc == QChar::Script_Common || sc == QChar::Script_Latin || sc == QChar::Script_Han;
-    }
-
-    const CharGlyph &charGlyph(DeviceFont &df, int font, char16_t c)
-    {
-        if (auto it = df.chars.constFind(c); it != df.chars.cend())
-            return *it;
-        CharGlyph g;
-        if (simpleChar(c)) {
-            // The character twice over: one glyph each, the second where the first one's advance ends.
-            const QList<Glyph> two = layOut(font, QString(2, QChar(c)));
-            if (two.size() == 2 && two[0].font == two[1].font && two[0].glyph == two[1].glyph
-                && two[0].pos == QPointF(0, 0) && two[1].pos.y() == 0 && two[1].pos.x() > 0) {
-                g.font = two[0].font;
-                g.glyph = two[0].glyph;
-                g.advance = two[1].pos.x();
-            }
-        }
-        return *df.chars.insert(c, g);
-    }
-
-    // Two neighbours shaped together give the glyphs and places each gives alone.
-    bool pairComposes(DeviceFont &df, int font, char16_t a, char16_t b)
-    {
-        const quint32 key = (quint32(a) << 16) | b;
-        if (auto it = df.pairs.constFind(key); it != df.pairs.cend())
-            return *it;
-        const CharGlyph ga = charGlyph(df, font, a), gb = charGlyph(df, font, b);
-        const QChar both[2] = {QChar(a), QChar(b)};
-        const QList<Glyph> two = layOut(font, QString(both, 2));
-        const bool ok = two.size() == 2 && two[0].font == ga.font && two[0].glyph == ga.glyph
-            && two[1].font == gb.font && two[1].glyph == gb.glyph && two[0].pos == QPointF(0, 0)
-            && two[1].pos == QPointF(ga.advance, 0);
-        df.pairs.insert(key, ok);
-        return ok;
     }
 
     Pending &pendingFor(int raw, QRgb color)
@@ -333,35 +222,38 @@ struct PagePainter::State {
     void addText(int font, const QString &line, QPointF baseline, QRgb color)
     {
         DeviceFont &df = fonts[font];
-        // Most texts are put together from their characters' glyphs, each character
-        // shaped once; a text whose characters affect one another is shaped whole.
-        bool composes = df.pairs.size() < 65536; // bounded: a long report must not grow it
-        for (qsizetype i = 0; composes && i < line.size(); ++i) {
-            const char16_t c = line[i].unicode();
-            composes = charGlyph(df, font, c).font >= 0 && (i == 0 || pairComposes(df, font, line[i - 1].unicode(), c));
-        }
-        if (composes) {
-            double x = baseline.x();
-            for (const QChar ch : line) {
-                const CharGlyph &g = df.chars[ch.unicode()];
-                Pending &to = pendingFor(g.font, color);
-                to.glyphs << g.glyph;
-                to.positions << QPointF(x, baseline.y());
-                x += g.advance;
+        CharShaper::Glyphs glyphs;
+        double advance;
+        const CharShaper::Glyphs *use = &glyphs;
+        if (!df.shaper->compose(line, &glyphs, &advance)) {
+            const auto key = qMakePair(font, line);
+            auto it = shaped.find(key);
+            if (it == shaped.end()) {
+                if (shaped.size() >= 4096) // bounded: a long report must not grow it
+                    shaped.clear();
+                df.shaper->layOut(line, &glyphs);
+                it = shaped.insert(key, QList<CharShaper::Glyph>(glyphs.cbegin(), glyphs.cend()));
+            } else {
+                glyphs.append(it->constData(), it->size());
             }
-            return;
         }
-        const auto key = qMakePair(font, line);
-        auto it = shaped.constFind(key);
-        if (it == shaped.cend()) {
-            if (shaped.size() >= 4096) // bounded: a long report must not grow it
-                shaped.clear();
-            it = shaped.insert(key, layOut(font, line));
+        const QList<QRawFont> &shaperFonts = df.shaper->rawFonts();
+        while (df.raws.size() < shaperFonts.size()) {
+            const QRawFont &rf = shaperFonts[df.raws.size()];
+            int global = int(raws.indexOf(rf));
+            if (global < 0) {
+                raws << rf;
+                global = int(raws.size()) - 1;
+            }
+            df.raws << global;
         }
-        for (const Glyph &g : *it) {
-            Pending &to = pendingFor(g.font, color);
-            to.glyphs << g.glyph;
-            to.positions << g.pos + baseline;
+        Pending *to = nullptr;
+        for (const CharShaper::Glyph &g : *use) {
+            const int raw = df.raws[g.font];
+            if (!to || to->font != raw)
+                to = &pendingFor(raw, color);
+            to->glyphs << g.glyph;
+            to->positions << g.pos + baseline;
         }
     }
 
@@ -423,7 +315,7 @@ void PagePainter::State::draw(const PageModel &m, const Page &pg, const QString 
                 fill(r, QColor::fromRgba(it.fill));
             if (!highlight.isEmpty() && it.text.contains(highlight, Qt::CaseInsensitive))
                 fill(r, QColor(255, 230, 0, 140));
-            if (!it.text.isEmpty() && it.font >= 0 && it.font < fonts.size()) {
+            if (!it.text.isEmpty() && it.font >= 0 && it.font < int(fonts.size())) {
                 const DeviceFont &df = fonts[it.font];
                 const bool asGlyphs = glyphs && df.plain;
                 if (!asGlyphs) {
