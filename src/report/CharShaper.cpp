@@ -40,6 +40,8 @@ bool simpleChar(char16_t c)
 }
 
 constexpr qsizetype kMaxPairs = 65536; // bounded: a long report must not grow it
+constexpr int kMaxTriesPerText = 2;
+quint32 pairKey(char16_t a, char16_t b) { return (quint32(a) << 16) | b; }
 } // namespace
 
 CharShaper::CharShaper(const QFont &font, QPaintDevice *device, Qt::LayoutDirection direction)
@@ -104,7 +106,7 @@ const CharShaper::Char &CharShaper::charOf(char16_t c)
 
 bool CharShaper::pairComposes(char16_t a, char16_t b)
 {
-    const quint32 key = (quint32(a) << 16) | b;
+    const quint32 key = pairKey(a, b);
     if (auto it = m_pairs.constFind(key); it != m_pairs.cend())
         return *it;
     if (m_pairs.size() >= kMaxPairs)
@@ -122,21 +124,26 @@ bool CharShaper::pairComposes(char16_t a, char16_t b)
 
 bool CharShaper::compose(QStringView line, Glyphs *out, double *advance)
 {
-    const qsizetype start = out ? out->size() : 0;
-    double x = 0;
-    char16_t prev = 0;
+    // Pairs not seen yet are tried alone, a few per text: a list column brings few new
+    // ones per row (the next number, the next date) and soon has them all; running prose,
+    // where most are new, is shaped whole meanwhile.
+    int tries = 0;
     for (qsizetype i = 0; i < line.size(); ++i) {
-        const char16_t c = line[i].unicode();
-        const Char &ch = charOf(c);
-        if (ch.font < 0 || (i > 0 && !pairComposes(prev, c))) {
-            if (out)
-                out->resize(start);
+        if (charOf(line[i].unicode()).font < 0)
             return false;
-        }
+        if (i == 0)
+            continue;
+        const char16_t a = line[i - 1].unicode(), b = line[i].unicode();
+        const auto it = m_pairs.constFind(pairKey(a, b));
+        if (it != m_pairs.cend() ? !*it : (++tries > kMaxTriesPerText || !pairComposes(a, b)))
+            return false;
+    }
+    double x = 0;
+    for (const QChar c : line) {
+        const Char &ch = charOf(c.unicode());
         if (out)
             out->append({ch.font, ch.glyph, QPointF(x, 0)});
         x += ch.advance;
-        prev = c;
     }
     *advance = x;
     return true;

@@ -1,4 +1,5 @@
 // The report engine: template files, expressions, layout into pages, exports, preview.
+#include "CharShaper.h"
 #include "Clock.h"
 #include "Dataset.h"
 #include "DesignerWindow.h"
@@ -10,6 +11,9 @@
 #include "Report.h"
 #include "ReportTemplate.h"
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QTreeWidget>
 #include <QUndoStack>
 #include <QFile>
@@ -82,6 +86,10 @@ private slots:
     void numberFormats();
     void expressionsParse();
     void pdfExportEmbedsCjkFonts();
+    void frameLinesJoinOnlyWhereTheyMeet_data();
+    void frameLinesJoinOnlyWhereTheyMeet();
+    void charShaperMatchesWholeShaping_data();
+    void charShaperMatchesWholeShaping();
     void xlsxExportReadsBackWithNumbers();
     void rtfExportHoldsTablesAndPageBreaks();
     void previewNavigatesFindsAndRelaysOut();
@@ -369,6 +377,110 @@ void TestReport::pdfExportEmbedsCjkFonts()
     for (const QString &line : fonts.split('\n').mid(2))
         if (!line.trimmed().isEmpty())
             QVERIFY2(line.contains(" yes "), qPrintable("font not embedded: " + line));
+}
+
+void TestReport::frameLinesJoinOnlyWhereTheyMeet_data()
+{
+    QTest::addColumn<QList<QLineF>>("lines");
+    QTest::addColumn<QList<QLineF>>("joined");
+    using L = QList<QLineF>;
+    QTest::newRow("cells side by side") << L{{0, 0, 10, 0}, {10, 0, 25, 0}, {25, 0, 30, 0}} << L{{0, 0, 30, 0}};
+    QTest::newRow("rows stacked") << L{{5, 0, 5, 6}, {5, 6, 5, 12}, {5, 12.000001, 5, 18}} << L{{5, 0, 5, 18}};
+    QTest::newRow("shared edge twice") << L{{0, 6, 10, 6}, {10, 6, 0, 6}} << L{{0, 6, 10, 6}};
+    QTest::newRow("overlapping") << L{{0, 0, 8, 0}, {3, 0, 12, 0}} << L{{0, 0, 12, 0}};
+    QTest::newRow("gap stays") << L{{0, 0, 10, 0}, {10.5, 0, 20, 0}} << L{{0, 0, 10, 0}, {10.5, 0, 20, 0}};
+    QTest::newRow("other row stays apart") << L{{0, 0, 10, 0}, {10, 0.5, 20, 0.5}} << L{{0, 0, 10, 0}, {10, 0.5, 20, 0.5}};
+    QTest::newRow("slanted kept") << L{{0, 0, 10, 10}, {10, 10, 20, 20}} << L{{0, 0, 10, 10}, {10, 10, 20, 20}};
+    QTest::newRow("box") << L{{0, 0, 10, 0}, {10, 0, 10, 5}, {10, 5, 0, 5}, {0, 5, 0, 0}}
+                         << L{{0, 0, 10, 0}, {0, 5, 10, 5}, {0, 0, 0, 5}, {10, 0, 10, 5}};
+}
+
+void TestReport::frameLinesJoinOnlyWhereTheyMeet()
+{
+    QFETCH(QList<QLineF>, lines);
+    QFETCH(QList<QLineF>, joined);
+    mergeFrameLines(lines);
+    auto key = [](const QLineF &l) {
+        return QStringLiteral("%1,%2-%3,%4").arg(l.x1(), 0, 'f', 3).arg(l.y1(), 0, 'f', 3).arg(l.x2(), 0, 'f', 3).arg(l.y2(), 0, 'f', 3);
+    };
+    QStringList got, want;
+    for (const QLineF &l : lines)
+        got << key(l);
+    for (const QLineF &l : joined)
+        want << key(l);
+    got.sort();
+    want.sort();
+    QCOMPARE(got, want);
+}
+
+void TestReport::charShaperMatchesWholeShaping_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("kerning");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("composes"); // 1 must, 0 must not, -1 the font's ligatures or kerning decide
+    // The report's own font (CJK fallback, no kerning) on list texts: all composed.
+    QTest::newRow("code") << "Arial" << false << "TB000004" << 1;
+    QTest::newRow("project") << "Arial" << false << "城南第104号住宅楼及配套工程" << 1;
+    QTest::newRow("date") << "Arial" << false << "2009-05-05" << 1;
+    QTest::newRow("amount") << "Arial" << false << "1,234,567.125" << 1;
+    QTest::newRow("caption") << "宋体" << false << "业务主办人：孙七 (合计)" << 1;
+    QTest::newRow("latin words") << "DejaVu Sans" << false << "Office file, fluffy waffle" << -1;
+    // Kerning moves neighbours: those pairs must be shaped whole.
+    QTest::newRow("kerned") << "DejaVu Sans" << true << "AVATAR WAVY To" << -1;
+    // Marks, right-to-left scripts and tabs are never put together from characters.
+    QTest::newRow("combining mark") << "DejaVu Sans" << false << QStringLiteral("Cafe\u0301") << 0;
+    QTest::newRow("arabic") << "DejaVu Sans" << false << QStringLiteral("\u0633\u0644\u0627\u0645") << 0;
+    QTest::newRow("hebrew in latin") << "DejaVu Sans" << false << QStringLiteral("ab \u05D0\u05D1 cd") << 0;
+    QTest::newRow("tab") << "Arial" << false << "a\tb" << 0;
+}
+
+void TestReport::charShaperMatchesWholeShaping()
+{
+    QFETCH(QString, family);
+    QFETCH(bool, kerning);
+    QFETCH(QString, text);
+    QFETCH(int, composes);
+    if (composes < 0 && !QFontDatabase::families().contains(family))
+        QSKIP("the font with ligatures and kerning is not installed");
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(int(std::lround(720 / 0.0254)));
+    device.setDotsPerMeterY(int(std::lround(720 / 0.0254)));
+    QFont font = makeFont({family, 10});
+    font.setKerning(kerning);
+    CharShaper shaper(font, &device);
+    CharShaper::Glyphs whole;
+    shaper.layOut(text, &whole);
+    // New neighbours are tried a few per text: a text repeated (a list column) gets there.
+    bool composed = false;
+    CharShaper::Glyphs glyphs;
+    double advance = -1;
+    for (int i = 0; i < text.size() && !composed; ++i)
+        composed = shaper.compose(text, &glyphs, &advance);
+    if (composes >= 0)
+        QCOMPARE(composed, composes == 1);
+    // Where the fonts join letters (ligatures) or move them (kerning), the parts are not
+    // the whole: then the text must have been refused.
+    const QFontMetricsF fm(font, &device);
+    double parts = 0;
+    for (const QChar c : text)
+        parts += fm.horizontalAdvance(QString(c));
+    if (whole.size() != text.size() || std::abs(parts - fm.horizontalAdvance(text)) > 1e-9)
+        QVERIFY(!composed);
+    if (composes < 0) // these rows are there for the joining and moving
+        QVERIFY(whole.size() != text.size() || std::abs(parts - fm.horizontalAdvance(text)) > 1e-9);
+    if (!composed) {
+        QVERIFY(glyphs.isEmpty());
+        return;
+    }
+    // Exactly what shaping the whole text gives, and the width QFontMetricsF measures.
+    QCOMPARE(glyphs.size(), whole.size());
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        QCOMPARE(shaper.rawFonts()[glyphs[i].font], shaper.rawFonts()[whole[i].font]);
+        QCOMPARE(glyphs[i].glyph, whole[i].glyph);
+        QCOMPARE(glyphs[i].pos, whole[i].pos);
+    }
+    QCOMPARE(advance, QFontMetricsF(font, &device).horizontalAdvance(text));
 }
 
 void TestReport::xlsxExportReadsBackWithNumbers()
