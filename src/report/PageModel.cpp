@@ -6,10 +6,11 @@
 #include <QHash>
 #include <QPaintEngine>
 #include <QRawFont>
-#include <QTextLayout>
-#include <QMap>
+#include <QGlyphRun>
 #include <QTextStream>
+#include <algorithm>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace rpt {
@@ -48,52 +49,35 @@ void mergeFrameLines(QList<QLineF> &lines)
     // Cells of a list share their edges and stack in columns: one stroke per straight run
     // keeps a page's drawing small. Square caps make touching runs look the same joined.
     constexpr double kSame = 0.01; // device units: positions this close are one
-    auto key = [](double v) { return qint64(std::llround(v / kSame)); };
     struct Run {
-        double from, to;
+        bool across; // horizontal
+        qint64 track; // the position across the run, rounded
+        double pos, from, to;
     };
-    struct Track {
-        double pos = 0; // the first line's own position
-        QList<Run> runs;
-    };
-    QMap<qint64, Track> horizontal, vertical;
-    auto add = [](Track &t, double pos, double a, double b) {
-        if (t.runs.isEmpty())
-            t.pos = pos;
-        t.runs.append({std::min(a, b), std::max(a, b)});
-    };
-    QList<QLineF> other;
+    std::vector<Run> runs;
+    runs.reserve(lines.size());
+    QList<QLineF> out;
     for (const QLineF &l : std::as_const(lines)) {
         if (std::abs(l.y1() - l.y2()) < kSame && std::abs(l.x1() - l.x2()) >= kSame)
-            add(horizontal[key(l.y1())], l.y1(), l.x1(), l.x2());
+            runs.push_back({true, std::llround(l.y1() / kSame), l.y1(), std::min(l.x1(), l.x2()), std::max(l.x1(), l.x2())});
         else if (std::abs(l.x1() - l.x2()) < kSame)
-            add(vertical[key(l.x1())], l.x1(), l.y1(), l.y2());
+            runs.push_back({false, std::llround(l.x1() / kSame), l.x1(), std::min(l.y1(), l.y2()), std::max(l.y1(), l.y2())});
         else
-            other << l;
+            out << l;
     }
-    lines = other;
-    auto join = [&](QMap<qint64, Track> &tracks, bool across) {
-        for (Track &t : tracks) {
-            QList<Run> &runs = t.runs;
-            std::sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.from < b.from; });
-            const double pos = t.pos;
-            Run cur = runs.first();
-            auto close = [&] {
-                lines << (across ? QLineF(cur.from, pos, cur.to, pos) : QLineF(pos, cur.from, pos, cur.to));
-            };
-            for (const Run &r : std::as_const(runs).mid(1)) {
-                if (r.from <= cur.to + kSame) {
-                    cur.to = std::max(cur.to, r.to);
-                } else {
-                    close();
-                    cur = r;
-                }
-            }
-            close();
-        }
-    };
-    join(horizontal, true);
-    join(vertical, false);
+    std::stable_sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) {
+        return std::tie(a.across, a.track, a.from) < std::tie(b.across, b.track, b.from);
+    });
+    for (size_t i = 0; i < runs.size();) {
+        Run cur = runs[i];
+        // A joined run keeps the position of its first line.
+        for (++i; i < runs.size() && runs[i].across == cur.across && runs[i].track == cur.track
+             && runs[i].from <= cur.to + kSame;
+             ++i)
+            cur.to = std::max(cur.to, runs[i].to);
+        out << (cur.across ? QLineF(cur.from, cur.pos, cur.to, cur.pos) : QLineF(cur.pos, cur.from, cur.pos, cur.to));
+    }
+    lines = std::move(out);
 }
 
 QString PageModel::dump() const
