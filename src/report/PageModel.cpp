@@ -161,6 +161,7 @@ struct PagePainter::State {
     QList<QRawFont> raws; // the real fonts glyphs come from (fallbacks included)
     QHash<QPair<int, QString>, QList<CharShaper::Glyph>> shaped; // texts shaped whole
     QList<Pending> pending;
+    std::optional<QRgb> penColor; // the painter's pen for texts drawn one by one
 
     State(QPainter &painter, double pxPerMm)
         : p(painter), k(pxPerMm),
@@ -250,6 +251,7 @@ struct PagePainter::State {
             run.setPositions(pd.positions);
             p.setPen(QColor::fromRgba(pd.color));
             p.drawGlyphRun(QPointF(0, 0), run);
+            penColor.reset();
         }
         pending.clear();
     }
@@ -290,7 +292,7 @@ void PagePainter::State::draw(const PageModel &m, const Page &pg, const QString 
         p.fillRect(r, c);
     };
     int currentFont = -1;
-    QRgb currentColor = 0;
+    penColor.reset();
     for (const PageItem &it : pg.items) {
         const QRectF r = R(it.r);
         switch (it.kind) {
@@ -303,13 +305,14 @@ void PagePainter::State::draw(const PageModel &m, const Page &pg, const QString 
                 const DeviceFont &df = fonts[it.font];
                 const bool asGlyphs = glyphs && df.plain;
                 if (!asGlyphs) {
+                    flush(); // texts keep their order
                     if (currentFont != it.font) {
                         p.setFont(df.font);
                         currentFont = it.font;
                     }
-                    if (currentColor != it.color) {
+                    if (penColor != it.color) {
                         p.setPen(QColor::fromRgba(it.color));
-                        currentColor = it.color;
+                        penColor = it.color;
                     }
                 }
                 const double lh = it.lineHeight * k;
@@ -340,7 +343,7 @@ void PagePainter::State::draw(const PageModel &m, const Page &pg, const QString 
             flush();
             QPen pn(QColor::fromRgba(it.color), std::max(double(it.penWidth) * k, 0.5));
             p.setPen(pn);
-            currentColor = 0;
+            penColor.reset();
             p.drawLine(QPointF(it.r.left() * k, it.r.top() * k), QPointF(it.r.right() * k, it.r.bottom() * k));
             break;
         }

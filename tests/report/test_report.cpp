@@ -86,6 +86,7 @@ private slots:
     void numberFormats();
     void expressionsParse();
     void pdfExportEmbedsCjkFonts();
+    void pdfTextsKeepTheirColoursAndOrder();
     void frameLinesJoinOnlyWhereTheyMeet_data();
     void frameLinesJoinOnlyWhereTheyMeet();
     void charShaperMatchesWholeShaping_data();
@@ -377,6 +378,64 @@ void TestReport::pdfExportEmbedsCjkFonts()
     for (const QString &line : fonts.split('\n').mid(2))
         if (!line.trimmed().isEmpty())
             QVERIFY2(line.contains(" yes "), qPrintable("font not embedded: " + line));
+}
+
+// Texts go out to a PDF in batches per font and colour; fills, lines and texts drawn one
+// by one (underlined) must still come in page order and in their own colours.
+void TestReport::pdfTextsKeepTheirColoursAndOrder()
+{
+    PageModel m;
+    m.fonts << FontSpec{QStringLiteral("Arial"), 20} << FontSpec{QStringLiteral("Arial"), 20, false, false, true};
+    Page pg;
+    pg.width = 100;
+    pg.height = 70;
+    auto text = [&](double y, const QString &t, int font, QRgb color, QRgb fill) {
+        PageItem it;
+        it.kind = PageItem::Text;
+        it.r = QRectF(5, y, 90, 12);
+        it.text = t;
+        it.font = qint16(font);
+        it.color = color;
+        it.fill = fill;
+        it.lineHeight = 10;
+        pg.items << it;
+    };
+    text(5, "MMMM", 1, 0xffff0000, 0);          // red underlined, drawn alone
+    text(20, "WWWW", 0, 0xff0000ff, 0);         // blue, batched
+    text(35, "NNNN", 1, 0xffff0000, 0xffffff00); // red underlined on yellow, after the blue went out
+    text(50, "HHHH", 0, 0xff00a000, 0);         // green, batched
+    PageItem cover; // a fill over the green text hides it
+    cover.kind = PageItem::Rect;
+    cover.r = QRectF(40, 48, 60, 16);
+    cover.frame = FrameAll;
+    cover.fill = 0xff808080;
+    pg.items << cover;
+    m.pages << pg;
+    const QString pdf = tmp.filePath("colours.pdf");
+    QString err;
+    QVERIFY2(exportPdf(m, pdf, &err), qPrintable(err));
+    QVERIFY(run("pdftoppm", {"-r", "72", "-png", "-singlefile", pdf, tmp.filePath("colours")}).isEmpty());
+    const QImage img(tmp.filePath("colours.png"));
+    QVERIFY(!img.isNull());
+    const double k = img.width() / 100.0;
+    auto count = [&](double y0, double y1, double x0, double x1, auto near) {
+        int n = 0;
+        for (int y = int(y0 * k); y < int(y1 * k); ++y)
+            for (int x = int(x0 * k); x < int(x1 * k); ++x)
+                n += near(QColor(img.pixel(x, y))) ? 1 : 0;
+        return n;
+    };
+    auto is = [](int r, int g, int b) {
+        return [=](const QColor &c) { return std::abs(c.red() - r) < 60 && std::abs(c.green() - g) < 60 && std::abs(c.blue() - b) < 60; };
+    };
+    QVERIFY(count(5, 17, 5, 95, is(255, 0, 0)) > 20);
+    QVERIFY(count(20, 32, 5, 95, is(0, 0, 255)) > 20);
+    QVERIFY(count(35, 47, 5, 95, is(255, 0, 0)) > 20);
+    QVERIFY(count(35, 47, 5, 95, is(255, 255, 0)) > 20);
+    QCOMPARE(count(35, 47, 5, 95, is(0, 0, 255)), 0);
+    QVERIFY(count(50, 62, 5, 38, is(0, 160, 0)) > 10); // left of the cover
+    QCOMPARE(count(50, 62, 42, 95, is(0, 160, 0)), 0);  // under it
+    QVERIFY(run("pdftotext", {pdf, "-"}).contains("NNNN"));
 }
 
 void TestReport::frameLinesJoinOnlyWhereTheyMeet_data()
