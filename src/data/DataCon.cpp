@@ -89,8 +89,9 @@ QSqlDatabase TDataFrmCon::openServer()
         db.close(); // the server went away or restarted: try once more below
     }
     QString error;
+    // Out of reach: said as a lost connection by the statement that needed it.
     if (!Database::openServer(db, Database::serverUri(), &error))
-        throw std::runtime_error(error.toStdString());
+        throw SqlFault::Error(SqlFault::Kind::Lost, error);
     // The layout of the tables: a database made by a newer version is not touched.
     QString why;
     try {

@@ -131,6 +131,19 @@ void TestServerRun::droppedConnectionIsSaidAndOpenedAgain()
     QCOMPARE(rec.count(), 1);
     QCOMPARE(q.Query->RecordCount(), 1);
     QVERIFY(f.scalar("SELECT pg_backend_pid()").toInt() != pid);
+    // While the server stays out of reach every statement says so, and nothing crashes.
+    const QString good = Database::serverUri();
+    qputenv("KORVEL_DATABASE", uriWith(good, [](QUrl &u) { u.setPort(1); }).toUtf8());
+    asAdmin(databaseOf(good), QStringLiteral("SELECT pg_terminate_backend(%1)").arg(f.scalar("SELECT pg_backend_pid()").toInt()));
+    rec.clear();
+    for (int i = 0; i < 2; ++i)
+        q.OpenSQL("Select * From I_SysUser");
+    q.SetSQL("Update I_SysUser Set Pur=?", {""});
+    q.Execute(q.GetSQL(), "Mod");
+    QCOMPARE(rec.texts(), QStringList(3, SqlFault::refusal(SqlFault::Kind::Lost)));
+    qputenv("KORVEL_DATABASE", good.toUtf8());
+    q.OpenSQL("Select * From I_SysUser");
+    QCOMPARE(q.Query->AsString("Pur"), DataFile::allPermissions());
 }
 
 void TestServerRun::valuesHaveTheFileKinds()
