@@ -102,7 +102,9 @@ QSqlDatabase TDataFrmCon::openServer()
             why = QStringLiteral("这个数据库由较新版本的本系统建立（数据格式 %1，这个版本只能使用格式 %2），请用新版本打开它。")
                       .arg(format.rows.first().value(0).toString())
                       .arg(DataFile::FormatVersion);
-    } catch (const SqlFault::Error &) {
+    } catch (const SqlFault::Error &e) {
+        if (e.kind() == SqlFault::Kind::Lost)
+            throw;
         why = QStringLiteral("这个数据库不是本系统的数据库（缺少系统信息）。");
     }
     if (!why.isEmpty()) {
