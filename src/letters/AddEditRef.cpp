@@ -380,9 +380,7 @@ bool TFrmAddEditRef::store(bool adding)
         return true;
     }
     // The letter this editor opened on, wherever the register's cursor is now.
-    if (!q->LocateKey(m_key))
-        throw UserError(Dataset::DeletedText());
-    q->Edit();
+    q->EditKey(m_key);
     try {
         for (const auto &v : values)
             q->SetField(v.first, v.second);

@@ -553,6 +553,13 @@ void Dataset::Edit()
     emit stateChanged();
 }
 
+void Dataset::EditKey(const QVariant &key)
+{
+    if (!key.isNull() && !LocateKey(key))
+        fail(DeletedText());
+    Edit();
+}
+
 void Dataset::SetField(const QString &field, const QVariant &value)
 {
     if (m_state != State::Edit && m_state != State::Insert)

@@ -83,6 +83,9 @@ public:
     // is already gone just removes it.
     void Append();
     void Edit();
+    // Edit of the row with key (the one an editor opened on), wherever the cursor is
+    // now; refused with DeletedText when the data set no longer holds that row.
+    void EditKey(const QVariant &key);
     void SetField(const QString &field, const QVariant &value);
     void Post();
     void Cancel();

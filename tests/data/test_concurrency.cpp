@@ -22,6 +22,7 @@ class TestConcurrency : public QObject {
 private slots:
     void otherUsersChange_data();
     void otherUsersChange();
+    void ownPostsRaiseNoAlarm();
     void deleteOfAGoneRowJustRemovesIt();
     void refreshTakesTheStoredRow();
     void oldFileGetsTheUniqueIndex();
@@ -157,6 +158,31 @@ void TestConcurrency::otherUsersChange()
         QCOMPARE(f.scalar("SELECT Memo FROM R_RefList WHERE RefNumber=1").toString(), storedMemo);
         QCOMPARE(f.scalar("SELECT ProjectName FROM R_RefList WHERE RefNumber=1").toString(), QString("再改"));
     }
+}
+
+void TestConcurrency::ownPostsRaiseNoAlarm()
+{
+    // What this data set wrote or read back is what the table holds, in every kind.
+    Fixture f;
+    TADOClass q;
+    q.OpenSQL(kSelect, {1});
+    Dataset &d = *q.Query;
+    d.Append();
+    d.SetField("ItemID", 1);
+    d.SetField("RefNumber", "0042");
+    d.SetField("DateStart", QDate(2009, 5, 10));
+    d.SetField("SignUpCost", "12.3");
+    d.SetField("ElseCost", 7);
+    d.SetField("IntContact", 13800000000LL);
+    d.Post();
+    for (const char *field : {"Memo", "CountCost", "BlankOut", "DateEnd"}) {
+        d.Edit();
+        d.SetField(field, field == QLatin1String("DateEnd") ? QVariant(QDate(2009, 6, 9)) : QVariant("1"));
+        d.Post();
+    }
+    QCOMPARE(f.rows("SELECT RefNumber, SignUpCost, ElseCost, IntContact, Memo, CountCost, BlankOut, DateEnd"
+                    " FROM R_RefList"),
+             (QList<QVariantList>{{42, 12.3, 7.0, "13800000000", "1", 1.0, 1, "2009-06-09"}}));
 }
 
 void TestConcurrency::deleteOfAGoneRowJustRemovesIt()
