@@ -46,6 +46,22 @@ struct OtherUser {
     }
 };
 
+// Letters 甲 (number 1) and 乙 (number 2) of set 1, read by this user's data set.
+struct TwoLetters {
+    Fixture f;
+    OtherUser him;
+    TADOClass q;
+    Dataset &d = *q.Query;
+    explicit TwoLetters(const QVariantMap &first = {})
+    {
+        QVariantMap one = first;
+        one.insert({{"ItemID", 1}, {"RefNumber", 1}, {"ProjectName", "甲"}});
+        f.insert("R_RefList", one);
+        f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 2}, {"ProjectName", "乙"}});
+        q.OpenSQL(kSelect, {1});
+    }
+};
+
 QString text(const std::function<void()> &fn)
 {
     try {
@@ -117,13 +133,10 @@ void TestConcurrency::otherUsersChange()
     QFETCH(QString, storedName);
     QFETCH(QString, storedMemo);
     QFETCH(int, rows);
-    Fixture f;
-    f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 1}, {"ProjectName", "甲"}, {"CountCost", 2.5}});
-    f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 2}, {"ProjectName", "乙"}});
-    OtherUser him;
-    TADOClass q;
-    q.OpenSQL(kSelect, {1});
-    Dataset &d = *q.Query;
+    TwoLetters t({{"CountCost", 2.5}});
+    Fixture &f = t.f;
+    OtherUser &him = t.him;
+    Dataset &d = t.d;
     QSignalSpy updated(&d, &Dataset::rowUpdated);
     const QString said = text([&] {
         if (beforeEdit)
@@ -187,28 +200,19 @@ void TestConcurrency::ownPostsRaiseNoAlarm()
 
 void TestConcurrency::deleteOfAGoneRowJustRemovesIt()
 {
-    Fixture f;
-    f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 1}, {"ProjectName", "甲"}});
-    f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 2}, {"ProjectName", "乙"}});
-    OtherUser him;
-    TADOClass q;
-    q.OpenSQL(kSelect, {1});
-    him.exec("DELETE FROM R_RefList WHERE RefNumber=1");
-    q.Query->Delete();
-    QCOMPARE(q.Query->RecordCount(), 1);
-    QCOMPARE(q.Query->AsString("ProjectName"), QString("乙"));
-    QCOMPARE(f.scalar("SELECT count(*) FROM R_RefList").toInt(), 1);
+    TwoLetters t;
+    t.him.exec("DELETE FROM R_RefList WHERE RefNumber=1");
+    t.d.Delete();
+    QCOMPARE(t.d.RecordCount(), 1);
+    QCOMPARE(t.d.AsString("ProjectName"), QString("乙"));
+    QCOMPARE(t.f.scalar("SELECT count(*) FROM R_RefList").toInt(), 1);
 }
 
 void TestConcurrency::refreshTakesTheStoredRow()
 {
-    Fixture f;
-    f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 1}, {"ProjectName", "甲"}});
-    f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 2}, {"ProjectName", "乙"}});
-    OtherUser him;
-    TADOClass q;
-    q.OpenSQL(kSelect, {1});
-    Dataset &d = *q.Query;
+    TwoLetters t;
+    Dataset &d = t.d;
+    OtherUser &him = t.him;
     him.exec("UPDATE R_RefList SET ProjectName='他的' WHERE RefNumber=1");
     QVERIFY(d.Refresh());
     QCOMPARE(d.AsString("ProjectName"), QString("他的"));
