@@ -1,7 +1,9 @@
-// Creates a new, empty data file with the first user and the default report formats;
+// Creates a new, empty data file (or the same tables on a PostgreSQL server) with the
+// first user and the default report formats;
 // with --reset-user, lets a user back into an existing one.
 #include "AppPaths.h"
 #include "DataFile.h"
+#include "Database.h"
 #include "Settings.h"
 #include "Terminal.h"
 #include "UserReset.h"
@@ -12,6 +14,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: korvel-newdata PATH/Data.mdb\n"
+                         "       korvel-newdata --server postgresql://USER@HOST:PORT/DBNAME\n"
                          "       korvel-newdata --reset-user NAME [PATH/Data.mdb]\n"
                          "settings: KORVEL_DB_PASSWORD, KORVEL_FIRST_USER, KORVEL_FIRST_PASSWORD\n");
     return 2;
@@ -58,9 +61,18 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args.size() <= 4 && args[1] == QLatin1String("--reset-user"))
         return resetUser(args[2], args.size() == 4 ? args[3] : AppPaths::dataFile());
+    QString error;
+    if (args.size() == 3 && args[1] == QLatin1String("--server")) {
+        if (!Database::isServerUri(args[2]))
+            return fail(QStringLiteral("give the server as postgresql://USER@HOST:PORT/DBNAME"));
+        if (!DataFile::createServer(args[2], Settings::firstUserName(), Settings::firstUserPassword(), &error))
+            return fail(error);
+        std::printf("created the tables in %s (first user: %s)\n", qPrintable(Database::withoutPassword(args[2])),
+                    qPrintable(Settings::firstUserName()));
+        return 0;
+    }
     if (args.size() != 2 || args[1].startsWith(QLatin1String("--")))
         return usage();
-    QString error;
     if (!DataFile::create(args[1], Settings::dbPassword(), Settings::firstUserName(),
                           Settings::firstUserPassword(), &error))
         return fail(error);

@@ -24,6 +24,17 @@ const QList<ReportFormat> &defaultReportFormats();
 bool create(const QString &path, const QString &dbPassword, const QString &userName,
             const QString &userPassword, QString *error);
 
+// The same tables, indexes, first user and formats in an empty PostgreSQL database (uri),
+// plus the date functions the program's statements use. Refuses a database that holds
+// tables already. PostgreSQL's own login replaces the database password.
+bool createServer(const QString &uri, const QString &userName, const QString &userPassword, QString *error);
+// Parts shared by both: the first rows of a new data set, and the schema in the
+// server's types.
+bool fill(QSqlDatabase &db, const QString &userName, const QString &userPassword, QString *error);
+QStringList serverSchema();
+// DATEPART and Datediff as SQL functions of the server, with the data file's meanings.
+QStringList serverFunctions();
+
 // Brings an open data file of an older format up to this one where its data allows;
 // a file that stays behind keeps working. Quiet: nothing is said, nothing thrown.
 void upgrade(QSqlDatabase &db);

@@ -1,0 +1,65 @@
+#include "Database.h"
+#include "AppPaths.h"
+#include <QSqlError>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace Database {
+bool isServerUri(const QString &text)
+{
+    return text.startsWith(QLatin1String("postgresql://")) || text.startsWith(QLatin1String("postgres://"));
+}
+
+QString serverUri() { return QString::fromLocal8Bit(qgetenv("KORVEL_DATABASE")).trimmed(); }
+
+bool isServer() { return isServerUri(serverUri()); }
+
+QString withoutPassword(const QString &uri)
+{
+    QUrl url(uri);
+    if (!url.isValid())
+        return QStringLiteral("postgresql://…");
+    url.setPassword(QString());
+    return url.toString();
+}
+
+QString displayName()
+{
+    if (!isServer())
+        return AppPaths::dataFile();
+    const QUrl url(serverUri());
+    QString where = url.host().isEmpty() ? QStringLiteral("localhost") : url.host();
+    if (url.port() > 0)
+        where += QLatin1Char(':') + QString::number(url.port());
+    const QString user = url.userName();
+    return QStringLiteral("PostgreSQL ") + (user.isEmpty() ? QString() : user + QLatin1Char('@')) + where
+        + url.path();
+}
+
+QString driverName() { return isServer() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"); }
+
+bool openServer(QSqlDatabase &db, const QString &uri, QString *error)
+{
+    const QUrl url(uri, QUrl::StrictMode);
+    if (!isServerUri(uri) || !url.isValid()) {
+        *error = QStringLiteral("not a postgresql:// address: %1").arg(withoutPassword(uri));
+        return false;
+    }
+    db.setHostName(url.host());
+    if (url.port() > 0)
+        db.setPort(url.port());
+    db.setUserName(url.userName());
+    // Empty: libpq falls back to PGPASSWORD and ~/.pgpass.
+    db.setPassword(url.password());
+    db.setDatabaseName(url.path().mid(1));
+    QStringList options{QStringLiteral("connect_timeout=10"), QStringLiteral("application_name=korvel")};
+    for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        options << key + QLatin1Char('=') + value;
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    if (db.open())
+        return true;
+    // libpq's own words never hold the password; the address is named without it.
+    *error = QStringLiteral("%1: %2").arg(withoutPassword(uri), db.lastError().databaseText().trimmed());
+    return false;
+}
+} // namespace Database
