@@ -905,7 +905,6 @@ void Dataset::Delete()
     if (m_table.isEmpty() || m_keyCol < 0)
         fail(QStringLiteral("这些数据不能删除"));
     refuseWhenHalted();
-    // A row another user deleted already deletes nothing here; it leaves the data set all the same.
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\"=?").arg(m_table, m_fields[m_keyCol].name));
     q.addBindValue(ValueAt(m_cur, m_keyCol));
