@@ -133,6 +133,7 @@ QSqlDatabase TDataFrmCon::ADOConData()
         throw std::runtime_error(why.toStdString());
     }
     JetFunctions::install(db);
+    DataFile::upgrade(db);
     return db;
 }
 

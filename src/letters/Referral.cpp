@@ -158,6 +158,17 @@ void TFrmReferral::cxGridTableRefItemCellDblClick(int)
         return;
     if (RefList()->IsEmpty())
         return;
+    modifyCurrent();
+}
+
+void TFrmReferral::modifyCurrent()
+{
+    // The editor starts from the letter as stored now; one another user deleted
+    // meanwhile leaves the list instead.
+    if (!RefList()->Refresh()) {
+        Messages::info(QStringLiteral("这张介绍信已被其他用户删除。"));
+        return;
+    }
     FrmClass::ShowAddEditRef(2);
 }
 
@@ -174,7 +185,7 @@ void TFrmReferral::dxBarModifiyRefClick()
         return;
     if (RefList()->IsEmpty())
         return;
-    FrmClass::ShowAddEditRef(2);
+    modifyCurrent();
 }
 
 void TFrmReferral::dxBarDelRefClick()

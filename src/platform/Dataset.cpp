@@ -696,11 +696,25 @@ void Dataset::Edit()
         return;
     if (m_state == State::Inactive || m_cur < 0)
         fail(QStringLiteral("没有可以修改的记录"));
+    // An edit starts from what this data set shows only while no other user has changed
+    // or deleted the row since it was read.
+    if (!m_table.isEmpty() && m_keyCol >= 0 && !SqlFault::halted()) {
+        QVariantList fresh;
+        if (compareWithTable(m_cur, &fresh) != Fresh::Same)
+            refuseStale(ValueAt(m_cur, m_keyCol));
+    }
     m_before = rowValues(m_cur);
     m_buf = m_before;
     m_changed = QVector<bool>(m_fields.size(), false);
     m_state = State::Edit;
     emit stateChanged();
+}
+
+void Dataset::EditKey(const QVariant &key)
+{
+    if (!key.isNull() && !LocateKey(key))
+        fail(DeletedText());
+    Edit();
 }
 
 void Dataset::SetField(const QString &field, const QVariant &value)
@@ -775,6 +789,7 @@ void Dataset::Post()
         fail(QStringLiteral("这些数据不能保存"));
     }
     QVariantList row = m_buf;
+    bool stale = false;
     try {
         refuseWhenHalted();
         for (int c = 0; c < m_fields.size(); ++c)
@@ -783,11 +798,16 @@ void Dataset::Post()
         if (m_state == State::Insert)
             writeInsert(row);
         else
-            writeUpdate(row);
+            stale = !writeUpdate(row);
     } catch (...) {
         Cancel();
         Transactions::fail(m_connection);
         throw;
+    }
+    if (stale) {
+        const QVariant key = m_before[m_keyCol];
+        Cancel();
+        refuseStale(key);
     }
     const QVariantList before = m_buf;
     const int at = m_cur;
@@ -872,23 +892,129 @@ void Dataset::writeInsert(QVariantList &row)
             row[map[i]] = back.rows.first().value(i);
 }
 
-void Dataset::writeUpdate(const QVariantList &row)
+bool Dataset::writeUpdate(const QVariantList &row)
 {
-    QStringList sets;
-    QVariantList values;
+    // Written only where the row still holds what this data set read, in every column of
+    // the table it holds: another user's change to any of them is never overwritten.
+    QStringList sets, same;
+    QVariantList values, read;
     for (int c = 0; c < m_fields.size(); ++c) {
-        if (!m_fields[c].inTable || !m_changed[c] || c == m_keyCol)
+        if (!m_fields[c].inTable || c == m_keyCol)
             continue;
-        sets << quoted(m_fields[c].name) + QStringLiteral("=?");
-        values << row[c];
+        const QString col = quoted(m_fields[c].name);
+        if (m_changed[c]) {
+            sets << col + QStringLiteral("=?");
+            values << row[c];
+        }
+        same << col + QStringLiteral(" IS NOT DISTINCT FROM ?");
+        read << m_before[c];
     }
     if (sets.isEmpty())
-        return;
+        return true;
     values << m_before[m_keyCol];
-    write(m_connection,
-          QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
-              .arg(quoted(m_table), sets.join(QLatin1Char(',')), quoted(m_fields[m_keyCol].name)),
-          values);
+    values += read;
+    return write(m_connection,
+                 QStringLiteral("UPDATE %1 SET %2 WHERE %3=? AND %4")
+                     .arg(quoted(m_table), sets.join(QLatin1Char(',')), quoted(m_fields[m_keyCol].name),
+                          same.join(QStringLiteral(" AND "))),
+                 values)
+               .changed
+        > 0;
+}
+
+Dataset::Fresh Dataset::compareWithTable(int at, QVariantList *fresh) const
+{
+    QStringList cols;
+    QVector<int> map;
+    for (int c = 0; c < m_fields.size(); ++c) {
+        if (m_fields[c].inTable) {
+            cols << quoted(m_fields[c].name);
+            map << c;
+        }
+    }
+    const SqlRun::Rows now = write(m_connection,
+                                   QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
+                                       .arg(cols.join(QLatin1Char(',')), quoted(m_table),
+                                            quoted(m_fields[m_keyCol].name)),
+                                   {ValueAt(at, m_keyCol)});
+    if (now.rows.isEmpty())
+        return Fresh::Gone;
+    *fresh = rowValues(at);
+    for (int i = 0; i < map.size(); ++i)
+        (*fresh)[map[i]] = now.rows.first().value(i);
+    // Compared in the packed form, where values read either way are alike.
+    return encodeRow(*fresh) == m_rows[at] ? Fresh::Same : Fresh::Changed;
+}
+
+bool Dataset::applyFresh(int at, Fresh how, const QVariantList &fresh)
+{
+    if (how == Fresh::Gone) {
+        removeRow(at);
+        return false;
+    }
+    if (how == Fresh::Changed) {
+        const QVariantList before = rowValues(at);
+        m_rows[at] = encodeRow(fresh);
+        emit rowUpdated(at, before);
+    }
+    return true;
+}
+
+bool Dataset::Refresh()
+{
+    if (m_state != State::Browse || m_cur < 0 || m_table.isEmpty() || m_keyCol < 0 || SqlFault::halted())
+        return m_cur >= 0;
+    QVariantList fresh;
+    return applyFresh(m_cur, compareWithTable(m_cur, &fresh), fresh);
+}
+
+int Dataset::rowOfKey(const QVariant &key) const
+{
+    if (m_keyCol < 0 || key.isNull())
+        return -1;
+    const QString wanted = DisplayText(key);
+    if (m_cur >= 0 && m_cur < m_rows.size() && DisplayText(decodeCell(m_rows[m_cur], m_keyCol)) == wanted)
+        return m_cur;
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (DisplayText(decodeCell(m_rows[r], m_keyCol)) == wanted)
+            return r;
+    return -1;
+}
+
+void Dataset::refuseStale(const QVariant &key)
+{
+    // A command writing several rows stops whole; the row is read after the rollback,
+    // so it shows what the file holds.
+    Transactions::fail(m_connection);
+    const int at = rowOfKey(key);
+    Fresh how = Fresh::Gone;
+    if (at >= 0) {
+        QVariantList fresh;
+        how = compareWithTable(at, &fresh);
+        applyFresh(at, how, fresh);
+    }
+    fail(how == Fresh::Gone ? DeletedText() : StaleText());
+}
+
+QString Dataset::StaleText()
+{
+    return QStringLiteral("此记录已被其他用户修改，本次修改没有保存。\n已重新读取这条记录，请核对后再修改。");
+}
+
+QString Dataset::DeletedText() { return QStringLiteral("此记录已被其他用户删除，本次修改没有保存。"); }
+
+QVariant Dataset::KeyValue() const
+{
+    return m_keyCol < 0 || m_cur < 0 ? QVariant() : ValueAt(m_cur, m_keyCol);
+}
+
+bool Dataset::LocateKey(const QVariant &key)
+{
+    const int at = rowOfKey(key);
+    if (at < 0)
+        return false;
+    MoveTo(at);
+    return true;
 }
 
 void Dataset::finishEdit()
