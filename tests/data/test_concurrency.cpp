@@ -6,6 +6,7 @@
 #include "DataFile.h"
 #include "ErrorHandler.h"
 #include "Fixture.h"
+#include "PgTest.h"
 #include "LetterNumbers.h"
 #include "MessageRecorder.h"
 #include <QApplication>
@@ -229,6 +230,8 @@ void TestConcurrency::refreshTakesTheStoredRow()
 
 void TestConcurrency::oldFileGetsTheUniqueIndex()
 {
+    if (PgTest::serverMode())
+        QSKIP("a server database is made at the current format; only data files are upgraded");
     Fixture f;
     f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 5}});
     f.insert("R_RefList", {{"ItemID", 2}, {"RefNumber", 5}});
@@ -255,6 +258,8 @@ void TestConcurrency::numberTakenMeanwhile()
     // Both on a new file (the unique index) and on an old one without it (the
     // transaction alone keeps numbers apart).
     for (bool oldFile : {false, true}) {
+        if (oldFile && PgTest::serverMode())
+            break; // only data files come in the older format
         Fixture f;
         MessageRecorder rec;
         f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 7}, {"ProjectName", "甲"}});
@@ -334,6 +339,8 @@ void TestConcurrency::twoProcessesNumberLettersApart_data()
 void TestConcurrency::twoProcessesNumberLettersApart()
 {
     QFETCH(bool, oldFile);
+    if (oldFile && PgTest::serverMode())
+        QSKIP("only data files come in the older format");
     const int each = 200;
     Fixture f;
     f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 1000}, {"ProjectName", "第一张"}});
@@ -356,6 +363,7 @@ void TestConcurrency::twoProcessesNumberLettersApart()
         QCOMPARE(p->exitCode(), 0);
         const QStringList counts = QString::fromLatin1(p->readAllStandardOutput()).split(' ');
         QCOMPARE(counts.value(0).trimmed().toInt(), each);
+        qInfo("renumbered after a clash: %s", qPrintable(counts.value(1).trimmed()));
     }
     // Every letter is there, numbered 1000 to 1400 without a gap or a repeat.
     QCOMPARE(f.rows("SELECT count(*), count(DISTINCT RefNumber), min(RefNumber), max(RefNumber) FROM R_RefList"
