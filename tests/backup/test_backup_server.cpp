@@ -1,0 +1,266 @@
+// Backup and restore in server mode: pg_dump into Backup/Data.dump, pg_restore in one
+// transaction, the checks on the archive, and a server left as it was by any failure.
+#include "AppPaths.h"
+#include "BackupTestParts.h"
+#include "BakData.h"
+#include "DataFile.h"
+#include "Database.h"
+#include "MessageRecorder.h"
+#include "PgTest.h"
+#include <QDir>
+#include <QProcess>
+#include <QSqlError>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUuid>
+#include <QtTest>
+
+namespace {
+const QString kFailed = "恢复失败！";
+
+// A connection of the test's own to a server database.
+struct Server {
+    QString uri;
+    QString name = QStringLiteral("t-") + QUuid::createUuid().toString(QUuid::Id128);
+    QSqlDatabase db;
+    explicit Server(const QString &u) : uri(u)
+    {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        QString error;
+        if (!Database::openServer(db, uri, &error))
+            qWarning() << error;
+    }
+    ~Server()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    bool run(const QString &sql)
+    {
+        QString error;
+        const bool ok = DataFile::run(db, sql, {}, &error);
+        if (!ok)
+            qWarning() << sql << error;
+        return ok;
+    }
+    QVariant scalar(const QString &sql)
+    {
+        QSqlQuery q(db);
+        if (!q.exec(sql) || !q.next())
+            qWarning() << sql << q.lastError().text();
+        return q.value(0);
+    }
+    // Every row of every table, as one text per table: equal texts, equal data.
+    QStringList snapshot()
+    {
+        QStringList out;
+        for (const char *t : {"i_dbinfo", "i_sysuser", "e_xmjl", "r_item", "r_reflist", "b_item", "b_bidlist",
+                              "r_report", "b_report"})
+            out << QString::fromLatin1(t) + QLatin1Char(' ')
+                    + scalar(QStringLiteral("SELECT count(*) || ' ' || md5(coalesce(string_agg(x::text, '|' ORDER BY"
+                                            " x::text), '')) FROM %1 x")
+                                 .arg(QLatin1String(t)))
+                          .toString();
+        return out;
+    }
+};
+
+// A new data set on the server with a few rows.
+QString newDataSet()
+{
+    const QString uri = PgTest::freshDatabase();
+    QString error;
+    if (!DataFile::createServer(uri, QStringLiteral("admin"), QStringLiteral("admin"), &error))
+        qWarning() << error;
+    Server s(uri);
+    s.run("INSERT INTO E_XMJL (Name) VALUES ('项目经理甲'), ('项目经理乙')");
+    s.run("INSERT INTO R_Item (Year, YearText, CorpName) VALUES (2024, '2024年', '华东建设')");
+    s.run("INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, DateStart, CountCost, BlankOut)"
+          " VALUES (1, 1, '青山水库', '2024-02-29', 1234.56, 0), (1, 2, '市政道路', '2024-03-01', 0.1, 1)");
+    return uri;
+}
+
+// pg_dump of uri straight into file, as someone else's tool would make it.
+void dumpByHand(const QString &uri, const QString &file)
+{
+    QUrl url(uri);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PGPASSWORD", url.password());
+    url.setPassword({});
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start("pg_dump", {"--format=custom", "--file=" + file, "--dbname=" + url.toString()});
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+}
+} // namespace
+
+class TestBackupServer : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_home;
+    QString m_uri;
+
+    QString dump() { return BakData::serverBackupFile(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        AppPaths::setAppDir(m_home.path());
+        m_uri = newDataSet();
+        qputenv("KORVEL_DATABASE", m_uri.toUtf8());
+        QVERIFY(Database::isServer());
+        QCOMPARE(dump(), m_home.filePath("Backup/Data.dump"));
+    }
+
+    void backupThenRestoreBringsBackADeletedRow()
+    {
+        Server s(m_uri);
+        const QStringList before = s.snapshot();
+        MessageRecorder rec;
+        RestartCounter restart;
+        press({"BtnBakup"});
+        QCOMPARE(rec.texts(), QStringList{"备份成功！"});
+        QVERIFY(QFileInfo(dump()).size() > 0);
+        QVERIFY(!QFile::exists(dump() + ".tmp"));
+        QCOMPARE(BakData::checkServerDump(dump()), QString());
+
+        QVERIFY(s.run("DELETE FROM R_RefList WHERE RefNumber=1"));
+        QVERIFY(s.run("INSERT INTO E_XMJL (Name) VALUES ('备份后')"));
+        QVERIFY(s.snapshot() != before);
+        rec.answer(MsgAnswer::Yes);
+        press({"BtnRenew"});
+        QCOMPARE(rec.texts(), (QStringList{"备份成功！", kQuestion, "恢复成功，软件将重新启动！"}));
+        QCOMPARE(restart.count, 1);
+        QCOMPARE(s.snapshot(), before);
+        QCOMPARE(s.scalar("SELECT ProjectName FROM R_RefList WHERE RefNumber=1").toString(), QStringLiteral("青山水库"));
+        // The keys go on after the restored rows.
+        QCOMPARE(s.scalar("INSERT INTO E_XMJL (Name) VALUES ('新') RETURNING ID").toInt(), 3);
+        QVERIFY(s.run("DELETE FROM E_XMJL WHERE ID=3"));
+    }
+
+    void progressFollowsTheTables()
+    {
+        QList<qint64> seen;
+        qint64 total = 0;
+        const auto progress = [&](qint64 done, qint64 all) {
+            seen << done;
+            total = all;
+        };
+        const QString file = m_home.filePath("progress.dump");
+        QString error;
+        QVERIFY2(BakData::backupServer(m_uri, file, progress, &error), qPrintable(error));
+        QCOMPARE(total, 15);
+        QCOMPARE(seen.last(), total);
+        seen.clear();
+        QCOMPARE(BakData::restoreServer(m_uri, file, progress, &error), BakData::RestoreResult::Done);
+        QCOMPARE(seen.last(), total);
+    }
+
+    void whatIsNotOurDumpIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("bytes") << "bytes" << "pg_restore failed";
+        QTest::newRow("a data file") << "file" << "pg_restore failed";
+        QTest::newRow("another program's database") << "foreign" << "not a backup of this program";
+        QTest::newRow("ours with a table more") << "extra" << "not a backup of this program: it holds TABLE public intruder";
+        QTest::newRow("ours with a trigger") << "trigger" << "not a backup of this program";
+        QTest::newRow("another format") << "format" << "another version";
+    }
+    void whatIsNotOurDumpIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        QDir().mkpath(m_home.filePath("Backup"));
+        QFile::remove(dump());
+        if (kind == "bytes") {
+            QFile f(dump());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("PGDMP") + QByteArray(4000, '\x5a'));
+        } else if (kind == "file") {
+            QString error;
+            QVERIFY(DataFile::create(dump(), "$Mirtal$", "admin", "admin", &error));
+        } else {
+            const QString other = kind == "foreign" ? PgTest::freshDatabase() : newDataSet();
+            Server o(other);
+            if (kind == "foreign")
+                QVERIFY(o.run("CREATE TABLE accounts (id int, owner text)"));
+            else if (kind == "extra")
+                QVERIFY(o.run("CREATE TABLE intruder (x int)"));
+            else if (kind == "trigger")
+                QVERIFY(o.run("CREATE FUNCTION stamp() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NEW; END $$")
+                        && o.run("CREATE TRIGGER stamp BEFORE INSERT ON r_reflist FOR EACH ROW EXECUTE FUNCTION stamp()"));
+            else
+                QVERIFY(o.run("UPDATE I_DbInfo SET Value='99' WHERE Name='Format'"));
+            dumpByHand(other, dump());
+            // Our own backup of such a database says so at once, and keeps no file.
+            QString error;
+            QVERIFY(!BakData::backupServer(other, m_home.filePath("refused.dump"), {}, &error));
+            QVERIFY2(error.contains(why), qPrintable(error));
+            QVERIFY(!QFile::exists(m_home.filePath("refused.dump")));
+            QVERIFY(!QFile::exists(m_home.filePath("refused.dump.tmp")));
+        }
+        QString error;
+        const QString reason = BakData::checkServerDump(dump());
+        QVERIFY2(reason.contains(why), qPrintable(reason));
+
+        Server s(m_uri);
+        const QStringList before = s.snapshot();
+        MessageRecorder rec;
+        RestartCounter restart;
+        rec.answer(MsgAnswer::Yes);
+        press({"BtnRenew"});
+        QCOMPARE(rec.texts(), (QStringList{kQuestion, kFailed}));
+        QVERIFY(rec.last().icon == MsgIcon::Error);
+        QCOMPARE(restart.count, 0);
+        QCOMPARE(s.snapshot(), before);
+    }
+
+    void aRestoreFailingHalfwayLeavesTheServerAsItWas()
+    {
+        QString error;
+        QVERIFY2(BakData::backupServer(m_uri, dump(), {}, &error), qPrintable(error));
+        Server s(m_uri);
+        QVERIFY(s.run("DELETE FROM R_RefList WHERE RefNumber=2"));
+        // Something of the office's own hangs on the letters: their table cannot be
+        // dropped, after others were already.
+        QVERIFY(s.run("CREATE SCHEMA office"));
+        QVERIFY(s.run("CREATE VIEW office.letters AS SELECT ProjectName FROM public.R_RefList"));
+        const QStringList before = s.snapshot();
+        QCOMPARE(BakData::restoreServer(m_uri, dump(), {}, &error), BakData::RestoreResult::Failed);
+        QVERIFY2(error.contains("pg_restore failed") && error.contains("depend"), qPrintable(error));
+        QCOMPARE(s.snapshot(), before);
+        QCOMPARE(s.scalar("SELECT count(*) FROM office.letters").toInt(), 1);
+        QVERIFY(s.run("DROP SCHEMA office CASCADE"));
+        QCOMPARE(BakData::restoreServer(m_uri, dump(), {}, &error), BakData::RestoreResult::Done);
+        QCOMPARE(s.scalar("SELECT count(*) FROM R_RefList").toInt(), 2);
+    }
+
+    void restoreWithoutABackupFile()
+    {
+        QFile::remove(dump());
+        MessageRecorder rec;
+        rec.answer(MsgAnswer::Yes);
+        press({"BtnRenew"});
+        QCOMPARE(rec.texts(), (QStringList{kQuestion, "备份文件不存在，无法进行恢复?"}));
+    }
+
+    void aMissingPgDumpIsSaidPlainly()
+    {
+        const QByteArray path = qgetenv("PATH");
+        QTemporaryDir empty;
+        qputenv("PATH", empty.path().toUtf8());
+        QCOMPARE(BakData::missingServerTool(), QStringLiteral("pg_dump"));
+        MessageRecorder rec;
+        rec.answer(MsgAnswer::Yes);
+        press({"BtnBakup", "BtnRenew"});
+        qputenv("PATH", path);
+        const QString advice = "\n未找到 PostgreSQL 客户端程序 pg_dump：服务器模式的备份与恢复需要它，请安装 postgresql-client-15。";
+        QCOMPARE(rec.texts(), (QStringList{"备份失败！" + advice, kQuestion, kFailed + advice}));
+    }
+};
+
+QTEST_MAIN(TestBackupServer)
+#include "test_backup_server.moc"
