@@ -28,6 +28,21 @@ struct Table {
     bool identity = false; // its key comes from a sequence on the server
 };
 
+// "a, b (c, d), e" → "a", "b (c, d)", "e".
+QStringList topLevelParts(const QString &text)
+{
+    QStringList parts(QString{});
+    int depth = 0;
+    for (const QChar c : text) {
+        depth += c == QLatin1Char('(') ? 1 : c == QLatin1Char(')') ? -1 : 0;
+        if (c == QLatin1Char(',') && depth == 0)
+            parts << QString();
+        else
+            parts.last() += c;
+    }
+    return parts;
+}
+
 // The tables and column kinds, read from the one schema in the server's types.
 const QList<Table> &schemaTables()
 {
@@ -39,8 +54,12 @@ const QList<Table> &schemaTables()
             if (!m.hasMatch())
                 continue;
             Table t{m.captured(1), {}};
-            for (const QString &def : m.captured(2).split(QLatin1Char(','))) {
+            for (const QString &def : topLevelParts(m.captured(2))) {
                 const QStringList words = def.trimmed().split(QLatin1Char(' '));
+                // A table constraint (UNIQUE (a, b), CHECK …) is not a column.
+                static const QStringList constraints = {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN"};
+                if (constraints.contains(words.value(0).toUpper()))
+                    continue;
                 const QString type = words.value(1).toLower();
                 const Kind kind = type == QLatin1String("integer")   ? Kind::Integer
                     : type == QLatin1String("date")                  ? Kind::Date
