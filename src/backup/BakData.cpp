@@ -121,10 +121,19 @@ bool backupDatabase(QSqlDatabase db, const QString &dest, const Progress &progre
     }
     if (sqlite3_close(dst) != SQLITE_OK)
         ok = false;
-    ok = ok && syncPath(tmp) && renameOver(tmp, dest, error);
+    ok = ok && putInPlace(tmp, dest, error);
     if (!ok)
         QFile::remove(tmp);
     return ok;
+}
+
+bool putInPlace(const QString &tmp, const QString &dest, QString *error)
+{
+    if (!syncPath(tmp)) {
+        *error = QStringLiteral("cannot flush %1").arg(tmp);
+        return false;
+    }
+    return renameOver(tmp, dest, error);
 }
 
 bool replaceFile(const QString &source, const QString &dest, const Progress &progress, QString *error)

@@ -33,6 +33,8 @@ using Progress = std::function<void(qint64 done, qint64 total)>;
 // Writes a consistent snapshot of db to dest: copied page by page into a temporary
 // file beside dest, flushed, then renamed over dest, so a failure leaves dest as it was.
 bool backupDatabase(QSqlDatabase db, const QString &dest, const Progress &progress, QString *error);
+// Flushes tmp and renames it over dest, which readers see old or new, never half.
+bool putInPlace(const QString &tmp, const QString &dest, QString *error);
 // Replaces dest by a copy of source the same way (temporary file beside dest, flush, rename).
 bool replaceFile(const QString &source, const QString &dest, const Progress &progress, QString *error);
 

@@ -11,9 +11,6 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 // Every table, sequence, index and function of our schema, in the server's lower case.
@@ -91,8 +88,12 @@ bool runTool(const QString &name, const QStringList &args, const QProcessEnviron
         if (out)
             *out += p.readAllStandardOutput();
     };
-    while (!p.waitForFinished(100))
+    // The progress handler may process events, which can reap the program: ask its state,
+    // not waitForFinished, whether it still runs.
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForFinished(100);
         take();
+    }
     take();
     pending += '\n';
     take();
@@ -109,25 +110,6 @@ bool runTool(const QString &name, const QStringList &args, const QProcessEnviron
     return true;
 }
 
-bool renameOver(const QString &from, const QString &to, QString *error)
-{
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        *error = QStringLiteral("cannot rename %1 to %2").arg(from, to);
-        return false;
-    }
-    const int fd = ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(), O_RDONLY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-    return true;
-}
-
-bool syncFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadWrite) && ::fsync(f.handle()) == 0;
-}
 } // namespace
 
 namespace BakData {
@@ -213,7 +195,7 @@ bool backupServer(const QString &uri, const QString &dest, const Progress &progr
     if (ok) {
         // A backup that could not be restored is no backup: check it as the restore will.
         *error = checkServerDump(tmp);
-        ok = error->isEmpty() && syncFile(tmp) && renameOver(tmp, dest, error);
+        ok = error->isEmpty() && putInPlace(tmp, dest, error);
     }
     if (!ok)
         QFile::remove(tmp);

@@ -7,64 +7,30 @@
 #include "Database.h"
 #include "MessageRecorder.h"
 #include "PgTest.h"
+#include "TestConnection.h"
 #include <QDir>
 #include <QProcess>
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QUuid>
 #include <QtTest>
 
 namespace {
 const QString kFailed = "恢复失败！";
 
-// A connection of the test's own to a server database.
-struct Server {
-    QString uri;
-    QString name = QStringLiteral("t-") + QUuid::createUuid().toString(QUuid::Id128);
-    QSqlDatabase db;
-    explicit Server(const QString &u) : uri(u)
-    {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        QString error;
-        if (!Database::openServer(db, uri, &error))
-            qWarning() << error;
-    }
-    ~Server()
-    {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-    }
-    bool run(const QString &sql)
-    {
-        QString error;
-        const bool ok = DataFile::run(db, sql, {}, &error);
-        if (!ok)
-            qWarning() << sql << error;
-        return ok;
-    }
-    QVariant scalar(const QString &sql)
-    {
-        QSqlQuery q(db);
-        if (!q.exec(sql) || !q.next())
-            qWarning() << sql << q.lastError().text();
-        return q.value(0);
-    }
-    // Every row of every table, as one text per table: equal texts, equal data.
-    QStringList snapshot()
-    {
-        QStringList out;
-        for (const char *t : {"i_dbinfo", "i_sysuser", "e_xmjl", "r_item", "r_reflist", "b_item", "b_bidlist",
-                              "r_report", "b_report"})
-            out << QString::fromLatin1(t) + QLatin1Char(' ')
-                    + scalar(QStringLiteral("SELECT count(*) || ' ' || md5(coalesce(string_agg(x::text, '|' ORDER BY"
-                                            " x::text), '')) FROM %1 x")
-                                 .arg(QLatin1String(t)))
-                          .toString();
-        return out;
-    }
-};
+// Every row of every table, as one text per table: equal texts, equal data.
+QStringList snapshot(TestConnection &s)
+{
+    QStringList out;
+    for (const char *t : {"i_dbinfo", "i_sysuser", "e_xmjl", "r_item", "r_reflist", "b_item", "b_bidlist", "r_report",
+                          "b_report"})
+        out << QString::fromLatin1(t) + QLatin1Char(' ')
+                + s.scalar(QStringLiteral("SELECT count(*) || ' ' || md5(coalesce(string_agg(x::text, '|' ORDER BY"
+                                          " x::text), '')) FROM %1 x")
+                               .arg(QLatin1String(t)))
+                      .toString();
+    return out;
+}
 
 // A new data set on the server with a few rows.
 QString newDataSet()
@@ -73,7 +39,7 @@ QString newDataSet()
     QString error;
     if (!DataFile::createServer(uri, QStringLiteral("admin"), QStringLiteral("admin"), &error))
         qWarning() << error;
-    Server s(uri);
+    TestConnection s(uri);
     s.run("INSERT INTO E_XMJL (Name) VALUES ('项目经理甲'), ('项目经理乙')");
     s.run("INSERT INTO R_Item (Year, YearText, CorpName) VALUES (2024, '2024年', '华东建设')");
     s.run("INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, DateStart, CountCost, BlankOut)"
@@ -116,8 +82,8 @@ private slots:
 
     void backupThenRestoreBringsBackADeletedRow()
     {
-        Server s(m_uri);
-        const QStringList before = s.snapshot();
+        TestConnection s(m_uri);
+        const QStringList before = snapshot(s);
         MessageRecorder rec;
         RestartCounter restart;
         press({"BtnBakup"});
@@ -128,12 +94,12 @@ private slots:
 
         QVERIFY(s.run("DELETE FROM R_RefList WHERE RefNumber=1"));
         QVERIFY(s.run("INSERT INTO E_XMJL (Name) VALUES ('备份后')"));
-        QVERIFY(s.snapshot() != before);
+        QVERIFY(snapshot(s) != before);
         rec.answer(MsgAnswer::Yes);
         press({"BtnRenew"});
         QCOMPARE(rec.texts(), (QStringList{"备份成功！", kQuestion, "恢复成功，软件将重新启动！"}));
         QCOMPARE(restart.count, 1);
-        QCOMPARE(s.snapshot(), before);
+        QCOMPARE(snapshot(s), before);
         QCOMPARE(s.scalar("SELECT ProjectName FROM R_RefList WHERE RefNumber=1").toString(), QStringLiteral("青山水库"));
         // The keys go on after the restored rows.
         QCOMPARE(s.scalar("INSERT INTO E_XMJL (Name) VALUES ('新') RETURNING ID").toInt(), 3);
@@ -184,7 +150,7 @@ private slots:
             QVERIFY(DataFile::create(dump(), "$Mirtal$", "admin", "admin", &error));
         } else {
             const QString other = kind == "foreign" ? PgTest::freshDatabase() : newDataSet();
-            Server o(other);
+            TestConnection o(other);
             if (kind == "foreign")
                 QVERIFY(o.run("CREATE TABLE accounts (id int, owner text)"));
             else if (kind == "extra")
@@ -206,8 +172,8 @@ private slots:
         const QString reason = BakData::checkServerDump(dump());
         QVERIFY2(reason.contains(why), qPrintable(reason));
 
-        Server s(m_uri);
-        const QStringList before = s.snapshot();
+        TestConnection s(m_uri);
+        const QStringList before = snapshot(s);
         MessageRecorder rec;
         RestartCounter restart;
         rec.answer(MsgAnswer::Yes);
@@ -215,23 +181,23 @@ private slots:
         QCOMPARE(rec.texts(), (QStringList{kQuestion, kFailed}));
         QVERIFY(rec.last().icon == MsgIcon::Error);
         QCOMPARE(restart.count, 0);
-        QCOMPARE(s.snapshot(), before);
+        QCOMPARE(snapshot(s), before);
     }
 
     void aRestoreFailingHalfwayLeavesTheServerAsItWas()
     {
         QString error;
         QVERIFY2(BakData::backupServer(m_uri, dump(), {}, &error), qPrintable(error));
-        Server s(m_uri);
+        TestConnection s(m_uri);
         QVERIFY(s.run("DELETE FROM R_RefList WHERE RefNumber=2"));
         // Something of the office's own hangs on the letters: their table cannot be
         // dropped, after others were already.
         QVERIFY(s.run("CREATE SCHEMA office"));
         QVERIFY(s.run("CREATE VIEW office.letters AS SELECT ProjectName FROM public.R_RefList"));
-        const QStringList before = s.snapshot();
+        const QStringList before = snapshot(s);
         QCOMPARE(BakData::restoreServer(m_uri, dump(), {}, &error), BakData::RestoreResult::Failed);
         QVERIFY2(error.contains("pg_restore failed") && error.contains("depend"), qPrintable(error));
-        QCOMPARE(s.snapshot(), before);
+        QCOMPARE(snapshot(s), before);
         QCOMPARE(s.scalar("SELECT count(*) FROM office.letters").toInt(), 1);
         QVERIFY(s.run("DROP SCHEMA office CASCADE"));
         QCOMPARE(BakData::restoreServer(m_uri, dump(), {}, &error), BakData::RestoreResult::Done);

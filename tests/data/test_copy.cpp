@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "PgTest.h"
 #include "Settings.h"
+#include "TestConnection.h"
 #include <QDate>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -28,63 +29,23 @@ QString keyOf(const QString &table)
                                                                                : QStringLiteral("ID");
 }
 
-// A connection of the test's own, closed and removed with it.
-struct Conn {
-    QString name = QStringLiteral("t-") + QUuid::createUuid().toString(QUuid::Id128);
-    QSqlDatabase db;
-    explicit Conn(const QString &where)
-    {
-        if (Database::isServerUri(where)) {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            QString error;
-            if (!Database::openServer(db, where, &error))
-                qWarning() << error;
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(where);
-            db.open();
-        }
+// Every row of a table in key order, each value with its type; the file's own password
+// check is not data.
+QList<QVariantList> rowsOf(QSqlDatabase db, const QString &table)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SELECT * FROM %1%2 ORDER BY %3")
+               .arg(table, table == QLatin1String("I_DbInfo") ? QStringLiteral(" WHERE Name NOT LIKE 'Pass%'") : QString(),
+                    keyOf(table)));
+    QList<QVariantList> out;
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << QVariant(q.value(i).typeId()) << q.value(i);
+        out << row;
     }
-    ~Conn()
-    {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-    }
-    bool run(const QString &sql, const QVariantList &params = {})
-    {
-        QString error;
-        const bool ok = DataFile::run(db, sql, params, &error);
-        if (!ok)
-            qWarning() << sql << error;
-        return ok;
-    }
-    QVariant scalar(const QString &sql)
-    {
-        QSqlQuery q(db);
-        if (!q.exec(sql) || !q.next())
-            qWarning() << sql << q.lastError().text();
-        return q.value(0);
-    }
-    // Every row of a table in key order, each value with its type; the file's own
-    // password check is not data.
-    QList<QVariantList> rows(const QString &table)
-    {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("SELECT * FROM %1%2 ORDER BY %3")
-                   .arg(table,
-                        table == QLatin1String("I_DbInfo") ? QStringLiteral(" WHERE Name NOT LIKE 'Pass%'") : QString(),
-                        keyOf(table)));
-        QList<QVariantList> out;
-        while (q.next()) {
-            QVariantList row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row << QVariant(q.value(i).typeId()) << q.value(i);
-            out << row;
-        }
-        return out;
-    }
-};
+    return out;
+}
 
 const QVariant kNull = QVariant(QMetaType::fromType<QString>());
 } // namespace
@@ -104,7 +65,7 @@ class TestCopy : public QObject {
         QVERIFY2(DataFile::create(file, Settings::dbPassword(), QStringLiteral("admin"), QStringLiteral("admin"),
                                   &error),
                  qPrintable(error));
-        Conn c(file);
+        TestConnection c(file);
         QVERIFY(c.run("INSERT INTO R_Item VALUES (3, 2024, '2024年', '华东建设集团有限公司'), (7, 2026, '2026年', NULL)"));
         QVERIFY(c.run("INSERT INTO R_Corp VALUES (2, 3, '华东建设', '0571-1234', NULL, '杭州市“西湖”路1号', '华建', 'A1')"));
         QVERIFY(c.run("INSERT INTO R_RefList (ID, ItemID, RefNumber, ProjectName, BuildUnits, DateStart, DateEnd,"
@@ -128,11 +89,11 @@ class TestCopy : public QObject {
 
     void compareFiles(const QString &a, const QString &b)
     {
-        Conn x(a), y(b);
+        TestConnection x(a), y(b);
         for (const QString &t : kTables) {
-            const auto rows = x.rows(t);
+            const auto rows = rowsOf(x.db, t);
             QVERIFY2(!rows.isEmpty(), qPrintable(t));
-            QCOMPARE(y.rows(t), rows);
+            QCOMPARE(rowsOf(y.db, t), rows);
         }
     }
 
@@ -161,7 +122,7 @@ private slots:
             }
         {
             // The server holds them in its own types.
-            Conn s(server);
+            TestConnection s(server);
             QCOMPARE(s.scalar("SELECT DateStart FROM R_RefList WHERE ID=5").toDate(), QDate(2024, 2, 29));
             QCOMPARE(s.scalar("SELECT BidAffirm FROM B_BidList WHERE ID=11").typeId(), QMetaType::Bool);
             QCOMPARE(s.scalar("SELECT BidAffirm FROM B_BidList WHERE ID=11").toBool(), true);
@@ -185,7 +146,7 @@ private slots:
         compareFiles(m_source, twin);
 
         // New rows on the server take keys after the copied ones.
-        Conn s(server);
+        TestConnection s(server);
         for (const QString &t : kTables) {
             if (t == QLatin1String("I_DbInfo"))
                 continue;
@@ -220,7 +181,7 @@ private slots:
         const QString bad = path(QStringLiteral("bad-%1.mdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
         QVERIFY(QFile::copy(m_source, bad));
         {
-            Conn c(bad);
+            TestConnection c(bad);
             QVERIFY(c.run(QStringLiteral("UPDATE %1 SET %2=? WHERE %3=?").arg(table, column, keyOf(table)), {value, key}));
         }
         const QString server = PgTest::freshDatabase();
@@ -235,7 +196,7 @@ private slots:
         }
         QVERIFY(!QFile::exists(file));
         QVERIFY(!QFile::exists(file + ".copying"));
-        Conn s(server);
+        TestConnection s(server);
         QCOMPARE(DataFile::serverTableCount(s.db), 0);
     }
 
@@ -245,7 +206,7 @@ private slots:
         QString error;
         QVERIFY2(DataCopy::copy(m_source, server, Settings::dbPassword(), nullptr, &error), qPrintable(error));
         {
-            Conn s(server);
+            TestConnection s(server);
             QVERIFY(s.run("UPDATE B_BidList SET TBF='NaN' WHERE ID=11"));
         }
         const QString file = path("nan.mdb");
@@ -262,7 +223,7 @@ private slots:
         QVERIFY(!DataCopy::copy(m_source, server, Settings::dbPassword(), nullptr, &error));
         QVERIFY2(error.contains("already holds tables"), qPrintable(error));
         {
-            Conn s(server);
+            TestConnection s(server);
             QCOMPARE(s.scalar("SELECT count(*) FROM I_SysUser").toInt(), 1);
             QCOMPARE(s.scalar("SELECT Name FROM I_SysUser").toString(), QStringLiteral("someone"));
             QCOMPARE(s.scalar("SELECT count(*) FROM R_RefList").toInt(), 0);
@@ -270,7 +231,7 @@ private slots:
         const QString file = path("existing.mdb");
         QVERIFY(QFile::copy(m_source, file));
         {
-            Conn c(file);
+            TestConnection c(file);
             QVERIFY(c.run("DELETE FROM R_RefList WHERE ID=9"));
         }
         QFile f(file);
@@ -288,7 +249,7 @@ private slots:
         // The server adds one to every bid's cost as it is written: the check must see it.
         const QString server = PgTest::freshDatabase();
         {
-            Conn s(server);
+            TestConnection s(server);
             QVERIFY(s.run("CREATE SCHEMA tamper"));
             QVERIFY(s.run("CREATE FUNCTION tamper.add_one() RETURNS trigger LANGUAGE plpgsql AS"
                           " $$ BEGIN NEW.gccost := NEW.gccost + 1; RETURN NEW; END $$"));
@@ -304,7 +265,7 @@ private slots:
         QString error;
         QVERIFY(!DataCopy::copy(m_source, server, Settings::dbPassword(), nullptr, &error));
         QVERIFY2(error.startsWith("check failed: B_BidList.GcCost sums to 98765432"), qPrintable(error));
-        Conn s(server);
+        TestConnection s(server);
         QCOMPARE(DataFile::serverTableCount(s.db), 0);
     }
 
