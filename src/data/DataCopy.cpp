@@ -114,6 +114,13 @@ struct Side {
         return false;
     }
     bool exec(const QString &sql, QString *error) { return DataFile::run(db, sql, {}, error); }
+    void rollback()
+    {
+        QString ignored;
+        if (began)
+            exec(QStringLiteral("ROLLBACK"), &ignored);
+        began = false;
+    }
 };
 
 QString formatOf(QSqlDatabase &db)
@@ -251,21 +258,21 @@ bool copyTable(const Table &t, Side &from, Side &to, QString *error)
         return false;
     }
     while (in.next()) {
-        const auto where = [&](const Column &c) {
-            return QStringLiteral("%1 %2=%3, column %4")
-                .arg(t.name, t.columns[t.key].name, in.value(t.key).toString(), c.name);
-        };
+        const QString row = QStringLiteral("%1 %2=%3").arg(t.name, t.columns[t.key].name, in.value(t.key).toString());
         for (int i = 0; i < t.columns.size(); ++i) {
             QString why;
             const auto value = convert(in.value(i), t.columns[i].kind, to.server, &why);
             if (!value) {
-                *error = QStringLiteral("%1: %2").arg(where(t.columns[i]), why);
+                *error = QStringLiteral("%1, column %2: %3").arg(row, t.columns[i].name, why);
                 return false;
             }
             out.bindValue(i, *value);
         }
         if (!out.exec()) {
-            *error = QStringLiteral("%1: %2").arg(where(t.columns[t.key]), out.lastError().text());
+            // A constraint of the target (a number taken twice in a set) names the row.
+            *error = QStringLiteral("%1: %2").arg(row, out.lastError().text());
+            // Out of the failed transaction first, so the statement can be freed after it.
+            to.rollback();
             return false;
         }
     }
@@ -430,10 +437,8 @@ bool copy(const QString &from, const QString &to, const QString &dbPassword, QLi
         for (const Table &t : schemaTables())
             ok = ok && copyTable(t, source, target, error);
         ok = ok && verify(source, target, totals, error) && target.exec(QStringLiteral("COMMIT"), error);
-        if (!ok && target.began) {
-            QString ignored;
-            target.exec(QStringLiteral("ROLLBACK"), &ignored);
-        }
+        if (!ok)
+            target.rollback();
     }
     if (toFile) {
         // rename() of QFile never replaces: a file that appeared meanwhile is kept.

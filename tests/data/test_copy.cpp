@@ -87,6 +87,27 @@ class TestCopy : public QObject {
         QVERIFY(c.run("INSERT INTO R_Report VALUES (8, '自定义', 'Report\\自定义.fr3')"));
     }
 
+    // A new database whose server runs ddl the moment the copy creates table: what an
+    // office adds to its server, or a fault, in the middle of a copy.
+    QString serverAddingTo(const QString &table, const QString &ddl)
+    {
+        const QString server = PgTest::freshDatabase();
+        TestConnection s(server);
+        [&] {
+            QVERIFY(s.run("CREATE SCHEMA tamper"));
+            QVERIFY(s.run("CREATE FUNCTION tamper.add_one() RETURNS trigger LANGUAGE plpgsql AS"
+                          " $$ BEGIN NEW.gccost := NEW.gccost + 1; RETURN NEW; END $$"));
+            QVERIFY(s.run(QStringLiteral("CREATE FUNCTION tamper.on_create() RETURNS event_trigger LANGUAGE plpgsql AS"
+                                         " $$ BEGIN IF EXISTS (SELECT 1 FROM pg_event_trigger_ddl_commands()"
+                                         "  WHERE object_identity = 'public.%1' AND command_tag = 'CREATE TABLE')"
+                                         " THEN %2; END IF; END $$")
+                              .arg(table, ddl)));
+            QVERIFY(s.run("CREATE EVENT TRIGGER tamper ON ddl_command_end WHEN TAG IN ('CREATE TABLE')"
+                          " EXECUTE FUNCTION tamper.on_create()"));
+        }();
+        return server;
+    }
+
     void compareFiles(const QString &a, const QString &b)
     {
         TestConnection x(a), y(b);
@@ -247,24 +268,29 @@ private slots:
     void aCopyThatDiffersFromItsSourceIsRolledBack()
     {
         // The server adds one to every bid's cost as it is written: the check must see it.
-        const QString server = PgTest::freshDatabase();
-        {
-            TestConnection s(server);
-            QVERIFY(s.run("CREATE SCHEMA tamper"));
-            QVERIFY(s.run("CREATE FUNCTION tamper.add_one() RETURNS trigger LANGUAGE plpgsql AS"
-                          " $$ BEGIN NEW.gccost := NEW.gccost + 1; RETURN NEW; END $$"));
-            QVERIFY(s.run("CREATE FUNCTION tamper.on_create() RETURNS event_trigger LANGUAGE plpgsql AS $$ BEGIN"
-                          " IF EXISTS (SELECT 1 FROM pg_event_trigger_ddl_commands()"
-                          "  WHERE object_identity = 'public.b_bidlist' AND command_tag = 'CREATE TABLE') THEN"
-                          "  CREATE TRIGGER add_one BEFORE INSERT ON public.b_bidlist FOR EACH ROW"
-                          "  EXECUTE FUNCTION tamper.add_one();"
-                          " END IF; END $$"));
-            QVERIFY(s.run("CREATE EVENT TRIGGER tamper ON ddl_command_end WHEN TAG IN ('CREATE TABLE')"
-                          " EXECUTE FUNCTION tamper.on_create()"));
-        }
+        const QString server = serverAddingTo("b_bidlist", "CREATE TRIGGER add_one BEFORE INSERT ON public.b_bidlist"
+                                                           " FOR EACH ROW EXECUTE FUNCTION tamper.add_one()");
         QString error;
         QVERIFY(!DataCopy::copy(m_source, server, Settings::dbPassword(), nullptr, &error));
         QVERIFY2(error.startsWith("check failed: B_BidList.GcCost sums to 98765432"), qPrintable(error));
+        TestConnection s(server);
+        QCOMPARE(DataFile::serverTableCount(s.db), 0);
+    }
+
+    void aRowTheTargetRefusesIsNamed()
+    {
+        // Two letters with one number in a set, and a server that allows each number once.
+        const QString twice = path("twice.mdb");
+        QVERIFY(QFile::copy(m_source, twice));
+        {
+            TestConnection c(twice);
+            QVERIFY(c.run("UPDATE R_RefList SET RefNumber=12 WHERE ID=9"));
+        }
+        const QString server =
+            serverAddingTo("r_reflist", "CREATE UNIQUE INDEX one_number ON public.r_reflist (itemid, refnumber)");
+        QString error;
+        QVERIFY(!DataCopy::copy(twice, server, Settings::dbPassword(), nullptr, &error));
+        QVERIFY2(error.startsWith("R_RefList ID=9: ") && error.contains("duplicate key"), qPrintable(error));
         TestConnection s(server);
         QCOMPARE(DataFile::serverTableCount(s.db), 0);
     }
