@@ -213,6 +213,34 @@ private slots:
         QCOMPARE(rec.texts(), (QStringList{kQuestion, "备份文件不存在，无法进行恢复?"}));
     }
 
+    void thePasswordTravelsInTheEnvironmentOnly()
+    {
+        // A pg_dump of our own first on PATH notes what it was given.
+        QTemporaryDir bin;
+        const QString script = bin.filePath("pg_dump");
+        {
+            QFile f(script);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\nprintf '%s' \"$PGPASSWORD\" > \"$0.pw\"\n"
+                    "echo 'pg_dump: error: stopped here' >&2\nexit 1\n");
+        }
+        QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ':' + path);
+        QString error;
+        const bool ok = BakData::backupServer(m_uri, m_home.filePath("spy.dump"), {}, &error);
+        qputenv("PATH", path);
+        QVERIFY(!ok);
+        QVERIFY2(error.contains("stopped here"), qPrintable(error));
+        const QString password = QUrl(m_uri).password();
+        QVERIFY(password.size() >= 8);
+        const QString args = QString::fromUtf8(readAll(script + ".args"));
+        QVERIFY2(args.contains("--dbname=postgresql://") && !args.contains(password), qPrintable(args));
+        QCOMPARE(QString::fromUtf8(readAll(script + ".pw")), password);
+        QVERIFY(!QFile::exists(m_home.filePath("spy.dump")));
+        QVERIFY(!QFile::exists(m_home.filePath("spy.dump.tmp")));
+    }
+
     void aMissingPgDumpIsSaidPlainly()
     {
         const QByteArray path = qgetenv("PATH");
