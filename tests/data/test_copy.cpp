@@ -161,10 +161,14 @@ private slots:
         compareFiles(m_source, back);
         QVERIFY(!QFile::exists(back + ".copying"));
 
-        // File to file as well.
+        // File to file and server to server as well.
         const QString twin = path("twin.mdb");
         QVERIFY2(DataCopy::copy(m_source, twin, Settings::dbPassword(), nullptr, &error), qPrintable(error));
         compareFiles(m_source, twin);
+        const QString server2 = PgTest::freshDatabase(), relay = path("relay.mdb");
+        QVERIFY2(DataCopy::copy(server, server2, Settings::dbPassword(), nullptr, &error), qPrintable(error));
+        QVERIFY2(DataCopy::copy(server2, relay, Settings::dbPassword(), nullptr, &error), qPrintable(error));
+        compareFiles(m_source, relay);
 
         // New rows on the server take keys after the copied ones.
         TestConnection s(server);
