@@ -251,14 +251,51 @@ bool copyTable(const Table &t, Side &from, Side &to, QString *error)
         *error = QStringLiteral("cannot read %1: %2").arg(t.name, in.lastError().text());
         return false;
     }
-    QSqlQuery out(to.db);
-    const QString marks = QStringList(t.columns.size(), QStringLiteral("?")).join(QStringLiteral(", "));
-    if (!out.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.name, columnList(t), marks))) {
-        *error = QStringLiteral("cannot write %1: %2").arg(t.name, out.lastError().text());
+    // Rows go over many at a time: one round trip per batch, not per row.
+    constexpr int batch = 100;
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(t.name, columnList(t));
+    const QString one = QStringLiteral("(%1)").arg(QStringList(t.columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    QSqlQuery many(to.db), single(to.db);
+    if (!many.prepare(head + QStringList(batch, one).join(QStringLiteral(", "))) || !single.prepare(head + one)) {
+        *error = QStringLiteral("cannot write %1: %2").arg(t.name, many.lastError().text() + single.lastError().text());
         return false;
     }
+    QList<QVariantList> rows;
+    QStringList names;
+    const auto insert = [&](QSqlQuery &q, qsizetype first, qsizetype count) {
+        for (qsizetype r = 0; r < count; ++r)
+            for (qsizetype i = 0; i < t.columns.size(); ++i)
+                q.bindValue(int(r * t.columns.size() + i), rows[first + r][i]);
+        return q.exec();
+    };
+    const auto flush = [&] {
+        if (rows.size() == batch) {
+            // Within a savepoint, so a batch the target refuses can be tried row by row.
+            if (!to.exec(QStringLiteral("SAVEPOINT batch"), error))
+                return false;
+            if (insert(many, 0, batch)) {
+                rows.clear();
+                names.clear();
+                return to.exec(QStringLiteral("RELEASE SAVEPOINT batch"), error);
+            }
+            if (!to.exec(QStringLiteral("ROLLBACK TO SAVEPOINT batch"), error))
+                return false;
+        }
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            if (!insert(single, r, 1)) {
+                // A constraint of the target (a number taken twice in a set) names the row.
+                *error = QStringLiteral("%1: %2").arg(names[r], single.lastError().text());
+                // Out of the failed transaction first, so the statements can be freed after it.
+                to.rollback();
+                return false;
+            }
+        rows.clear();
+        names.clear();
+        return true;
+    };
     while (in.next()) {
         const QString row = QStringLiteral("%1 %2=%3").arg(t.name, t.columns[t.key].name, in.value(t.key).toString());
+        QVariantList values;
         for (int i = 0; i < t.columns.size(); ++i) {
             QString why;
             const auto value = convert(in.value(i), t.columns[i].kind, to.server, &why);
@@ -266,16 +303,15 @@ bool copyTable(const Table &t, Side &from, Side &to, QString *error)
                 *error = QStringLiteral("%1, column %2: %3").arg(row, t.columns[i].name, why);
                 return false;
             }
-            out.bindValue(i, *value);
+            values << *value;
         }
-        if (!out.exec()) {
-            // A constraint of the target (a number taken twice in a set) names the row.
-            *error = QStringLiteral("%1: %2").arg(row, out.lastError().text());
-            // Out of the failed transaction first, so the statement can be freed after it.
-            to.rollback();
+        rows << values;
+        names << row;
+        if (rows.size() == batch && !flush())
             return false;
-        }
     }
+    if (!flush())
+        return false;
     if (in.lastError().isValid()) {
         *error = QStringLiteral("cannot read %1: %2").arg(t.name, in.lastError().text());
         return false;

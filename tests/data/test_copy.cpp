@@ -74,6 +74,12 @@ class TestCopy : public QObject {
                        "第一行\r\n第二行", "张三"}));
         QVERIFY(c.run("INSERT INTO R_RefList (ID, ItemID, RefNumber, ProjectName, BlankOut) VALUES (?,?,?,?,?)",
                       {9, 3, 13, "O'Brien \"quoted\" 工程", 0}));
+        // More letters than the copy sends at once, in a second set.
+        for (int i = 0; i < 230; ++i)
+            QVERIFY(c.run("INSERT INTO R_RefList (ID, ItemID, RefNumber, ProjectName, DateStart, CountCost, BlankOut, Memo)"
+                          " VALUES (?,?,?,?,?,?,?,?)",
+                          {100 + i, 7, i + 1, QStringLiteral("批量第%1号").arg(i), QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate),
+                           0.25, i % 2, i % 7 ? QVariant(QStringLiteral("备注")) : kNull}));
         QVERIFY(c.run("INSERT INTO B_Item VALUES (4, 2024, '2024年', '投标项目')"));
         QVERIFY(c.run("INSERT INTO B_BidList (ID, ItemID, GcCode, ProjectName, BidDate, BidTime, BidAffirm, CountDown,"
                       " GcCost, TBF, YSTBF, YWTC, ZGHSR) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
@@ -136,10 +142,10 @@ private slots:
         QCOMPARE(totals.size(), kTables.size());
         for (const auto &t : totals)
             if (t.table == QLatin1String("R_RefList")) {
-                QCOMPARE(t.rows, 2);
+                QCOMPARE(t.rows, 232);
                 QCOMPARE(t.sums.size(), 3);
                 QCOMPARE(t.sums[2].first, QStringLiteral("CountCost"));
-                QCOMPARE(t.sums[2].second, 1234.66);
+                QCOMPARE(t.sums[2].second, 1234.66 + 230 * 0.25);
             }
         {
             // The server holds them in its own types.
@@ -283,18 +289,19 @@ private slots:
 
     void aRowTheTargetRefusesIsNamed()
     {
-        // Two letters with one number in a set, and a server that allows each number once.
+        // Two letters with one number in a set, in one batch of the copy, and a server that
+        // allows each number once.
         const QString twice = path("twice.mdb");
         QVERIFY(QFile::copy(m_source, twice));
         {
             TestConnection c(twice);
-            QVERIFY(c.run("UPDATE R_RefList SET RefNumber=12 WHERE ID=9"));
+            QVERIFY(c.run("UPDATE R_RefList SET RefNumber=(SELECT RefNumber FROM R_RefList WHERE ID=150) WHERE ID=180"));
         }
         const QString server =
             serverAddingTo("r_reflist", "CREATE UNIQUE INDEX one_number ON public.r_reflist (itemid, refnumber)");
         QString error;
         QVERIFY(!DataCopy::copy(twice, server, Settings::dbPassword(), nullptr, &error));
-        QVERIFY2(error.startsWith("R_RefList ID=9: ") && error.contains("duplicate key"), qPrintable(error));
+        QVERIFY2(error.startsWith("R_RefList ID=180: ") && error.contains("duplicate key"), qPrintable(error));
         TestConnection s(server);
         QCOMPARE(DataFile::serverTableCount(s.db), 0);
     }
@@ -327,7 +334,7 @@ private slots:
         int code = -1;
         QString out = runTool({"--copy", m_source, server}, &code);
         QCOMPARE(code, 0);
-        QVERIFY2(out.contains(Database::withoutPassword(server)) && out.contains("R_RefList") && out.contains("1234.66"),
+        QVERIFY2(out.contains(Database::withoutPassword(server)) && out.contains("R_RefList") && out.contains("1292.16"),
                  qPrintable(out));
         QVERIFY(!out.contains(password));
         out = runTool({"--copy", m_source, server}, &code); // refused: it holds tables now
