@@ -359,7 +359,8 @@ void TFrmBakData::BtnRenewClick()
     QString error;
     auto result = BakData::RestoreResult::Failed;
     try {
-        result = server ? BakData::restoreServer(Database::serverUri(), BakData::serverBackupFile(), progress, &error)
+        result = server ? BakData::restoreServer(Database::serverUri(), BakData::serverBackupFile(), progress, &others,
+                                                 &error)
                         : BakData::restore(DataFrmCon->UseMark(), AppPaths::file(QStringLiteral("Backup/Data.Bak")),
                                            AppPaths::dataFile(), progress, &others, &error);
     } catch (const std::exception &) {

@@ -62,8 +62,10 @@ bool backupServer(const QString &uri, const QString &dest, const Progress &progr
 QString checkServerDump(const QString &dump);
 // Checks dump as above and restores it into the database at uri in one transaction
 // (replacing our tables and functions); a failure leaves the database as it was.
-// NoBackup when dump does not exist. Closes the program's connection first.
-RestoreResult restoreServer(const QString &uri, const QString &dump, const Progress &progress, QString *error);
+// NoBackup when dump does not exist. Closes the program's connection first. InUse, with
+// the other copies of the program connected to the database in *others, while there are.
+RestoreResult restoreServer(const QString &uri, const QString &dump, const Progress &progress, QStringList *others,
+                            QString *error);
 
 // What "start again" does after a restore. The default ends the event loops and starts
 // the program file anew; tests put a recorder in its place.

@@ -10,7 +10,11 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QUrl>
+#include <QUuid>
 
 namespace {
 // Every table, sequence, index and function of our schema, in the server's lower case.
@@ -110,6 +114,31 @@ bool runTool(const QString &name, const QStringList &args, const QProcessEnviron
     return true;
 }
 
+// The other copies of the program connected to the database at uri, as "user@address".
+bool otherCopies(const QString &uri, QStringList *others, QString *error)
+{
+    const QString name = QStringLiteral("korvel-restore-") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        if (Database::openServer(db, uri, error)) {
+            QSqlQuery q(db);
+            ok = q.prepare(QStringLiteral(
+                     "SELECT usename, coalesce(host(client_addr), client_hostname, 'local') FROM pg_stat_activity"
+                     " WHERE datname = current_database() AND pid <> pg_backend_pid()"
+                     " AND application_name LIKE 'korvel/%' AND application_name <> ?"));
+            q.addBindValue(Database::applicationName());
+            ok = ok && q.exec();
+            while (ok && q.next())
+                *others << q.value(0).toString() + QLatin1Char('@') + q.value(1).toString();
+            if (!ok)
+                *error = q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
 } // namespace
 
 namespace BakData {
@@ -202,7 +231,8 @@ bool backupServer(const QString &uri, const QString &dest, const Progress &progr
     return ok;
 }
 
-RestoreResult restoreServer(const QString &uri, const QString &dump, const Progress &progress, QString *error)
+RestoreResult restoreServer(const QString &uri, const QString &dump, const Progress &progress, QStringList *others,
+                            QString *error)
 {
     if (DataFrmCon)
         DataFrmCon->Close();
@@ -211,6 +241,13 @@ RestoreResult restoreServer(const QString &uri, const QString &dump, const Progr
     *error = checkServerDump(dump);
     if (!error->isEmpty())
         return RestoreResult::Failed;
+    // Another PC still working on the data would go on writing its rows over the restored
+    // ones: only the one copy of the program connected may restore, as with the data file.
+    others->clear();
+    if (!otherCopies(uri, others, error))
+        return RestoreResult::Failed;
+    if (!others->isEmpty())
+        return RestoreResult::InUse;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // Another office PC in the middle of a save holds its rows: wait for it a while,
     // then give up rather than hang.

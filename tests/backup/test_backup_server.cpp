@@ -116,11 +116,12 @@ private slots:
         };
         const QString file = m_home.filePath("progress.dump");
         QString error;
+        QStringList others;
         QVERIFY2(BakData::backupServer(m_uri, file, progress, &error), qPrintable(error));
         QCOMPARE(total, 15);
         QCOMPARE(seen.last(), total);
         seen.clear();
-        QCOMPARE(BakData::restoreServer(m_uri, file, progress, &error), BakData::RestoreResult::Done);
+        QCOMPARE(BakData::restoreServer(m_uri, file, progress, &others, &error), BakData::RestoreResult::Done);
         QCOMPARE(seen.last(), total);
     }
 
@@ -195,13 +196,50 @@ private slots:
         QVERIFY(s.run("CREATE SCHEMA office"));
         QVERIFY(s.run("CREATE VIEW office.letters AS SELECT ProjectName FROM public.R_RefList"));
         const QStringList before = snapshot(s);
-        QCOMPARE(BakData::restoreServer(m_uri, dump(), {}, &error), BakData::RestoreResult::Failed);
+        QStringList others;
+        QCOMPARE(BakData::restoreServer(m_uri, dump(), {}, &others, &error), BakData::RestoreResult::Failed);
         QVERIFY2(error.contains("pg_restore failed") && error.contains("depend"), qPrintable(error));
         QCOMPARE(snapshot(s), before);
         QCOMPARE(s.scalar("SELECT count(*) FROM office.letters").toInt(), 1);
         QVERIFY(s.run("DROP SCHEMA office CASCADE"));
-        QCOMPARE(BakData::restoreServer(m_uri, dump(), {}, &error), BakData::RestoreResult::Done);
+        QCOMPARE(BakData::restoreServer(m_uri, dump(), {}, &others, &error), BakData::RestoreResult::Done);
         QCOMPARE(s.scalar("SELECT count(*) FROM R_RefList").toInt(), 2);
+    }
+
+    void anotherPcAtWorkStopsTheRestore()
+    {
+        QString error;
+        QVERIFY2(BakData::backupServer(m_uri, dump(), {}, &error), qPrintable(error));
+        TestConnection s(m_uri);
+        QVERIFY(s.run("INSERT INTO E_XMJL (Name) VALUES ('另一台电脑上的')"));
+        const QStringList before = snapshot(s);
+        {
+            // The program on another PC: connected under its own process's name.
+            QSqlDatabase other = QSqlDatabase::addDatabase("QPSQL", "other-pc");
+            const QUrl url(m_uri);
+            other.setHostName(url.host());
+            other.setPort(url.port());
+            other.setUserName(url.userName());
+            other.setPassword(url.password());
+            other.setDatabaseName(url.path().mid(1));
+            other.setConnectOptions("application_name=korvel/4242");
+            QVERIFY(other.open());
+            MessageRecorder rec;
+            RestartCounter restart;
+            rec.answer(MsgAnswer::Yes);
+            press({"BtnRenew"});
+            QCOMPARE(rec.texts(), (QStringList{kQuestion, QStringLiteral("数据文件正被另一个运行中的本程序使用（%1@127.0.0.1），"
+                                                                       "无法恢复。请先关闭它，再进行恢复。")
+                                                              .arg(url.userName())}));
+            QCOMPARE(restart.count, 0);
+            QCOMPARE(snapshot(s), before);
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("other-pc");
+        QStringList others;
+        QCOMPARE(BakData::restoreServer(m_uri, dump(), {}, &others, &error), BakData::RestoreResult::Done);
+        QVERIFY(others.isEmpty());
+        QCOMPARE(s.scalar("SELECT count(*) FROM E_XMJL WHERE Name='另一台电脑上的'").toInt(), 0);
     }
 
     void restoreWithoutABackupFile()
