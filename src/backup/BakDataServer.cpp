@@ -55,7 +55,7 @@ QStringList connection(const QString &uri, QProcessEnvironment *env)
         env->insert(QStringLiteral("PGPASSWORD"), url.password());
     url.setPassword(QString());
     env->insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
-    env->insert(QStringLiteral("PGAPPNAME"), QStringLiteral("korvel"));
+    env->insert(QStringLiteral("PGAPPNAME"), QStringLiteral("korvel-backup"));
     return {QStringLiteral("--no-password"), QStringLiteral("--dbname=") + url.toString(QUrl::FullyEncoded)};
 }
 

@@ -35,8 +35,10 @@ QStringList serverFunctions()
 int serverTableCount(QSqlDatabase &db)
 {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM information_schema.tables"
-                               " WHERE table_schema NOT IN ('pg_catalog', 'information_schema')"))
+    // pg_class lists every table and view, also those this user may not read.
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                               " WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f')"
+                               " AND n.nspname NOT IN ('pg_catalog', 'information_schema')"))
         || !q.next())
         return -1;
     return q.value(0).toInt();
