@@ -19,7 +19,8 @@ int usage()
                          "       korvel-newdata --server postgresql://USER@HOST:PORT/DBNAME\n"
                          "       korvel-newdata --copy FROM TO   (each a data file or a postgresql:// URI)\n"
                          "       korvel-newdata --reset-user NAME [PATH/Data.mdb]\n"
-                         "settings: KORVEL_DB_PASSWORD, KORVEL_FIRST_USER, KORVEL_FIRST_PASSWORD;\n"
+                         "         (without PATH: the server KORVEL_DATABASE names, else the data file)\n"
+                         "settings: KORVEL_DB_PASSWORD, KORVEL_FIRST_USER, KORVEL_FIRST_PASSWORD, KORVEL_DATABASE;\n"
                          "the server's password from PGPASSWORD or ~/.pgpass\n");
     return 2;
 }
@@ -36,8 +37,11 @@ int resetUser(const QString &name, const QString &path)
     // The login looks names up without blanks around them: such a name could not log in.
     if (name.trimmed().isEmpty() || name != name.trimmed())
         return fail(QStringLiteral("give the user name without blanks around it"));
-    if (const QString why = DataFile::verifyFile(path, Settings::dbPassword()); !why.isEmpty())
-        return fail(QStringLiteral("%1: %2").arg(path, why));
+    // Without a file named, KORVEL_DATABASE naming a server means that database.
+    const bool server = path.isEmpty() && Database::isServer();
+    const QString where = server ? Database::displayName() : path.isEmpty() ? AppPaths::dataFile() : path;
+    if (const QString why = server ? QString() : DataFile::verifyFile(where, Settings::dbPassword()); !why.isEmpty())
+        return fail(QStringLiteral("%1: %2").arg(where, why));
     const auto first = Terminal::readSecret(QStringLiteral("New password for %1: ").arg(name));
     const auto again = first ? Terminal::readSecret(QStringLiteral("Type it again: ")) : std::nullopt;
     if (!first || !again)
@@ -49,12 +53,13 @@ int resetUser(const QString &name, const QString &path)
     if (password != again->trimmed())
         return fail(QStringLiteral("the two passwords differ; nothing was changed"));
     QString error;
-    const auto outcome = UserReset::run(path, Settings::dbPassword(), name, password, &error);
+    const auto outcome = server ? UserReset::runOnServer(Database::serverUri(), name, password, &error)
+                                : UserReset::run(where, Settings::dbPassword(), name, password, &error);
     if (outcome == UserReset::Outcome::Failed)
         return fail(error);
     std::printf("%s %s in %s: new password, every permission\n",
                 outcome == UserReset::Outcome::Created ? "added user" : "reset user", qPrintable(name),
-                qPrintable(path));
+                qPrintable(where));
     return 0;
 }
 
@@ -82,7 +87,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args.size() <= 4 && args[1] == QLatin1String("--reset-user"))
-        return resetUser(args[2], args.size() == 4 ? args[3] : AppPaths::dataFile());
+        return resetUser(args[2], args.size() == 4 ? args[3] : QString());
     if (args.size() == 4 && args[1] == QLatin1String("--copy"))
         return copy(args[2], args[3]);
     QString error;

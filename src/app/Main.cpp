@@ -1,4 +1,5 @@
 #include "Main.h"
+#include "DataCon.h"
 #include "Actions.h"
 #include "ErrorHandler.h"
 #include "Dataset.h"
@@ -190,6 +191,16 @@ TFrmMain::TFrmMain()
         StatusPanels[i]->setMinimumHeight(Readability::inkHeight(font(), QStringLiteral("操作员：国")) + 2);
         bar->addWidget(StatusPanels[i]);
     }
+    // Which database is in use: the data file, or the shared server.
+    DatabasePanel = new QLabel(bar);
+    DatabasePanel->setObjectName(QStringLiteral("DatabasePanel"));
+    DatabasePanel->setFrameShape(QFrame::Panel);
+    DatabasePanel->setFrameShadow(QFrame::Sunken);
+    DatabasePanel->setContentsMargins(4, 0, 4, 0);
+    DatabasePanel->setMinimumHeight(StatusPanels[0]->minimumHeight());
+    DatabasePanel->setText(DataFrmCon ? QStringLiteral("数据库：") + DataFrmCon->DisplayName() : QString());
+    DatabasePanel->setToolTip(DatabasePanel->text());
+    bar->addWidget(DatabasePanel, 1);
     setStatusBar(bar);
 
     FormCreate();

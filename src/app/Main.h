@@ -41,6 +41,7 @@ public:
 
     QTabWidget *PageControl;
     QLabel *StatusPanels[3];
+    QLabel *DatabasePanel; // which database is in use
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -231,6 +231,9 @@ QString faultText(const Finding &finding, const QString &dataFile)
 
 bool atStartup()
 {
+    // A database server looks after its own files.
+    if (DataFrmCon && DataFrmCon->IsServer())
+        return true;
     const QString dataFile = AppPaths::dataFile();
     const Finding f = examine(dataFile);
     if (f.fault == Fault::None)

@@ -21,7 +21,8 @@ Finding examine(const QString &dataFile);
 QString faultText(const Finding &finding, const QString &dataFile);
 
 // Start-up: true when the program may go on to the login (the file is sound, or was
-// restored). False after the message: the program ends, the file untouched.
+// restored), or the data is on a database server. False after the message: the program
+// ends, the file untouched.
 bool atStartup();
 
 // Routes faults met during work (SqlFault) to the same message and offer; the program

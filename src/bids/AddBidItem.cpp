@@ -78,6 +78,7 @@ void TFrmAddBidItem::FormShow()
     if (!FrmBidItem)
         throw UserError(QStringLiteral("投标帐套窗口没有打开。"));
     Dataset *list = FrmBidItem->ItemList();
+    m_key = list->KeyValue();
     cxSpinYear->setValue(int(list->AsInteger(QStringLiteral("Year"))));
     TxtItemName->setText(list->AsString(QStringLiteral("ItemName")));
 }
@@ -88,7 +89,7 @@ void TFrmAddBidItem::BtnOKClick()
         throw UserError(QStringLiteral("投标帐套窗口没有打开。"));
     Dataset *list = FrmBidItem->ItemList();
     if (mode() == 2)
-        list->Edit();
+        list->EditKey(m_key); // the set this editor opened on
     else
         list->Append();
     list->SetField(QStringLiteral("Year"), cxSpinYear->value());

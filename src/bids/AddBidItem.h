@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QVariant>
 
 class QLineEdit;
 class QPushButton;
@@ -21,6 +22,8 @@ private:
     void FormShow();
     void BtnOKClick();
     int mode() const;
+
+    QVariant m_key; // mode 2: the key of the set being changed
 
 };
 

@@ -111,6 +111,7 @@ void TFrmAddEditBReg::FormShow()
     if (!FrmBidRegister)
         throw UserError(QStringLiteral("投标登记窗口没有打开。"));
     const Dataset *q = FrmBidRegister->BidList();
+    m_key = q->KeyValue();
     TxtNumber->setText(q->AsString(QStringLiteral("GcCode")));
     TxtUnit->setText(q->AsString(QStringLiteral("BuildUnits")));
     TxtName->setText(q->AsString(QStringLiteral("ProjectName")));
@@ -147,7 +148,7 @@ void TFrmAddEditBReg::BtnOKClick()
         list->Append();
         list->SetField(QStringLiteral("ItemID"), BidItemID);
     } else {
-        list->Edit();
+        list->EditKey(m_key); // the project this editor opened on
     }
     list->SetField(QStringLiteral("GcCode"), TxtNumber->text());
     list->SetField(QStringLiteral("BuildUnits"), TxtUnit->text());

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QVariant>
 
 class QComboBox;
 class QDateEdit;
@@ -30,6 +31,7 @@ private:
     int mode() const;
 
     TADOClass *ADOQry;
+    QVariant m_key; // mode 2: the key of the project being changed
 };
 
 extern TFrmAddEditBReg *FrmAddEditBReg;

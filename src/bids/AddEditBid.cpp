@@ -156,6 +156,7 @@ void TFrmAddEditBid::FormShow()
     const Dataset *q = projects();
     if (q->IsEmpty())
         return;
+    m_key = q->KeyValue();
     TxtNumber->setText(q->AsString(QStringLiteral("GcCode")));
     TxtUnit->setText(q->AsString(QStringLiteral("BuildUnits")));
     TxtName->setText(q->AsString(QStringLiteral("ProjectName")));
@@ -195,7 +196,7 @@ void TFrmAddEditBid::BtnOKClick()
     Dataset *q = projects();
     if (q->IsEmpty())
         return;
-    q->Edit();
+    q->EditKey(m_key); // the project this editor opened on
     try {
         q->SetField(QStringLiteral("GcCode"), TxtNumber->text());
         q->SetField(QStringLiteral("BuildUnits"), TxtUnit->text());

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QVariant>
 
 class QComboBox;
 class QDateEdit;
@@ -32,6 +33,7 @@ private:
     bool checkBeforeSave();
 
     TADOClass *ADOQry;
+    QVariant m_key; // the key of the project being changed
     bool m_shown = false;
 };
 

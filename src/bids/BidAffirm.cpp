@@ -1,5 +1,6 @@
 #include "BidAffirm.h"
 #include "ADOClass.h"
+#include "Dialect.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
 #include "FormUi.h"
@@ -34,7 +35,8 @@ TFrmBidAffirm::TFrmBidAffirm(QWidget *parent) : QDialog(parent), ADOAffirm(new T
                              cxGridBidAffirm, QStringLiteral("确定"), {}, &BtnOK, nullptr);
 
     // Creation: the unconfirmed projects of all sets.
-    ADOAffirm->SetSQL(QStringLiteral("Select * From B_BidList where BidAffirm=False"));
+    ADOAffirm->SetSQL(QStringLiteral("Select * From B_BidList where BidAffirm=False Order By ")
+                      + Dialect::orderValue(QStringLiteral("BidDate")) + QStringLiteral(",ID"));
     ADOAffirm->Execute(ADOAffirm->GetSQL(), QStringLiteral("Search"));
     cxGridBidAffirm->setDataSet(ADOAffirm->Query);
 

@@ -1,5 +1,6 @@
 #include "BidFind.h"
 #include "ADOClass.h"
+#include "Dialect.h"
 #include "BidBuild.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
@@ -64,14 +65,13 @@ void TFrmBidFind::BtnOKClick()
     search(
         ADOFind->Query, QStringLiteral("满足你查找条件的投标项目没有找到？"),
         [&](const QDate &start, const QDate &end) {
-            ADOFind->SetSQL(confirmed + QStringLiteral(" and BidDate>=? and BidDate<=?"),
+            ADOFind->SetSQL(confirmed + QStringLiteral(" and BidDate>=? and BidDate<=? Order By BidDate,ID"),
                             {BidItemID, start.toString(Qt::ISODate), end.toString(Qt::ISODate)});
             ADOFind->Execute(ADOFind->GetSQL(), QStringLiteral("Search"));
         },
         [&](int field, const QString &pattern) {
             // The column comes from the fixed list; the keyword travels as a value.
-            ADOFind->SetSQL(confirmed + QStringLiteral(" and ") + searchFields().at(field).second
-                                + QStringLiteral(" like ?"),
+            ADOFind->SetSQL(confirmed + QStringLiteral(" and ") + Dialect::like(searchFields().at(field).second),
                             {BidItemID, pattern});
             ADOFind->Execute(ADOFind->GetSQL(), QStringLiteral("Search"));
         });

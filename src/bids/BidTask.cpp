@@ -95,7 +95,7 @@ TFrmBidTask::TFrmBidTask(QWidget *parent) : QDialog(parent), ADOTask(new TADOCla
     ADOTask->SetSQL(QStringLiteral("update B_BidList Set CountDown=Datediff('d',?,BidDate)"), {today});
     ADOTask->Execute(ADOTask->GetSQL(), QStringLiteral("ExecSQL"));
     ADOTask->SetSQL(QStringLiteral("Select GcCode,ProjectName,BuildUnits,BidTime,BidDate,BidAddres,ArtPerson,"
-                                   "CautionMon,Drawing,Memo,CountDown From B_BidList Where BidDate>=?"),
+                                   "CautionMon,Drawing,Memo,CountDown From B_BidList Where BidDate>=? Order By BidDate,ID"),
                     {today});
     ADOTask->Execute(ADOTask->GetSQL(), QStringLiteral("Search"));
     cxGridBidTask->setDataSet(ADOTask->Query);

@@ -3,9 +3,8 @@
 #include "ErrorHandler.h"
 #include "Messages.h"
 #include "SqlFault.h"
+#include "SqlRun.h"
 #include "Transactions.h"
-#include <QSqlError>
-#include <QSqlQuery>
 
 void TADOClass::ShowFailure(Failure which)
 {
@@ -18,8 +17,9 @@ void TADOClass::ShowFailure(Failure which)
 }
 
 namespace {
-// A fault of the data file goes to its handler; a full disk or read-only file gets its
-// own text in place of the general one. True when the error was said here.
+// A fault of the data file goes to its handler; a full disk, a read-only file, a lost
+// server and a clash with another user get their own text in place of the general one.
+// True when the error was said here.
 bool saidAsFault(SqlFault::Kind kind)
 {
     if (kind == SqlFault::Kind::Damaged || kind == SqlFault::Kind::DiskIo) {
@@ -83,6 +83,9 @@ void TADOClass::OpenSQL(const QString &sql, const QVariantList &params)
         if (!m_con || SqlFault::halted())
             throw std::runtime_error("no data module");
         Query->Open(m_con->ADOConData().connectionName(), sql, params);
+    } catch (const SqlFault::Error &e) {
+        m_said = saidAsFault(e.kind());
+        failed(Failure::Query);
     } catch (const std::exception &) {
         failed(Failure::Query);
     }
@@ -97,14 +100,11 @@ bool TADOClass::command(const QString &sql, const QVariantList &params)
         Query->Close();
         if (!m_con || SqlFault::halted())
             return false;
-        QSqlQuery q(m_con->ADOConData());
-        bool ok = q.prepare(sql);
-        for (const auto &p : params)
-            q.addBindValue(p);
-        ok = ok && q.exec();
-        if (!ok)
-            m_said = saidAsFault(SqlFault::kindOf(q.lastError()));
-        return ok;
+        SqlRun::run(m_con->ADOConData(), sql, params);
+        return true;
+    } catch (const SqlFault::Error &e) {
+        m_said = saidAsFault(e.kind());
+        return false;
     } catch (const std::exception &) {
         return false;
     }

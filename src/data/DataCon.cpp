@@ -1,11 +1,16 @@
 #include "DataCon.h"
 #include "AppPaths.h"
+#include "Database.h"
 #include "DataFile.h"
+#include "Dataset.h"
 #include "DataFileMark.h"
 #include "JetFunctions.h"
 #include "Messages.h"
 #include "PubModule.h"
+#include "ServerSql.h"
 #include "Settings.h"
+#include "SqlRun.h"
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,9 +20,12 @@
 TDataFrmCon *DataFrmCon = nullptr;
 
 TDataFrmCon::TDataFrmCon()
-    : m_name(QStringLiteral("ADOConData-") + QUuid::createUuid().toString(QUuid::Id128))
+    : m_name(QStringLiteral("ADOConData-") + QUuid::createUuid().toString(QUuid::Id128)),
+      m_server(Database::isServer())
 {
-    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    QSqlDatabase::addDatabase(m_server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_name);
+    if (m_server)
+        Dataset::setNameSpelling(DataFile::columnSpellings());
 }
 
 TDataFrmCon::~TDataFrmCon()
@@ -28,6 +36,20 @@ TDataFrmCon::~TDataFrmCon()
 
 bool TDataFrmCon::DataModuleCreate()
 {
+    if (m_server) {
+        // PostgreSQL's own sign-in replaces the data file's checks; a server that cannot
+        // be used is said here, naming it, and the program ends.
+        PurviewList.clear();
+        try {
+            ADOConData();
+            return true;
+        } catch (const std::exception &e) {
+            Messages::show(QStringLiteral("无法使用数据库服务器“%1”：\n%2\n\n系统停止运行。")
+                               .arg(DisplayName(), QString::fromUtf8(e.what()).simplified()),
+                           QStringLiteral("提示"), MsgIcon::Error);
+            return false;
+        }
+    }
     const QString path = AppPaths::dataFile();
     if (!QFileInfo(path).isFile()) {
         Messages::info(QStringLiteral("数据库文件没有找到，系统停止运行。"));
@@ -53,8 +75,49 @@ DataFileMark &TDataFrmCon::UseMark()
 
 bool TDataFrmCon::Connected() const { return QSqlDatabase::database(m_name, false).isOpen(); }
 
+QString TDataFrmCon::DisplayName() const
+{
+    return m_server ? Database::displayName() : QDir::toNativeSeparators(DataPath);
+}
+
+QSqlDatabase TDataFrmCon::openServer()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (db.isOpen()) {
+        if (!ServerSql::lost(db))
+            return db;
+        db.close(); // the server went away or restarted: try once more below
+    }
+    QString error;
+    // Out of reach: said as a lost connection by the statement that needed it.
+    if (!Database::openServer(db, Database::serverUri(), &error))
+        throw SqlFault::Error(SqlFault::Kind::Lost, error);
+    // The layout of the tables: a database made by a newer version is not touched.
+    QString why;
+    try {
+        const auto format = SqlRun::run(db, QStringLiteral("SELECT Value FROM I_DbInfo WHERE Name='Format'"));
+        if (format.rows.isEmpty())
+            why = QStringLiteral("这个数据库不是本系统的数据库（缺少系统信息）。");
+        else if (format.rows.first().value(0).toInt() > DataFile::FormatVersion)
+            why = QStringLiteral("这个数据库由较新版本的本系统建立（数据格式 %1，这个版本只能使用格式 %2），请用新版本打开它。")
+                      .arg(format.rows.first().value(0).toString())
+                      .arg(DataFile::FormatVersion);
+    } catch (const SqlFault::Error &e) {
+        if (e.kind() == SqlFault::Kind::Lost)
+            throw;
+        why = QStringLiteral("这个数据库不是本系统的数据库（缺少系统信息）。");
+    }
+    if (!why.isEmpty()) {
+        db.close();
+        throw std::runtime_error(why.toStdString());
+    }
+    return db;
+}
+
 QSqlDatabase TDataFrmCon::ADOConData()
 {
+    if (m_server)
+        return openServer();
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (db.isOpen())
         return db;
@@ -70,6 +133,7 @@ QSqlDatabase TDataFrmCon::ADOConData()
         throw std::runtime_error(why.toStdString());
     }
     JetFunctions::install(db);
+    DataFile::upgrade(db);
     return db;
 }
 

@@ -1,8 +1,10 @@
 #include "DataFile.h"
 #include "PassHash.h"
+#include "Transactions.h"
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -38,7 +40,8 @@ const char *const kSchema[] = {
     " SWBR TEXT, JSBR TEXT, TBF REAL, YSTBF REAL, YWTC REAL)",
     "CREATE TABLE R_Report (ID INTEGER PRIMARY KEY AUTOINCREMENT, ReprotName TEXT, ReprotPath TEXT)",
     "CREATE TABLE B_Report (ID INTEGER PRIMARY KEY AUTOINCREMENT, ReprotName TEXT, ReprotPath TEXT)",
-    "CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)",
+    // One number per letter in a set, also with several users saving at once.
+    "CREATE UNIQUE INDEX R_RefList_Number ON R_RefList (ItemID, RefNumber)",
     "CREATE INDEX R_RefList_Date ON R_RefList (DateStart)",
     "CREATE INDEX R_Corp_Item ON R_Corp (ItemID)",
     "CREATE INDEX B_BidList_Item ON B_BidList (ItemID)",
@@ -135,6 +138,16 @@ bool fill(QSqlDatabase &db, const QString &userName, const QString &userPassword
     return ok;
 }
 
+QHash<QString, QString> columnSpellings()
+{
+    static const QRegularExpression column(QStringLiteral("[(,]\\s*([A-Za-z_][A-Za-z0-9_]*)\\s+(?:TEXT|INTEGER|REAL|DATE|BOOLEAN)\\b"));
+    QHash<QString, QString> out;
+    for (const char *stmt : kSchema)
+        for (const auto &m : column.globalMatch(QString::fromLatin1(stmt)))
+            out.insert(m.captured(1).toLower(), m.captured(1));
+    return out;
+}
+
 QStringList serverSchema()
 {
     // The one schema, in the server's own types: identity keys, real booleans, doubles.
@@ -191,6 +204,39 @@ bool create(const QString &path, const QString &dbPassword, const QString &userN
         *error = err;
     }
     return ok;
+}
+
+void upgrade(QSqlDatabase &db)
+{
+    QString err;
+    auto format = [&db] {
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral("SELECT Value FROM I_DbInfo WHERE Name='Format'")) && q.next()
+            ? q.value(0).toInt()
+            : 0;
+    };
+    if (format() != 1)
+        return;
+    // Format 2: letter numbers are unique per set. A file that already holds the same
+    // number twice in a set keeps its plain index (saving still takes free numbers) and
+    // is looked at again next time; nothing is said to the user either way.
+    const QString con = db.connectionName();
+    if (!Transactions::begin(con))
+        return;
+    QSqlQuery dup(db);
+    const bool clean = format() == 1
+        && dup.exec(QStringLiteral("SELECT 1 FROM R_RefList WHERE ItemID IS NOT NULL AND RefNumber IS NOT NULL"
+                                   " GROUP BY ItemID, RefNumber HAVING COUNT(*) > 1 LIMIT 1"))
+        && !dup.next();
+    dup.finish();
+    const bool ok = clean && run(db, QStringLiteral("DROP INDEX IF EXISTS R_RefList_Item"), {}, &err)
+        && run(db, QStringLiteral("CREATE UNIQUE INDEX R_RefList_Number ON R_RefList (ItemID, RefNumber)"), {}, &err)
+        && run(db, QStringLiteral("UPDATE I_DbInfo SET Value=? WHERE Name='Format'"), {QString::number(FormatVersion)},
+               &err);
+    if (ok)
+        Transactions::commit(con);
+    else
+        Transactions::release(con);
 }
 
 QString verify(QSqlDatabase &db, const QString &dbPassword)

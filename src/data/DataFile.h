@@ -8,7 +8,8 @@
 namespace DataFile {
 constexpr int ApplicationId = 0x4B4F5256; // "KORV"
 // The layout of the tables this version reads and writes (I_DbInfo 'Format').
-constexpr int FormatVersion = 1;
+// 2: letter numbers unique per set (index R_RefList_Number).
+constexpr int FormatVersion = 2;
 
 struct ReportFormat {
     QString table; // R_Report or B_Report
@@ -37,6 +38,12 @@ int serverTableCount(QSqlDatabase &db);
 // DATEPART and Datediff as SQL functions of the server, with the data file's meanings.
 QStringList serverFunctions();
 
+// The column names of the schema by their lower-case form, as spelled in it.
+QHash<QString, QString> columnSpellings();
+
+// Brings an open data file of an older format up to this one where its data allows;
+// a file that stays behind keeps working. Quiet: nothing is said, nothing thrown.
+void upgrade(QSqlDatabase &db);
 // Checks that db is a data file of this program opened with the right password.
 // Returns an empty text when it is, else the reason.
 QString verify(QSqlDatabase &db, const QString &dbPassword);

@@ -142,6 +142,9 @@ void nowFn(sqlite3_context *ctx, int, sqlite3_value **)
 
 bool JetFunctions::install(const QSqlDatabase &db)
 {
+    // A database server holds these functions itself (made with its schema).
+    if (db.driverName() != QLatin1String("QSQLITE"))
+        return true;
     const QVariant v = db.driver()->handle();
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
         return false;

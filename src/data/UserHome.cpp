@@ -1,5 +1,6 @@
 #include "UserHome.h"
 #include "DataFile.h"
+#include "Database.h"
 #include "Settings.h"
 #include <QDir>
 #include <QFile>
@@ -19,8 +20,9 @@ bool prepare(const AppPaths::Home &home, const QString &sharedDir, QString *erro
         *error = QStringLiteral("cannot create %1").arg(dir.filePath(QStringLiteral("Report")));
         return false;
     }
+    // On a database server the data lives there: no data file is made beside it.
     const QString data = dir.filePath(QStringLiteral("Data/Data.mdb"));
-    if (!QFileInfo::exists(data)
+    if (!Database::isServer() && !QFileInfo::exists(data)
         && !DataFile::create(data, Settings::dbPassword(), Settings::firstUserName(), Settings::firstUserPassword(), error))
         return false;
     const QDir shipped(sharedDir + QStringLiteral("/Report"));

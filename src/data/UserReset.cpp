@@ -1,5 +1,6 @@
 #include "UserReset.h"
 #include "DataFile.h"
+#include "Database.h"
 #include "DataFileMark.h"
 #include "PassHash.h"
 #include <QFileInfo>
@@ -37,10 +38,9 @@ bool claimFile(QSqlDatabase &db, QString *why)
     return false;
 }
 
+// The change itself, inside the transaction the caller opened.
 UserReset::Outcome write(QSqlDatabase &db, const QString &name, const QString &password, QString *why)
 {
-    if (!claimFile(db, why))
-        return UserReset::Outcome::Failed;
     const QString hash = HashPassword(password);
     const QString pur = DataFile::allPermissions();
     int changed = 0;
@@ -79,8 +79,22 @@ Outcome run(const QString &path, const QString &dbPassword, const QString &name,
         } else if (const QString why = DataFile::verify(db, dbPassword); !why.isEmpty()) {
             *error = QStringLiteral("%1: %2").arg(path, why);
         } else {
-            outcome = write(db, name, password, error);
+            outcome = claimFile(db, error) ? write(db, name, password, error) : Outcome::Failed;
         }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return outcome;
+}
+
+Outcome runOnServer(const QString &uri, const QString &name, const QString &password, QString *error)
+{
+    const QString connection = QStringLiteral("korvel-reset-") + QUuid::createUuid().toString(QUuid::Id128);
+    Outcome outcome = Outcome::Failed;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        if (Database::openServer(db, uri, error) && DataFile::run(db, QStringLiteral("BEGIN"), {}, error))
+            outcome = write(db, name, password, error);
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);

@@ -12,4 +12,7 @@ enum class Outcome { Changed, Created, Failed };
 // program is writing to the file. On Failed, *error says why.
 Outcome run(const QString &path, const QString &dbPassword, const QString &name, const QString &password,
             QString *error);
+// The same on the data set of a PostgreSQL server (uri), in one transaction; the server's
+// own sign-in replaces the database password.
+Outcome runOnServer(const QString &uri, const QString &name, const QString &password, QString *error);
 } // namespace UserReset

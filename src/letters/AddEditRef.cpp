@@ -4,6 +4,7 @@
 #include "CustomDialogs.h"
 #include "ErrorHandler.h"
 #include "InputRules.h"
+#include "LetterNumbers.h"
 #include "LetterRules.h"
 #include "HeaderStrip.h"
 #include "FormUi.h"
@@ -205,24 +206,7 @@ QString TFrmAddEditRef::GetNextNumber(const QString &table, const QString &keyCo
                                       const QString &numberColumn, const QString &keyValue,
                                       QString *unreadable)
 {
-    // Table and column names come from the caller's code, never from input. Max() orders
-    // as "Order by" does (numbers below texts), so a stored text is the highest and is
-    // reported; with the (key, number) index it reads one index entry, not the set.
-    TADOClass qry;
-    qry.SetSQL(QStringLiteral("Select Max(") + numberColumn + QStringLiteral(") as Highest from ") + table
-                   + QStringLiteral(" where ") + keyColumn + QStringLiteral("=?"),
-               {keyValue});
-    qry.Execute(qry.GetSQL(), QStringLiteral("Search"));
-    // No row, or none with a number: nothing to count on from.
-    if (!qry.Query->Active() || qry.Query->IsEmpty() || qry.Query->Value(QStringLiteral("Highest")).isNull())
-        return {};
-    const QString last = qry.Query->AsString(QStringLiteral("Highest"));
-    if (!LetterRules::IsWholeNumber(last) || last.toLongLong() == std::numeric_limits<qint64>::max()) {
-        if (unreadable)
-            *unreadable = last;
-        return {};
-    }
-    return QString::number(last.toLongLong() + 1);
+    return LetterNumbers::Next(table, keyColumn, numberColumn, keyValue, unreadable);
 }
 
 void TFrmAddEditRef::FormShow()
@@ -251,6 +235,7 @@ void TFrmAddEditRef::FormShow()
     if (!FrmReferral)
         throw UserError(QStringLiteral("介绍信管理窗口没有打开。"));
     Dataset *q = FrmReferral->RefList();
+    m_key = q->KeyValue();
     TxtNumber->setText(q->AsString(QStringLiteral("RefNumber")));
     TxtNumber->setEnabled(false);
     TxtUnit->setText(q->AsString(QStringLiteral("BuildUnits")));
@@ -340,57 +325,77 @@ bool TFrmAddEditRef::checkBeforeSave()
     return true;
 }
 
-void TFrmAddEditRef::store(bool adding)
+QList<QPair<QString, QVariant>> TFrmAddEditRef::columns() const
 {
-    if (!FrmReferral)
-        throw UserError(QStringLiteral("介绍信管理窗口没有打开。"));
-    Dataset *q = FrmReferral->RefList();
     QVariant signUp, other, total;
     InputRules::ParseMoney(TxtSignUpCost->text(), &signUp);
     InputRules::ParseMoney(TxtElseCost->text(), &other);
     InputRules::ParseMoney(TxtCountCost->text(), &total);
+    return {
+        {QStringLiteral("BuildUnits"), TxtUnit->text()},
+        {QStringLiteral("ProjectName"), TxtName->text()},
+        {QStringLiteral("Introducer"), TxtMan->text()},
+        {QStringLiteral("IntUserCount"), CBXManCount->currentText()},
+        {QStringLiteral("IntContact"), TxtManTel->text()},
+        {QStringLiteral("Auditing"), CBXAuditing->currentText()},
+        {QStringLiteral("Status"), ComBoxStatus->currentText()},
+        {QStringLiteral("DateStart"), DateRefStart->date()},
+        {QStringLiteral("DateEnd"), DateRefEnd->date()},
+        {QStringLiteral("BuildType"), CBXType->currentText()},
+        {QStringLiteral("XMJL"), CBXXMJL->currentText()},
+        {QStringLiteral("Affiche"), CBXAffiche->currentText()},
+        {QStringLiteral("Supply"), TxtSupply->text()},
+        {QStringLiteral("AppUnit"), TxtAppUnit->text()},
+        {QStringLiteral("Transactor"), CBXTransactor->currentText()},
+        {QStringLiteral("TraTel"), TxtTraTel->text()},
+        {QStringLiteral("SignUpAddres"), TxtSignUpAddres->text()},
+        {QStringLiteral("SignUpCost"), signUp},
+        {QStringLiteral("ElseCost"), other},
+        {QStringLiteral("CountCost"), total},
+        {QStringLiteral("ArtPerson"), TxtAtrPerson->text()},
+        {QStringLiteral("ArtCardCode"), TxtCardCode->text()},
+        {QStringLiteral("Memo"), RefMemo->toPlainText()},
+    };
+}
+
+bool TFrmAddEditRef::store(bool adding)
+{
+    if (!FrmReferral)
+        throw UserError(QStringLiteral("介绍信管理窗口没有打开。"));
+    Dataset *q = FrmReferral->RefList();
+    const auto values = columns();
     if (adding) {
-        q->Append();
-        q->SetField(QStringLiteral("ItemID"), RefItemID);
-        q->SetField(QStringLiteral("RefNumber"), TxtNumber->text().toLongLong());
-    } else {
-        q->Edit();
+        // A counted number another user took meanwhile gives way to the next free one;
+        // a typed one in use is refused with the editor kept open.
+        const qint64 number = TxtNumber->text().toLongLong();
+        const auto saved = LetterNumbers::Store(q, RefItemID, number, !TxtNumber->isEnabled(), values);
+        if (saved.outcome == LetterNumbers::Result::Taken) {
+            Messages::info(LetterNumbers::TakenText(number));
+            return false;
+        }
+        if (saved.outcome == LetterNumbers::Result::Renumbered) {
+            TxtNumber->setText(QString::number(saved.number));
+            Messages::info(LetterNumbers::RenumberedText(number, saved.number));
+        }
+        return true;
     }
+    // The letter this editor opened on, wherever the register's cursor is now.
+    q->EditKey(m_key);
     try {
-        q->SetField(QStringLiteral("BuildUnits"), TxtUnit->text());
-        q->SetField(QStringLiteral("ProjectName"), TxtName->text());
-        q->SetField(QStringLiteral("Introducer"), TxtMan->text());
-        q->SetField(QStringLiteral("IntUserCount"), CBXManCount->currentText());
-        q->SetField(QStringLiteral("IntContact"), TxtManTel->text());
-        q->SetField(QStringLiteral("Auditing"), CBXAuditing->currentText());
-        q->SetField(QStringLiteral("Status"), ComBoxStatus->currentText());
-        q->SetField(QStringLiteral("DateStart"), DateRefStart->date());
-        q->SetField(QStringLiteral("DateEnd"), DateRefEnd->date());
-        q->SetField(QStringLiteral("BuildType"), CBXType->currentText());
-        q->SetField(QStringLiteral("XMJL"), CBXXMJL->currentText());
-        q->SetField(QStringLiteral("Affiche"), CBXAffiche->currentText());
-        q->SetField(QStringLiteral("Supply"), TxtSupply->text());
-        q->SetField(QStringLiteral("AppUnit"), TxtAppUnit->text());
-        q->SetField(QStringLiteral("Transactor"), CBXTransactor->currentText());
-        q->SetField(QStringLiteral("TraTel"), TxtTraTel->text());
-        q->SetField(QStringLiteral("SignUpAddres"), TxtSignUpAddres->text());
-        q->SetField(QStringLiteral("SignUpCost"), signUp);
-        q->SetField(QStringLiteral("ElseCost"), other);
-        q->SetField(QStringLiteral("CountCost"), total);
-        q->SetField(QStringLiteral("ArtPerson"), TxtAtrPerson->text());
-        q->SetField(QStringLiteral("ArtCardCode"), TxtCardCode->text());
-        q->SetField(QStringLiteral("Memo"), RefMemo->toPlainText());
+        for (const auto &v : values)
+            q->SetField(v.first, v.second);
         q->Post();
     } catch (...) {
         q->Cancel(); // a refused row leaves the list as it was
         throw;
     }
+    return true;
 }
 
 void TFrmAddEditRef::BtnOKClick()
 {
     if (!checkBeforeSave())
         return;
-    store(mode() == 1);
-    accept();
+    if (store(mode() == 1))
+        accept();
 }

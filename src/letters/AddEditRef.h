@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QVariant>
 
 class QComboBox;
 class QDateEdit;
@@ -45,10 +46,12 @@ private:
     void cxSpinDateDayPropertiesChange();
     void TxtSignUpCostKeyUp();
     bool checkBeforeSave();
-    void store(bool adding);
+    QList<QPair<QString, QVariant>> columns() const; // every column but ItemID and RefNumber
+    bool store(bool adding);                         // false: refused, the editor stays open
     int mode() const;
 
     TADOClass *ADOQry;
+    QVariant m_key; // mode 2: the key of the letter being changed
 };
 
 extern TFrmAddEditRef *FrmAddEditRef;

@@ -118,6 +118,7 @@ void TFrmAddRefItem::FormShow()
     if (!FrmRefItem)
         throw UserError(QStringLiteral("介绍信帐套窗口没有打开。"));
     Dataset *list = FrmRefItem->ItemList();
+    m_key = list->KeyValue();
     cxSpinYear->setValue(int(list->AsInteger(QStringLiteral("Year"))));
     ADOCorp->SetSQL(QStringLiteral("Select * From R_Corp Where ItemID=?"), {list->Value(QStringLiteral("ItemID"))});
     ADOCorp->Execute(ADOCorp->GetSQL(), QStringLiteral("Search"));
@@ -148,7 +149,7 @@ void TFrmAddRefItem::BtnOKClick()
     // The set and its company row are written together or not at all.
     TransactionGuard tx;
     if (mode() == 2) {
-        list->Edit();
+        list->EditKey(m_key); // the set this editor opened on
         writeSet();
         ADOCorp->SetSQL(QStringLiteral("Select * From R_Corp Where ItemID=?"), {list->Value(QStringLiteral("ItemID"))});
         ADOCorp->Execute(ADOCorp->GetSQL(), QStringLiteral("Search"));

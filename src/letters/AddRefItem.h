@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QVariant>
 
 class QLabel;
 class QLineEdit;
@@ -26,6 +27,7 @@ private:
     int mode() const;
 
     TADOClass *ADOCorp;
+    QVariant m_key; // mode 2: the key of the set being changed
 };
 
 extern TFrmAddRefItem *FrmAddRefItem;

@@ -1,5 +1,6 @@
 #include "Find.h"
 #include "ADOClass.h"
+#include "Dialect.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
 #include "LetterRules.h"
@@ -48,15 +49,16 @@ void TFrmFind::BtnOKClick()
     search(
         ADOFind->Query, QStringLiteral("满足你查找条件的介绍信没有找到？"),
         [this](const QDate &start, const QDate &end) {
-            ADOFind->SetSQL(QStringLiteral("Select * From R_RefList where ItemID=? and DateStart>=? and DateStart<=?"),
+            ADOFind->SetSQL(QStringLiteral("Select * From R_RefList where ItemID=? and DateStart>=? and DateStart<=?")
+                                + LetterRules::NumberOrder(),
                             {RefItemID, start.toString(Qt::ISODate), end.toString(Qt::ISODate)});
             ADOFind->Execute(ADOFind->GetSQL(), QStringLiteral("Search"));
         },
         [this](int field, const QString &pattern) {
             // The column comes from the fixed list; the keyword travels as a value.
             const QString column = LetterRules::SearchColumn(ComBoxZD->itemText(field));
-            ADOFind->SetSQL(QStringLiteral("Select * From R_RefList where ItemID=? and ") + column
-                                + QStringLiteral(" like ?"),
+            ADOFind->SetSQL(QStringLiteral("Select * From R_RefList where ItemID=? and ") + Dialect::like(column)
+                                + LetterRules::NumberOrder(),
                             {RefItemID, pattern});
             ADOFind->Execute(ADOFind->GetSQL(), QStringLiteral("Search"));
         });

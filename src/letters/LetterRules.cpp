@@ -1,4 +1,5 @@
 #include "LetterRules.h"
+#include "Dialect.h"
 #include <QRegularExpression>
 
 namespace LetterRules {
@@ -42,3 +43,8 @@ QString SearchColumn(const QString &choice)
     return {};
 }
 } // namespace LetterRules
+
+QString LetterRules::NumberOrder()
+{
+    return QStringLiteral(" Order By ") + Dialect::orderValue(QStringLiteral("RefNumber")) + QStringLiteral(",ID");
+}

@@ -11,4 +11,7 @@ bool IsWholeNumber(const QString &text);
 QString FeeTotal(const QString &signUp, const QString &other);
 // The column searched for a choice of the search window's field list; empty if none.
 QString SearchColumn(const QString &choice);
+// " Order By …" for a set's letters: by number (missing numbers first), as the register
+// shows them on either storage.
+QString NumberOrder();
 } // namespace LetterRules

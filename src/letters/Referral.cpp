@@ -5,6 +5,7 @@
 #include "ErrorHandler.h"
 #include "FormUi.h"
 #include "FrmClass.h"
+#include "LetterRules.h"
 #include "Messages.h"
 #include "PubModule.h"
 #include <QAction>
@@ -137,7 +138,7 @@ Dataset *TFrmReferral::RefList() const { return ADORef->Query; }
 
 void TFrmReferral::FormShow()
 {
-    ADORef->SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=?"), {RefItemID});
+    ADORef->SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=?") + LetterRules::NumberOrder(), {RefItemID});
     ADORef->Execute(ADORef->GetSQL(), QStringLiteral("Search"));
     PanelItem->setText(FormUi::titleStripText(QStringLiteral("介绍信帐套"), RefItemYear, RefItemName));
 }
@@ -157,6 +158,17 @@ void TFrmReferral::cxGridTableRefItemCellDblClick(int)
         return;
     if (RefList()->IsEmpty())
         return;
+    modifyCurrent();
+}
+
+void TFrmReferral::modifyCurrent()
+{
+    // The editor starts from the letter as stored now; one another user deleted
+    // meanwhile leaves the list instead.
+    if (!RefList()->Refresh()) {
+        Messages::info(QStringLiteral("这张介绍信已被其他用户删除。"));
+        return;
+    }
     FrmClass::ShowAddEditRef(2);
 }
 
@@ -173,7 +185,7 @@ void TFrmReferral::dxBarModifiyRefClick()
         return;
     if (RefList()->IsEmpty())
         return;
-    FrmClass::ShowAddEditRef(2);
+    modifyCurrent();
 }
 
 void TFrmReferral::dxBarDelRefClick()

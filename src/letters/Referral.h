@@ -51,6 +51,7 @@ private:
     void cxGridTableRefItemCellClick(int row);
     void cxGridTableRefItemCellDblClick(int row);
     void setBlankOut(int value);
+    void modifyCurrent(); // opens the editor on the current letter, as stored now
 
     TADOClass *ADORef;
 };

@@ -1,6 +1,8 @@
 #include "Dataset.h"
 #include "ErrorHandler.h"
+#include "ServerSql.h"
 #include "SqlFault.h"
+#include "SqlRun.h"
 #include "Transactions.h"
 #include <QPointer>
 #include <QHash>
@@ -10,6 +12,7 @@
 #include <QSqlQuery>
 #include <QSqlDriver>
 #include <cstring>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace {
@@ -33,6 +36,22 @@ Dataset::FieldKind kindOfDeclared(const QString &declared)
     return Dataset::FieldKind::Text;
 }
 
+Dataset::FieldKind kindOfServer(unsigned int type)
+{
+    switch (ServerSql::kindOfType(type)) {
+    case ServerSql::Kind::Integer: return Dataset::FieldKind::Integer;
+    case ServerSql::Kind::Real: return Dataset::FieldKind::Real;
+    case ServerSql::Kind::Boolean: return Dataset::FieldKind::Boolean;
+    case ServerSql::Kind::Date: return Dataset::FieldKind::Date;
+    default: return Dataset::FieldKind::Text;
+    }
+}
+
+// A table or column name in the statements the data set writes: quoted, so that no name
+// is a keyword, and in lower case, the case the server folds the windows' unquoted names
+// to (the data file compares names without regard to case).
+QString quoted(const QString &name) { return QLatin1Char('"') + name.toLower() + QLatin1Char('"'); }
+
 // Column kinds and keys of a table, read once per connection and table.
 QHash<QString, ColumnInfo> tableInfo(const QSqlDatabase &db, const QString &table)
 {
@@ -43,12 +62,26 @@ QHash<QString, ColumnInfo> tableInfo(const QSqlDatabase &db, const QString &tabl
     if (it != cache.constEnd())
         return *it;
     QHash<QString, ColumnInfo> info;
-    QSqlQuery q(db);
-    // The table name comes from our own statement text, never from input.
-    if (q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table))) {
-        while (q.next())
-            info.insert(q.value(1).toString().toLower(),
-                        {kindOfDeclared(q.value(2).toString()), q.value(5).toInt() > 0});
+    if (ServerSql::isServer(db)) {
+        // The server's catalogue: unquoted names are folded to lower case there.
+        static const QString columns = QStringLiteral(
+            "SELECT a.attname, a.atttypid, EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = a.attrelid"
+            " AND i.indisprimary AND a.attnum = ANY (i.indkey)) FROM pg_attribute a"
+            " WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped");
+        try {
+            for (const auto &row : SqlRun::run(db, columns, {table.toLower()}).rows)
+                info.insert(row[0].toString(), {kindOfServer(row[1].toUInt()), row[2].toBool()});
+        } catch (const SqlFault::Error &) {
+            // Unknown columns: the statement itself says what went wrong.
+        }
+    } else {
+        QSqlQuery q(db);
+        // The table name comes from our own statement text, never from input.
+        if (q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table))) {
+            while (q.next())
+                info.insert(q.value(1).toString().toLower(),
+                            {kindOfDeclared(q.value(2).toString()), q.value(5).toInt() > 0});
+        }
     }
     if (!info.isEmpty())
         cache.insert(key, info);
@@ -64,19 +97,42 @@ QString singleTableOf(const QString &sql)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+// The data file gives the rows of a plain SELECT in the order of its key (or of the index
+// it reads by); a server gives them in whatever order its table happens to hold them, which
+// changes as rows are updated. A plain SELECT of one table without an order of its own
+// is read on the server in the order of the key.
+QString inKeyOrder(const QString &sql, const QString &key)
+{
+    static const QRegularExpression plain(QStringLiteral("^\\s*select\\s+[^()]*?\\bfrom\\b(?!.*\\border\\s+by\\b)"),
+                                          QRegularExpression::CaseInsensitiveOption
+                                              | QRegularExpression::DotMatchesEverythingOption);
+    if (key.isEmpty() || !plain.match(sql).hasMatch())
+        return sql;
+    return sql + QStringLiteral(" ORDER BY ") + quoted(key);
+}
+
 [[noreturn]] void fail(const QString &text) { throw UserError(text); }
 
 // A failed write: a fault of the data file is said once by its handler (nothing more is
 // shown here), a full disk or read-only file gets its own text, anything else its own.
-[[noreturn]] void failWrite(const QSqlError &error)
+[[noreturn]] void failWrite(SqlFault::Kind kind, const QString &text)
 {
-    const auto kind = SqlFault::kindOf(error);
     if (kind == SqlFault::Kind::Damaged || kind == SqlFault::Kind::DiskIo) {
         SqlFault::raise(kind);
         fail(QString());
     }
     const QString why = SqlFault::refusal(kind);
-    fail(why.isEmpty() ? error.text() : why);
+    fail(why.isEmpty() ? text : why);
+}
+
+// Runs a write of the data set; a failure refuses the post with its reason.
+SqlRun::Rows write(const QString &connection, const QString &sql, const QVariantList &values)
+{
+    try {
+        return SqlRun::run(QSqlDatabase::database(connection, false), sql, values);
+    } catch (const SqlFault::Error &e) {
+        failWrite(e.kind(), e.text());
+    }
 }
 
 // After a fault of the data file nothing more is written to it.
@@ -199,6 +255,16 @@ struct Statement {
 };
 } // namespace
 
+namespace {
+QHash<QString, QString> &nameSpelling()
+{
+    static QHash<QString, QString> spelling;
+    return spelling;
+}
+} // namespace
+
+void Dataset::setNameSpelling(const QHash<QString, QString> &spelling) { nameSpelling() = spelling; }
+
 Dataset::Dataset(QObject *parent) : QObject(parent) {}
 Dataset::~Dataset() = default;
 
@@ -206,6 +272,10 @@ void Dataset::Open(const QString &connection, const QString &sql, const QVariant
 {
     Close();
     QSqlDatabase db = QSqlDatabase::database(connection, false);
+    if (ServerSql::isServer(db)) {
+        openServer(connection, sql, params);
+        return;
+    }
     sqlite3 *h = db.isOpen() ? handleOf(db) : nullptr;
     if (!h)
         throw std::runtime_error("database connection is not open");
@@ -296,6 +366,93 @@ void Dataset::Open(const QString &connection, const QString &sql, const QVariant
                                                : FieldKind::Text;
     }
 
+    adopt(connection, table, std::move(fields), std::move(rows), keyCol);
+}
+
+void Dataset::openServer(const QString &connection, const QString &sql, const QVariantList &params)
+{
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    // Read through libpq as text: rows go into the same packed form as the data file's,
+    // each cell with the kind its column's type gives.
+    const QString table = singleTableOf(sql);
+    const auto info = table.isEmpty() ? QHash<QString, ColumnInfo>() : tableInfo(db, table);
+    QString key;
+    for (auto it = info.constBegin(); it != info.constEnd() && key.isEmpty(); ++it)
+        if (it->isKey)
+            key = it.key();
+    ServerSql::Result result = ServerSql::exec(db, inKeyOrder(sql, key), params);
+    PGresult *r = result.get();
+    const int n = PQnfields(r);
+    QVector<Field> fields;
+    QVector<ServerSql::Kind> kinds;
+    int keyCol = -1;
+    for (int i = 0; i < n; ++i) {
+        Field f;
+        const QString name = QString::fromUtf8(PQfname(r, i));
+        f.name = nameSpelling().value(name, name);
+        kinds << ServerSql::kindOfType(PQftype(r, i));
+        f.kind = kindOfServer(PQftype(r, i));
+        const auto ci = info.constFind(f.name.toLower());
+        if (ci != info.constEnd()) {
+            f.isKey = ci->isKey;
+            f.inTable = true;
+            if (f.isKey && keyCol < 0)
+                keyCol = i;
+        }
+        fields.append(f);
+    }
+    const int count = PQntuples(r);
+    QVector<QByteArray> rows;
+    rows.reserve(count);
+    QByteArray payload;
+    QVector<quint32> offsets(n + 1);
+    for (int row = 0; row < count; ++row) {
+        payload.clear();
+        for (int i = 0; i < n; ++i) {
+            offsets[i] = quint32((n + 1) * 4 + payload.size());
+            if (PQgetisnull(r, row, i)) {
+                payload.append(TagNull);
+                continue;
+            }
+            const char *text = PQgetvalue(r, row, i);
+            const int length = PQgetlength(r, row, i);
+            switch (kinds[i]) {
+            case ServerSql::Kind::Integer:
+            case ServerSql::Kind::Boolean: {
+                const qint64 x = ServerSql::cellValue(text, length, kinds[i]).toLongLong();
+                payload.append(TagInt);
+                payload.append(reinterpret_cast<const char *>(&x), 8);
+                break;
+            }
+            case ServerSql::Kind::Real: {
+                const double x = QByteArray::fromRawData(text, length).toDouble();
+                payload.append(TagReal);
+                payload.append(reinterpret_cast<const char *>(&x), 8);
+                break;
+            }
+            case ServerSql::Kind::Bytes:
+                payload.append(TagBlob);
+                payload.append(ServerSql::cellValue(text, length, kinds[i]).toByteArray());
+                break;
+            default:
+                payload.append(TagText);
+                payload.append(text, length);
+                break;
+            }
+        }
+        offsets[n] = quint32((n + 1) * 4 + payload.size());
+        QByteArray packed((n + 1) * 4 + payload.size(), Qt::Uninitialized);
+        memcpy(packed.data(), offsets.constData(), size_t(n + 1) * 4);
+        memcpy(packed.data() + (n + 1) * 4, payload.constData(), size_t(payload.size()));
+        rows.append(std::move(packed));
+    }
+    result.reset();
+    adopt(connection, table, std::move(fields), std::move(rows), keyCol);
+}
+
+void Dataset::adopt(const QString &connection, const QString &table, QVector<Field> fields,
+                    QVector<QByteArray> rows, int keyCol)
+{
     ++m_generation;
     m_connection = connection;
     m_table = table;
@@ -539,11 +696,25 @@ void Dataset::Edit()
         return;
     if (m_state == State::Inactive || m_cur < 0)
         fail(QStringLiteral("没有可以修改的记录"));
+    // An edit starts from what this data set shows only while no other user has changed
+    // or deleted the row since it was read.
+    if (!m_table.isEmpty() && m_keyCol >= 0 && !SqlFault::halted()) {
+        QVariantList fresh;
+        if (compareWithTable(m_cur, &fresh) != Fresh::Same)
+            refuseStale(ValueAt(m_cur, m_keyCol));
+    }
     m_before = rowValues(m_cur);
     m_buf = m_before;
     m_changed = QVector<bool>(m_fields.size(), false);
     m_state = State::Edit;
     emit stateChanged();
+}
+
+void Dataset::EditKey(const QVariant &key)
+{
+    if (!key.isNull() && !LocateKey(key))
+        fail(DeletedText());
+    Edit();
 }
 
 void Dataset::SetField(const QString &field, const QVariant &value)
@@ -618,6 +789,7 @@ void Dataset::Post()
         fail(QStringLiteral("这些数据不能保存"));
     }
     QVariantList row = m_buf;
+    bool stale = false;
     try {
         refuseWhenHalted();
         for (int c = 0; c < m_fields.size(); ++c)
@@ -626,11 +798,16 @@ void Dataset::Post()
         if (m_state == State::Insert)
             writeInsert(row);
         else
-            writeUpdate(row);
+            stale = !writeUpdate(row);
     } catch (...) {
         Cancel();
         Transactions::fail(m_connection);
         throw;
+    }
+    if (stale) {
+        const QVariant key = m_before[m_keyCol];
+        Cancel();
+        refuseStale(key);
     }
     const QVariantList before = m_buf;
     const int at = m_cur;
@@ -674,67 +851,170 @@ void Dataset::removeRow(int at)
 
 void Dataset::writeInsert(QVariantList &row)
 {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QStringList cols, marks;
     QVariantList values;
     for (int c = 0; c < m_fields.size(); ++c) {
         if (!m_fields[c].inTable || c == m_keyCol || !m_changed[c] || row[c].isNull())
             continue;
-        cols << QLatin1Char('"') + m_fields[c].name + QLatin1Char('"');
+        cols << quoted(m_fields[c].name);
         marks << QStringLiteral("?");
         values << row[c];
     }
-    QSqlQuery q(db);
-    const QString sql = cols.isEmpty()
-        ? QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(m_table)
-        : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-              .arg(m_table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    if (!q.prepare(sql))
-        failWrite(q.lastError());
-    for (const auto &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        failWrite(q.lastError());
-    const QVariant key = q.lastInsertId();
-    // Read back the key and the column defaults of the new row.
+    // The key and the column defaults of the new row are read back with it.
     QStringList all;
     QVector<int> map;
     for (int c = 0; c < m_fields.size(); ++c) {
         if (m_fields[c].inTable) {
-            all << QLatin1Char('"') + m_fields[c].name + QLatin1Char('"');
+            all << quoted(m_fields[c].name);
             map << c;
         }
     }
-    QSqlQuery back(db);
-    back.prepare(QStringLiteral("SELECT %1 FROM \"%2\" WHERE rowid=?")
-                     .arg(all.join(QLatin1Char(',')), m_table));
-    back.addBindValue(key);
-    if (back.exec() && back.next())
+    QString sql = cols.isEmpty()
+        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
+        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(quoted(m_table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    const bool server = ServerSql::isServer(QSqlDatabase::database(m_connection, false));
+    if (server)
+        sql += QStringLiteral(" RETURNING ") + all.join(QLatin1Char(','));
+    SqlRun::Rows back = write(m_connection, sql, values);
+    if (!server) {
+        try {
+            back = SqlRun::run(QSqlDatabase::database(m_connection, false),
+                               QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
+                                   .arg(all.join(QLatin1Char(',')), quoted(m_table)),
+                               {back.lastInsertId});
+        } catch (const SqlFault::Error &) {
+            return; // written; only the defaults are not shown
+        }
+    }
+    if (!back.rows.isEmpty())
         for (int i = 0; i < map.size(); ++i)
-            row[map[i]] = back.value(i);
+            row[map[i]] = back.rows.first().value(i);
 }
 
-void Dataset::writeUpdate(const QVariantList &row)
+bool Dataset::writeUpdate(const QVariantList &row)
 {
-    QStringList sets;
-    QVariantList values;
+    // Written only where the row still holds what this data set read, in every column of
+    // the table it holds: another user's change to any of them is never overwritten.
+    QStringList sets, same;
+    QVariantList values, read;
     for (int c = 0; c < m_fields.size(); ++c) {
-        if (!m_fields[c].inTable || !m_changed[c] || c == m_keyCol)
+        if (!m_fields[c].inTable || c == m_keyCol)
             continue;
-        sets << QLatin1Char('"') + m_fields[c].name + QStringLiteral("\"=?");
-        values << row[c];
+        const QString col = quoted(m_fields[c].name);
+        if (m_changed[c]) {
+            sets << col + QStringLiteral("=?");
+            values << row[c];
+        }
+        same << col + QStringLiteral(" IS NOT DISTINCT FROM ?");
+        read << m_before[c];
     }
     if (sets.isEmpty())
-        return;
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    if (!q.prepare(QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"%3\"=?")
-                       .arg(m_table, sets.join(QLatin1Char(',')), m_fields[m_keyCol].name)))
-        failWrite(q.lastError());
-    for (const auto &v : values)
-        q.addBindValue(v);
-    q.addBindValue(m_before[m_keyCol]);
-    if (!q.exec())
-        failWrite(q.lastError());
+        return true;
+    values << m_before[m_keyCol];
+    values += read;
+    return write(m_connection,
+                 QStringLiteral("UPDATE %1 SET %2 WHERE %3=? AND %4")
+                     .arg(quoted(m_table), sets.join(QLatin1Char(',')), quoted(m_fields[m_keyCol].name),
+                          same.join(QStringLiteral(" AND "))),
+                 values)
+               .changed
+        > 0;
+}
+
+Dataset::Fresh Dataset::compareWithTable(int at, QVariantList *fresh) const
+{
+    QStringList cols;
+    QVector<int> map;
+    for (int c = 0; c < m_fields.size(); ++c) {
+        if (m_fields[c].inTable) {
+            cols << quoted(m_fields[c].name);
+            map << c;
+        }
+    }
+    const SqlRun::Rows now = write(m_connection,
+                                   QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
+                                       .arg(cols.join(QLatin1Char(',')), quoted(m_table),
+                                            quoted(m_fields[m_keyCol].name)),
+                                   {ValueAt(at, m_keyCol)});
+    if (now.rows.isEmpty())
+        return Fresh::Gone;
+    *fresh = rowValues(at);
+    for (int i = 0; i < map.size(); ++i)
+        (*fresh)[map[i]] = now.rows.first().value(i);
+    // Compared in the packed form, where values read either way are alike.
+    return encodeRow(*fresh) == m_rows[at] ? Fresh::Same : Fresh::Changed;
+}
+
+bool Dataset::applyFresh(int at, Fresh how, const QVariantList &fresh)
+{
+    if (how == Fresh::Gone) {
+        removeRow(at);
+        return false;
+    }
+    if (how == Fresh::Changed) {
+        const QVariantList before = rowValues(at);
+        m_rows[at] = encodeRow(fresh);
+        emit rowUpdated(at, before);
+    }
+    return true;
+}
+
+bool Dataset::Refresh()
+{
+    if (m_state != State::Browse || m_cur < 0 || m_table.isEmpty() || m_keyCol < 0 || SqlFault::halted())
+        return m_cur >= 0;
+    QVariantList fresh;
+    return applyFresh(m_cur, compareWithTable(m_cur, &fresh), fresh);
+}
+
+int Dataset::rowOfKey(const QVariant &key) const
+{
+    if (m_keyCol < 0 || key.isNull())
+        return -1;
+    const QString wanted = DisplayText(key);
+    if (m_cur >= 0 && m_cur < m_rows.size() && DisplayText(decodeCell(m_rows[m_cur], m_keyCol)) == wanted)
+        return m_cur;
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (DisplayText(decodeCell(m_rows[r], m_keyCol)) == wanted)
+            return r;
+    return -1;
+}
+
+void Dataset::refuseStale(const QVariant &key)
+{
+    // A command writing several rows stops whole; the row is read after the rollback,
+    // so it shows what the file holds.
+    Transactions::fail(m_connection);
+    const int at = rowOfKey(key);
+    Fresh how = Fresh::Gone;
+    if (at >= 0) {
+        QVariantList fresh;
+        how = compareWithTable(at, &fresh);
+        applyFresh(at, how, fresh);
+    }
+    fail(how == Fresh::Gone ? DeletedText() : StaleText());
+}
+
+QString Dataset::StaleText()
+{
+    return QStringLiteral("此记录已被其他用户修改，本次修改没有保存。\n已重新读取这条记录，请核对后再修改。");
+}
+
+QString Dataset::DeletedText() { return QStringLiteral("此记录已被其他用户删除，本次修改没有保存。"); }
+
+QVariant Dataset::KeyValue() const
+{
+    return m_keyCol < 0 || m_cur < 0 ? QVariant() : ValueAt(m_cur, m_keyCol);
+}
+
+bool Dataset::LocateKey(const QVariant &key)
+{
+    const int at = rowOfKey(key);
+    if (at < 0)
+        return false;
+    MoveTo(at);
+    return true;
 }
 
 void Dataset::finishEdit()
@@ -776,13 +1056,12 @@ void Dataset::Delete()
     if (m_table.isEmpty() || m_keyCol < 0)
         fail(QStringLiteral("这些数据不能删除"));
     refuseWhenHalted();
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.prepare(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\"=?").arg(m_table, m_fields[m_keyCol].name));
-    q.addBindValue(ValueAt(m_cur, m_keyCol));
-    if (!q.exec()) {
-        const QSqlError why = q.lastError();
+    try {
+        write(m_connection, QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(quoted(m_table), quoted(m_fields[m_keyCol].name)),
+              {ValueAt(m_cur, m_keyCol)});
+    } catch (...) {
         Transactions::fail(m_connection);
-        failWrite(why);
+        throw;
     }
     const int at = m_cur;
     journal([at, old = m_rows[at]](Dataset &ds) {

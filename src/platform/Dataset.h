@@ -1,5 +1,6 @@
 #pragma once
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
@@ -26,6 +27,11 @@ public:
     explicit Dataset(QObject *parent = nullptr);
     ~Dataset() override;
 
+    // A server gives column names in lower case (it folds unquoted names); field names
+    // read from it take the spelling given here (lower case → spelled), so windows,
+    // reports and the designer see the same names as on the data file.
+    static void setNameSpelling(const QHash<QString, QString> &spelling);
+
     // Runs a SELECT on the named connection with bound parameters. Throws
     // std::runtime_error on failure, leaving the data set closed.
     void Open(const QString &connection, const QString &sql, const QVariantList &params = {});
@@ -49,6 +55,10 @@ public:
     void MoveTo(int row); // 0-based; out of range is ignored
     // Moves to the first row whose field equals value (exact, case-sensitive text compare).
     bool Locate(const QString &field, const QVariant &value);
+    // The current row's key in its table (null without one), and the move back to the
+    // row with that key: false, cursor unchanged, when the data set no longer holds it.
+    QVariant KeyValue() const;
+    bool LocateKey(const QVariant &key);
 
     // Fields of the current row (or of the row being edited or appended).
     int FieldCount() const { return int(m_fields.size()); }
@@ -70,12 +80,29 @@ public:
     // Editing. SetField works in Edit or Insert state; Post converts every changed value
     // to its column's kind and writes it. A value a column cannot read refuses the whole
     // post: the row goes back to what it was and a UserError says why.
+    //
+    // Other users may change the table meanwhile. Edit reads the row again by its key,
+    // and Post writes only while the table still holds the values this data set read
+    // (every column of the table it holds). Where another user got there first, the
+    // change is refused with a UserError (StaleText/DeletedText): a changed row takes
+    // the other user's values, a deleted one leaves the data set. Delete of a row that
+    // is already gone just removes it.
     void Append();
     void Edit();
+    // Edit of the row with key (the one an editor opened on), wherever the cursor is
+    // now; refused with DeletedText when the data set no longer holds that row.
+    void EditKey(const QVariant &key);
     void SetField(const QString &field, const QVariant &value);
     void Post();
     void Cancel();
     void Delete();
+
+    // Reads the current row again from its table (an editor opening on it starts from
+    // the values stored now). False when another user deleted it: it leaves the data set.
+    bool Refresh();
+
+    static QString StaleText();
+    static QString DeletedText();
 
 signals:
     void reset();                                        // opened or closed
@@ -87,11 +114,22 @@ signals:
     void stateChanged();
 
 private:
+    void openServer(const QString &connection, const QString &sql, const QVariantList &params);
+    void adopt(const QString &connection, const QString &table, QVector<Field> fields, QVector<QByteArray> rows,
+               int keyCol);
     int fieldOrThrow(const QString &field) const;
     QVariant convert(const Field &f, const QVariant &v) const;
     void setCurrent(int row);
     void writeInsert(QVariantList &row);
-    void writeUpdate(const QVariantList &row);
+    bool writeUpdate(const QVariantList &row); // false: the row no longer holds m_before
+    // Row at against its row in the table: *fresh gets it with the table's values.
+    enum class Fresh { Same, Changed, Gone };
+    Fresh compareWithTable(int at, QVariantList *fresh) const;
+    bool applyFresh(int at, Fresh how, const QVariantList &fresh); // false: removed
+    int rowOfKey(const QVariant &key) const;
+    // Another user changed or deleted the row with key: ends any transaction, brings the
+    // row in line with the table and throws the UserError saying so.
+    [[noreturn]] void refuseStale(const QVariant &key);
     void finishEdit();
     QVariantList rowValues(int row) const;
     void removeRow(int at);

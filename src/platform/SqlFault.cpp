@@ -1,4 +1,5 @@
 #include "SqlFault.h"
+#include "ServerSql.h"
 #include <QSqlError>
 #include <sqlite3.h>
 
@@ -34,9 +35,13 @@ Kind kindOf(int code)
 
 Kind kindOf(const QSqlError &error)
 {
-    // The SQLite driver puts the result code of the failed call here.
+    // The SQLite driver puts the result code of the failed call here (at most four
+    // digits); the PostgreSQL driver the SQLSTATE, always five characters.
+    const QString native = error.nativeErrorCode();
+    if (native.size() == 5)
+        return ServerSql::kindOfState(native.toLatin1(), false);
     bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
+    const int code = native.toInt(&ok);
     return ok ? kindOf(code) : Kind::None;
 }
 
@@ -47,6 +52,12 @@ QString refusal(Kind kind)
         return QStringLiteral("磁盘空间已满，这次修改没有保存，原有数据保持不变。请腾出磁盘空间后再试。");
     case Kind::ReadOnly:
         return QStringLiteral("数据文件是只读的，这次修改没有保存，原有数据保持不变。");
+    case Kind::Lost:
+        return QStringLiteral("与数据库服务器的连接已断开，这次操作没有完成，原有数据保持不变。请检查网络后再试。");
+    case Kind::Conflict:
+        return QStringLiteral("其他用户正在同时修改相同的数据，这次修改没有保存，请稍后再试。");
+    case Kind::Duplicate:
+        return QStringLiteral("要保存的数据与已有的记录重复，这次修改没有保存。");
     default:
         return {};
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <stdexcept>
 
 class QSqlError;
 
@@ -8,13 +9,28 @@ class QSqlError;
 // result code. A damaged file or a disk error is told to the user once: from then on
 // the program reads and writes nothing more (halted) until it ends or restores.
 // A full disk or a read-only file only refuses the one write, with a clear text.
+// On a database server: a lost connection, a clash with another user's transaction
+// and a duplicate of a unique value each refuse the one statement with their own text.
 namespace SqlFault {
-enum class Kind { None, Damaged, DiskIo, Full, ReadOnly, Busy };
+enum class Kind { None, Damaged, DiskIo, Full, ReadOnly, Busy, Lost, Conflict, Duplicate };
 
 Kind kindOf(int sqliteResultCode); // primary or extended code
+// From the driver's error code: SQLite's result code, or a server's five-character SQLSTATE.
 Kind kindOf(const QSqlError &error);
 
-// The text that refuses a write for Full and ReadOnly; empty for the other kinds.
+// A failed statement with its kind, thrown by the data layer's own statement runners.
+class Error : public std::runtime_error {
+public:
+    Error(Kind kind, const QString &text) : std::runtime_error(text.toStdString()), m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+    QString text() const { return QString::fromStdString(what()); }
+
+private:
+    Kind m_kind;
+};
+
+// The text that refuses a statement for Full, ReadOnly, Lost, Conflict and Duplicate;
+// empty for the other kinds.
 QString refusal(Kind kind);
 
 // Damaged or DiskIo met during work: halts, and calls the handler the first time only.

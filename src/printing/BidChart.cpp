@@ -1,4 +1,5 @@
 #include "BidChart.h"
+#include "Dialect.h"
 #include <QComboBox>
 #include <array>
 
@@ -61,6 +62,7 @@ void TFrmBidChart::DrawChart(int kind)
     }
     const QString person = text(k.person);
     // The person column comes from the table above, never from input.
-    AddPersonTotals(QStringLiteral("Select * From B_BidList Where ItemID=? and BidAffirm=True Order BY ") + person,
+    AddPersonTotals(QStringLiteral("Select * From B_BidList Where ItemID=? and BidAffirm=True Order BY ")
+                        + Dialect::orderText(person),
                     {id}, person, text(k.value), text(k.totalFormat));
 }

@@ -1,6 +1,7 @@
 #include "Print.h"
 #include "Readability.h"
 #include "ADOClass.h"
+#include "Dialect.h"
 #include "ChineseWording.h"
 #include "Dataset.h"
 #include "ErrorHandler.h"
@@ -113,7 +114,9 @@ TFrmPrint::TFrmPrint(QWidget *parent) : QDialog(parent), ADOCorp(new TADOClass),
     // FormCreate: company details, the set's letters by handler and date, the formats.
     ADOCorp->SetSQL(QStringLiteral("Select * From R_Corp where ItemID=?"), {RefItemID});
     ADOCorp->Execute(ADOCorp->GetSQL(), QStringLiteral("Search"));
-    ADOGroup->SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=? Order BY Transactor,DateStart"),
+    ADOGroup->SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=? Order BY ") + Dialect::orderText(QStringLiteral("Transactor"))
+                         + QLatin1Char(',') + Dialect::orderValue(QStringLiteral("DateStart")) + QLatin1Char(',')
+                         + Dialect::orderValue(QStringLiteral("RefNumber")) + QStringLiteral(",ID"),
                      {RefItemID});
     ADOGroup->Execute(ADOGroup->GetSQL(), QStringLiteral("Search"));
     Formats->FillReportList();

@@ -1,5 +1,6 @@
 #include "RefChart.h"
 #include "ADOClass.h"
+#include "Dialect.h"
 #include <QComboBox>
 
 TFrmRefChart *FrmRefChart = nullptr;
@@ -41,7 +42,9 @@ void TFrmRefChart::DrawChart(int kind)
         break;
     case 2:
         m_chart->SetValueFormat(QStringLiteral("#,##0.###元"));
-        AddPersonTotals(QStringLiteral("Select * From R_RefList Where ItemID=? Order BY Transactor"), {id},
+        AddPersonTotals(QStringLiteral("Select * From R_RefList Where ItemID=? Order BY ")
+                            + Dialect::orderText(QStringLiteral("Transactor")),
+                        {id},
                         QStringLiteral("Transactor"), QStringLiteral("CountCost"), QStringLiteral("0.##"));
         break;
     default:

@@ -50,8 +50,10 @@ PdfStream::PdfStream(QIODevice *device) : m_writer(device)
 bool PdfStream::begin(QString *error)
 {
     m_begun = true;
-    if (m_painter.begin(&m_writer))
+    if (m_painter.begin(&m_writer)) {
+        m_draw = std::make_unique<PagePainter>(m_painter, m_writer.resolution() / 25.4);
         return true;
+    }
     if (error)
         *error = QStringLiteral("无法写入PDF文件");
     return false;
@@ -68,7 +70,7 @@ bool PdfStream::add(const PageModel &m, const Page &page, QString *error)
             *error = QStringLiteral("无法写入PDF文件");
         return false;
     }
-    drawPage(m_painter, m, page, m_writer.resolution() / 25.4);
+    m_draw->draw(m, page);
     return true;
 }
 

@@ -27,6 +27,7 @@ private:
     bool begin(QString *error);
     QPdfWriter m_writer;
     QPainter m_painter;
+    std::unique_ptr<PagePainter> m_draw; // kept from page to page
     bool m_begun = false;
 };
 

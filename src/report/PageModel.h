@@ -3,9 +3,11 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QLineF>
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <memory>
 
 class QPainter;
 
@@ -63,10 +65,28 @@ struct PageModel {
 // The font used to measure and draw a font definition: mapped Windows names, CJK fallback.
 QFont makeFont(const FontSpec &def);
 
+// Joins straight lines that lie on one another or touch end to end into single lines
+// (same look with square caps, far less to draw).
+void mergeFrameLines(QList<QLineF> &lines);
+
 // Draws one page: the painter's device gets pxPerMm pixels per millimetre; the
 // page's top left lands at the painter's origin.
 void drawPage(QPainter &p, const PageModel &m, int page, double pxPerMm, const QString &highlight = {});
 // The same for a page that is not (or no longer) in m.pages; m gives fonts and images.
 void drawPage(QPainter &p, const PageModel &m, const Page &pg, double pxPerMm, const QString &highlight = {});
+
+// Draws page after page on one painter, keeping what the pages share: the fonts sized
+// for the device and, on a PDF, the glyphs of texts seen lately (list columns repeat
+// their values), which go out together per font instead of one text at a time.
+class PagePainter {
+public:
+    PagePainter(QPainter &p, double pxPerMm);
+    ~PagePainter();
+    void draw(const PageModel &m, const Page &pg, const QString &highlight = {});
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
 
 } // namespace rpt

@@ -338,6 +338,7 @@ void printPages(Report *report, QPrinter *printer, int from, int to)
     const PageModel &m = report->prepared();
     printer->setFullPage(true);
     QPainter p;
+    std::unique_ptr<PagePainter> draw; // one for all pages: what they share is set up once
     bool first = true;
     for (int i = std::max(0, from); i <= std::min(to, m.pageCount() - 1); ++i) {
         const Page &pg = m.pages[i];
@@ -348,11 +349,12 @@ void printPages(Report *report, QPrinter *printer, int from, int to)
         if (first) {
             if (!p.begin(printer))
                 return;
+            draw = std::make_unique<PagePainter>(p, printer->resolution() / 25.4);
             first = false;
         } else {
             printer->newPage();
         }
-        drawPage(p, m, i, printer->resolution() / 25.4);
+        draw->draw(m, pg);
     }
     if (!first)
         p.end();

@@ -1,4 +1,5 @@
 #include "Report.h"
+#include "CharShaper.h"
 #include "Clock.h"
 #include "Dataset.h"
 #include "Expression.h"
@@ -179,15 +180,23 @@ public:
         QFont font;
         QFontMetricsF fm;
         double lineHeight; // mm
+        // Unique texts (codes, names) are mostly put together from characters measured once.
+        mutable CharShaper shaper;
         // Widths of texts seen lately: list columns repeat their values row after row.
         mutable QHash<QString, double> widths;
+        Metrics(const QFont &f, QPaintDevice *device)
+            : font(f), fm(f, device), lineHeight(fm.lineSpacing() / kPxPerMm), shaper(f, device)
+        {
+        }
         double width(const QString &text) const
         {
             if (auto it = widths.constFind(text); it != widths.cend())
                 return *it;
             if (widths.size() >= 4096) // bounded: a long report must not grow it
                 widths.clear();
-            const double w = fm.horizontalAdvance(text);
+            double w;
+            if (!shaper.compose(text, nullptr, &w))
+                w = fm.horizontalAdvance(text);
             widths.insert(text, w);
             return w;
         }
@@ -196,11 +205,8 @@ public:
     {
         while (m_metrics.size() <= font)
             m_metrics.append(nullptr);
-        if (!m_metrics[font]) {
-            QFont f = makeFont(def);
-            QFontMetricsF fm(f, &m_device);
-            m_metrics[font].reset(new Metrics{f, fm, fm.lineSpacing() / kPxPerMm});
-        }
+        if (!m_metrics[font])
+            m_metrics[font] = std::make_shared<Metrics>(makeFont(def), &m_device);
         return *m_metrics[font];
     }
     // Breaks text into lines; *oneLineMm gets the width of a text that stays one line.

@@ -102,8 +102,10 @@ void TFrmAddUser::closeEvent(QCloseEvent *event)
 
 void TFrmAddUser::FormShow()
 {
-    if (property("Tag").toInt() == 2 && FrmUserMg && !FrmUserMg->ADOQuery->Query->IsEmpty())
+    if (property("Tag").toInt() == 2 && FrmUserMg && !FrmUserMg->ADOQuery->Query->IsEmpty()) {
+        m_key = FrmUserMg->ADOQuery->Query->KeyValue();
         TxtUser->setText(FrmUserMg->ADOQuery->Query->AsString(QStringLiteral("Name")));
+    }
 }
 
 void TFrmAddUser::BtnOkClick()
@@ -120,7 +122,7 @@ void TFrmAddUser::BtnOkClick()
             q->SetField(QStringLiteral("Pass"), HashPassword(password));
             q->SetField(QStringLiteral("Pur"), newUserPurview());
         } else {
-            q->Edit();
+            q->EditKey(m_key); // the user this window opened on
             q->SetField(QStringLiteral("Name"), TxtUser->text());
             q->SetField(QStringLiteral("Pass"), HashPassword(password));
         }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QVariant>
 
 class QLineEdit;
 
@@ -25,6 +26,7 @@ private:
     QLineEdit *TxtUser;
     QLineEdit *txtnewpass;
     QLineEdit *txtenterpass;
+    QVariant m_key; // mode 2: the key of the user being changed
 };
 
 extern TFrmAddUser *FrmAddUser;

@@ -1,5 +1,6 @@
 // The start of the program: login, the main window's commands and permissions,
 // re-login, the exit question, the About box and the launchers.
+#include "AppPaths.h"
 #include "About.h"
 #include "EncPass.h"
 #include "Fixture.h"
@@ -12,6 +13,7 @@
 #include "ModalDriver.h"
 #include "PassHash.h"
 #include "PubModule.h"
+#include <QDir>
 #include <QAction>
 #include <QComboBox>
 #include <QHelpEvent>
@@ -218,6 +220,8 @@ void TestApp::emptyUserListLeavesOnlyClose()
 
 void TestApp::wrongDatabasePasswordListsNoUser()
 {
+    if (Fixture::server())
+        QSKIP("the data file's database password; a server's refusal is in test_serverrun");
     Fixture f;
     qputenv("KORVEL_DB_PASSWORD", "not-it");
     MessageRecorder rec;
@@ -562,6 +566,9 @@ void TestApp::windowLayout()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(FrmMain->StatusPanels[i]->width(), widths[i]);
     QCOMPARE(FrmMain->StatusPanels[1]->text(), QString());
+    // Which database is in use (the server's own form is checked in test_serverrun).
+    if (!Fixture::server())
+        QCOMPARE(FrmMain->DatabasePanel->text(), "数据库：" + QDir::toNativeSeparators(AppPaths::dataFile()));
     // Menus in order, with their separators.
     QStringList menus;
     for (QAction *m : FrmMain->menuBar()->actions()) {

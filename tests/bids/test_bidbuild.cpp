@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
@@ -75,14 +74,6 @@ void inManagement(ModalDriver &d, int set, const std::function<void(TFrmBidBuild
 QStringList footers(DataGrid *g)
 {
     return {footer(g, "GcCode"), footer(g, "GcCost"), footer(g, "TBF"), footer(g, "YSTBF"), footer(g, "YWTC")};
-}
-
-QByteArray fileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 void copyShippedTemplates(const Fixture &f)
@@ -229,7 +220,7 @@ void TestBidBuild::aDayOfBidManagement()
     QCOMPARE(rec.last().caption, QString("提示"));
     QCOMPARE(rec.last().buttons, MsgButtons::YesNo);
     QCOMPARE(f.rows("SELECT GcCode, GcCost, Transactor, ZGHSR, SWBR, JSBR, TBF, YSTBF, YWTC FROM B_BidList "
-                    "WHERE ItemID=? AND BidAffirm=1", {set}),
+                    "WHERE ItemID=? AND BidAffirm=True", {set}),
              (QList<QVariantList>{{"TB-02", 88.125, "钱主办", "周资格", "吴商务", "新来的技术员", 300.0, 150.5, 1200.0}}));
 
     const QString text = pdfText(pdf);
@@ -421,7 +412,7 @@ void TestBidBuild::editorRefusesABadMoneyText()
     login();
     const int set = makeSet(f, 2009, "浙江建工投标");
     addProject(f, set, "A", "甲", "2009-05-01", {{"GcCost", 10}, {"TBF", 20}, {"YSTBF", 30}, {"YWTC", 40}});
-    const QByteArray before = fileHash(f.path("Data/Data.mdb"));
+    const Fixture::Snapshot before = f.snapshot();
     QVERIFY(!before.isEmpty());
     ModalDriver d;
     inManagement(d, set, [&](TFrmBidBuild *w) {
@@ -443,7 +434,7 @@ void TestBidBuild::editorRefusesABadMoneyText()
         QCOMPARE(footers(w->cxGridBidBuild), (QStringList{"共：1个", "10", "20", "30", "40"}));
     });
     QCOMPARE(rec.texts(), QStringList{message});
-    QCOMPARE(fileHash(f.path("Data/Data.mdb")), before);
+    QVERIFY(f.snapshot() == before);
     QCOMPARE(f.rows("SELECT ProjectName, COALESCE(Transactor, '-'), GcCost, TBF, YSTBF, YWTC FROM B_BidList"),
              (QList<QVariantList>{{"甲", "-", 10.0, 20.0, 30.0, 40.0}}));
 }

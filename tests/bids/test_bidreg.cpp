@@ -633,7 +633,7 @@ void TestBidReg::confirmationSavesTheLastTickAtClose()
     QCOMPARE(f.rows("Select ProjectName, BidAffirm From B_BidList order by ID"),
              (QList<QVariantList>{{"已确认", 1}, {"甲项目", 0}, {"乙项目", 1}}));
     // Nothing left to confirm: the empty text.
-    f.exec("Update B_BidList set BidAffirm=1");
+    f.exec("Update B_BidList set BidAffirm=True");
     d.then<TFrmBidAffirm>([](TFrmBidAffirm *w) {
         [&] {
             QCOMPARE(w->cxGridBidAffirm->rowCount(), 0);

@@ -46,13 +46,13 @@ void TestData::dataFileHasEveryTableAndTheFirstUser()
                                 "E_JSB", "R_Item", "R_Corp", "R_RefList", "B_Item", "B_BidList",
                                 "R_Report", "B_Report"};
     for (const QString &t : tables)
-        QCOMPARE(f.scalar("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?", {t}).toInt(), 1);
+        QVERIFY2(f.hasTable(t), qPrintable(t));
     // Columns the windows read, spelled as stored.
     for (const char *col : {"RefNumber", "SignUpAddres", "BlankOut", "CountCost", "ArtCardCode"})
-        QVERIFY2(f.scalar("SELECT count(*) FROM pragma_table_info('R_RefList') WHERE name=?", {col}).toInt() == 1, col);
+        QVERIFY2(f.hasColumn("R_RefList", col), col);
     for (const char *col : {"BidAddres", "BidAffirm", "CountDown", "GcCost", "YSTBF", "YWTC", "JSBR"})
-        QVERIFY2(f.scalar("SELECT count(*) FROM pragma_table_info('B_BidList') WHERE name=?", {col}).toInt() == 1, col);
-    QCOMPARE(f.scalar("SELECT count(*) FROM pragma_table_info('R_Report') WHERE name IN ('ReprotName','ReprotPath')").toInt(), 2);
+        QVERIFY2(f.hasColumn("B_BidList", col), col);
+    QVERIFY(f.hasColumn("R_Report", "ReprotName") && f.hasColumn("R_Report", "ReprotPath"));
 
     const auto users = f.rows("SELECT Name, Pass, Pur FROM I_SysUser");
     QCOMPARE(users.size(), 1);
@@ -71,6 +71,8 @@ void TestData::dataFileHasEveryTableAndTheFirstUser()
 
 void TestData::creatorRefusesToOverwrite()
 {
+    if (Fixture::server())
+        QSKIP("about the data file; the server's own refusal is in test_server");
     Fixture f;
     f.exec("INSERT INTO E_XMJL (Name) VALUES ('kept')");
     QString error;
@@ -81,6 +83,8 @@ void TestData::creatorRefusesToOverwrite()
 
 void TestData::missingDataFileShowsOneMessage()
 {
+    if (Fixture::server())
+        QSKIP("about the data file; a server out of reach is in serverOutOfReachEndsCleanly");
     Fixture f(false);
     MessageRecorder rec;
     TDataFrmCon con;
@@ -93,6 +97,8 @@ void TestData::missingDataFileShowsOneMessage()
 
 void TestData::wrongDatabasePasswordFailsQueries()
 {
+    if (Fixture::server())
+        QSKIP("the data file's database password; the server signs in by its own (wrongServerPassword)");
     Fixture f;
     qputenv("KORVEL_DB_PASSWORD", "not-it");
     MessageRecorder rec;
@@ -241,10 +247,13 @@ void TestData::jetFunctions()
     QCOMPARE(f.scalar("SELECT DATEPART('m',BidDate) FROM B_BidList").toInt(), month);
     TADOClass q;
     MessageRecorder rec;
-    q.SetSQL("update B_BidList Set CountDown=Datediff(\"d\",now(),BidDate)");
-    q.Execute(q.GetSQL(), "ExecSQL");
-    QCOMPARE(rec.count(), 0);
-    QCOMPARE(f.scalar("SELECT CountDown FROM B_BidList").toInt(), days);
+    // now() is the program's clock on the data file; a server's is its own, not set here.
+    if (!Fixture::server()) {
+        q.SetSQL("update B_BidList Set CountDown=Datediff(\"d\",now(),BidDate)");
+        q.Execute(q.GetSQL(), "ExecSQL");
+        QCOMPARE(rec.count(), 0);
+        QCOMPARE(f.scalar("SELECT CountDown FROM B_BidList").toInt(), days);
+    }
     // The same with today bound as a plain date (the task list's form).
     q.SetSQL("update B_BidList Set CountDown=Datediff('d',?,BidDate)", {now.left(10)});
     q.Execute(q.GetSQL(), "ExecSQL");

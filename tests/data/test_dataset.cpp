@@ -1,6 +1,7 @@
 // The cached data set: cursor, fields, and rows written through to their table.
 #include "ADOClass.h"
 #include "DataCon.h"
+#include "Dialect.h"
 #include "ErrorHandler.h"
 #include "Fixture.h"
 #include <QSignalSpy>
@@ -21,6 +22,7 @@ private slots:
     void deleteRemovesRowAndMovesCursor();
     void signalsFollowChanges();
     void columnListWithoutKeyCannotWrite();
+    void sameRowsInTheSameOrderOnBothStorages();
 };
 
 namespace {
@@ -117,7 +119,8 @@ void TestDataset::appendPostsAndReadsBackKeyAndDefaults()
     QCOMPARE(d.RecordCount(), 1);
     QVERIFY(d.AsInteger("ID") > 0);
     QCOMPARE(d.AsInteger("BlankOut"), 0); // the column default, read back
-    const auto row = f.rows("SELECT RefNumber, ProjectName, DateStart, SignUpCost, typeof(RefNumber) FROM R_RefList");
+    const auto row = f.rows("SELECT RefNumber, ProjectName, DateStart, SignUpCost, " + Fixture::typeOf("RefNumber")
+                            + " FROM R_RefList");
     QCOMPARE(row.size(), 1);
     QCOMPARE(row[0][0].toLongLong(), 2009001);
     QCOMPARE(row[0][1].toString(), QString("a \"quoted\" name"));
@@ -262,6 +265,39 @@ void TestDataset::columnListWithoutKeyCannotWrite()
     q.Query->SetField("GcCode", "B2");
     QVERIFY_THROWS_EXCEPTION(UserError, q.Query->Post());
     QCOMPARE(f.scalar("SELECT GcCode FROM B_BidList").toString(), QString("A1"));
+}
+
+void TestDataset::sameRowsInTheSameOrderOnBothStorages()
+{
+    Fixture f;
+    for (const char *name : {"abc楼", "ABC厂", "a\\bc", "a%c", "其他", ""})
+        f.insert("R_RefList", {{"ItemID", 1}, {"ProjectName", QString::fromUtf8(name)}});
+    f.insert("R_RefList", {{"ItemID", 1}}); // no name at all
+    // A server moves a changed row to the end of its table; the rows still come in key order.
+    f.exec("UPDATE R_RefList SET Memo='x' WHERE ProjectName=?", {"abc楼"});
+    TADOClass q;
+    const auto names = [&] {
+        QStringList out;
+        for (q.Query->First(); !q.Query->Eof(); q.Query->Next())
+            out << (q.Query->IsNull("ProjectName") ? "<null>" : q.Query->AsString("ProjectName"));
+        return out;
+    };
+    q.OpenSQL("Select * From R_RefList");
+    QCOMPARE(names(), (QStringList{"abc楼", "ABC厂", "a\\bc", "a%c", "其他", "", "<null>"}));
+    // A search ignores the case of ASCII letters; '%' is a wildcard, a backslash only itself.
+    const QString search = "Select * From R_RefList where ItemID=? and " + Dialect::like("ProjectName");
+    const QList<std::pair<QString, QStringList>> searches = {
+        {"%abc%", {"abc楼", "ABC厂"}}, {"%\\b%", {"a\\bc"}}, {"a%c", {"a\\bc", "a%c"}}, {"%楼", {"abc楼"}}};
+    for (const auto &[pattern, expected] : searches) {
+        q.OpenSQL(search, {1, pattern});
+        QCOMPARE(names(), expected);
+    }
+    // Missing and empty names first, then by the bytes of the text.
+    q.OpenSQL("Select * From R_RefList Where ItemID=? Order By " + Dialect::orderText("ProjectName") + ",ID", {1});
+    QCOMPARE(names(), (QStringList{"<null>", "", "ABC厂", "a%c", "a\\bc", "abc楼", "其他"}));
+    // A '?' inside quoted text is text, not a value to bind.
+    q.OpenSQL("Select * From R_RefList Where ProjectName<>'?' and ItemID=? and ProjectName=?", {1, "其他"});
+    QCOMPARE(names(), QStringList{"其他"});
 }
 
 QTEST_MAIN(TestDataset)

@@ -20,18 +20,8 @@
 #include <QTest>
 
 namespace {
-using Snapshot = QMap<QString, QList<QVariantList>>;
-
-// Every table of the data file, row for row.
-Snapshot snapshot(const Fixture &f)
-{
-    Snapshot s;
-    for (const auto &t : f.rows("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")) {
-        const QString name = t[0].toString();
-        s[name] = f.rows(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(name));
-    }
-    return s;
-}
+using Snapshot = Fixture::Snapshot;
+Snapshot snapshot(const Fixture &f) { return f.snapshot(); }
 
 // What a grid shows, one text per row with its cells joined.
 QStringList shown(DataGrid *g)
@@ -194,7 +184,7 @@ void TestTransactions::failingStepLeavesFileAndWindowAsBefore()
     }
     f.insert("I_SysUser", {{"Name", "李四"}, {"Pass", ""}, {"Pur", allRights()}});
     const Snapshot before = snapshot(f);
-    f.exec(QString("CREATE TEMP TRIGGER fail_now BEFORE %1 BEGIN SELECT RAISE(ABORT, 'boom'); END").arg(failOn));
+    f.failOn(failOn);
 
     MessageRecorder rec;
     ModalDriver d;
@@ -211,7 +201,7 @@ void TestTransactions::failingStepLeavesFileAndWindowAsBefore()
             QCOMPARE(shown(grid), stored(f, gridSql));
 
             // Nothing is left half open: without the fault the same command goes through.
-            f.exec("DROP TRIGGER fail_now");
+            f.stopFailing();
             rec.clear();
             run(d, rec, w);
             QCOMPARE(notices(rec), command == "grant" ? QStringList{"授权成功!"} : QStringList());

@@ -34,6 +34,7 @@ private slots:
     void korvelHomeFromTheEnvironment();
     void firstStartLaysOutTheUserFolder();
     void foldersItDoesNotPrepare();
+    void serverModeMakesNoDataFile();
 };
 
 void TestHome::chooseHome()
@@ -137,6 +138,21 @@ void TestHome::foldersItDoesNotPrepare()
              qPrintable(error));
     QVERIFY(QFileInfo::exists(tmp.filePath(QStringLiteral("office/Data/Data.mdb"))));
     QCOMPARE(read(tmp.filePath(QStringLiteral("office/Report/a.fr3"))), QByteArray("a"));
+}
+
+void TestHome::serverModeMakesNoDataFile()
+{
+    QTemporaryDir tmp;
+    const QString shared = tmp.filePath(QStringLiteral("share"));
+    write(shared + QStringLiteral("/Report/a.fr3"), "a");
+    const AppPaths::Home home{tmp.filePath(QStringLiteral("user/korvel")), AppPaths::HomeKind::User};
+    qputenv("KORVEL_DATABASE", "postgresql://clerk@db.office:5432/korvel");
+    QString error;
+    const bool ok = UserHome::prepare(home, shared, &error);
+    qunsetenv("KORVEL_DATABASE");
+    QVERIFY2(ok, qPrintable(error));
+    QCOMPARE(read(home.dir + QStringLiteral("/Report/a.fr3")), QByteArray("a"));
+    QVERIFY(!QFileInfo::exists(home.dir + QStringLiteral("/Data/Data.mdb")));
 }
 
 QTEST_GUILESS_MAIN(TestHome)

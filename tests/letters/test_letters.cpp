@@ -13,6 +13,7 @@
 #include "WindowTestKit.h"
 #include "PubModule.h"
 #include "RefItem.h"
+#include "LetterNumbers.h"
 #include "LetterTestParts.h"
 #include "Referral.h"
 #include <QAction>
@@ -78,6 +79,8 @@ private slots:
     void validityAndExpiry();
     void modifyShowsAndStoresTheLetter();
     void unreadableStoredNumberIsSaid();
+    void numberTakenMeanwhile();
+    void letterChangedOrDeletedMeanwhile();
     void quotesAreOrdinaryText();
     void searchByKeyword();
     void searchByDatesAndMessages();
@@ -774,6 +777,8 @@ void TestLetters::modifyShowsAndStoresTheLetter()
 
 void TestLetters::unreadableStoredNumberIsSaid()
 {
+    if (Fixture::server())
+        QSKIP("a text in the number column comes from another tool writing the data file; the server's column refuses it");
     Fixture f;
     MessageRecorder rec;
     login();
@@ -795,6 +800,115 @@ void TestLetters::unreadableStoredNumberIsSaid()
     });
     QCOMPARE(rec.texts(), QStringList{"本帐套最大的介绍信编号“第7号”不是整数，软件不能自动累加编号，请手工输入本张介绍信的编号。"});
     QCOMPARE(f.scalar("SELECT RefNumber FROM R_RefList WHERE ProjectName='新'").toInt(), 8);
+}
+
+void TestLetters::numberTakenMeanwhile()
+{
+    Fixture f;
+    MessageRecorder rec;
+    login();
+    const int set = makeSet(f, 2009, "浙江建工");
+    const int other = makeSet(f, 2009, "别的公司");
+    ModalDriver d;
+    // A counted number another clerk used while the editor was open: the next free one,
+    // and the clerk is told the number the letter got.
+    inRegister(d, set, [&](TFrmReferral *reg) {
+        editorStep(d, [&](TFrmAddEditRef *e) {
+            [&] { QCOMPARE(e->TxtNumber->text(), QString()); }();
+            e->TxtNumber->setText("2009001");
+            e->TxtName->setText("第一张");
+            e->TxtUnit->setText("建设局");
+        });
+        reg->dxBarAddRefClick();
+        editorStep(d, [&](TFrmAddEditRef *e) {
+            [&] { QCOMPARE(e->TxtNumber->text(), QString("2009002")); }();
+            addLetter(f, set, 2009002, "他开的", "2009-05-10");
+            addLetter(f, set, 2009003, "他又开的", "2009-05-10");
+            e->TxtName->setText("我开的");
+            e->TxtUnit->setText("建设局");
+        });
+        reg->dxBarAddRefClick();
+        QCOMPARE(reg->RefList()->AsString("ProjectName"), QString("我开的"));
+        QCOMPARE(reg->RefList()->AsString("RefNumber"), QString("2009004"));
+    });
+    const qint64 stored = f.scalar("SELECT RefNumber FROM R_RefList WHERE ProjectName='我开的'").toLongLong();
+    QCOMPARE(stored, 2009004);
+    QCOMPARE(rec.texts(), QStringList{"介绍信编号 2009002 已被其他用户使用，本张介绍信已改用编号 2009004 保存。"});
+    QCOMPARE(rec.last().caption, QString("提示"));
+    rec.clear();
+
+    // A first number typed by hand that another clerk took: refused, the editor stays
+    // open with what was typed, and a free number is stored.
+    inRegister(d, other, [&](TFrmReferral *reg) {
+        d.then<TFrmAddEditRef>([&](TFrmAddEditRef *e) {
+            e->show();
+            e->TxtNumber->setText("1");
+            e->TxtName->setText("手工编号");
+            e->TxtUnit->setText("建设局");
+            addLetter(f, other, 1, "他的第一张", "2009-05-10");
+            e->BtnOK->click();
+            [&] {
+                QCOMPARE(e->result(), int(QDialog::Rejected));
+                QCOMPARE(rec.texts(), QStringList{"错误：介绍信编号 1 已经被使用，请重新输入。"});
+                QCOMPARE(e->TxtName->text(), QString("手工编号"));
+                QCOMPARE(reg->cxGridRefItem->rowCount(), 0);
+            }();
+            e->TxtNumber->setText("2");
+            e->BtnOK->click();
+            return e->result();
+        });
+        reg->dxBarAddRefClick();
+        QCOMPARE(column(reg->cxGridRefItem, "RefNumber"), QStringList{"2"});
+    });
+    QCOMPARE(f.rows("SELECT RefNumber, ProjectName FROM R_RefList WHERE ItemID=? ORDER BY RefNumber", {other}),
+             (QList<QVariantList>{{1, "他的第一张"}, {2, "手工编号"}}));
+    QCOMPARE(rec.count(), 1);
+}
+
+void TestLetters::letterChangedOrDeletedMeanwhile()
+{
+    Fixture f;
+    MessageRecorder rec;
+    login();
+    const int set = makeSet(f, 2009, "浙江建工");
+    addLetter(f, set, 1, "甲", "2009-05-01", {{"Introducer", "张三"}});
+    addLetter(f, set, 2, "乙", "2009-05-02", {{"Introducer", "李四"}});
+    const QString stale = Dataset::StaleText(), gone = Dataset::DeletedText();
+    ModalDriver d;
+    inRegister(d, set, [&](TFrmReferral *reg) {
+        d.then<TFrmAddEditRef>([&](TFrmAddEditRef *e) {
+            e->show();
+            e->TxtMan->setText("王五");
+            // Another clerk changes the memo of this letter, then deletes it.
+            f.exec("UPDATE R_RefList SET Memo='他的备注' WHERE RefNumber=1");
+            e->BtnOK->click();
+            [&] {
+                QCOMPARE(e->result(), int(QDialog::Rejected));
+                QCOMPARE(rec.texts(), QStringList{stale});
+                QCOMPARE(rec.last().caption, QString("施工经营管理系统"));
+                QCOMPARE(cell(reg->cxGridRefItem, 0, "Memo"), QString("他的备注"));
+                QCOMPARE(f.rows("SELECT Introducer, Memo FROM R_RefList WHERE RefNumber=1"),
+                         (QList<QVariantList>{{"张三", "他的备注"}}));
+            }();
+            f.exec("DELETE FROM R_RefList WHERE RefNumber=1");
+            e->BtnOK->click();
+            e->BtnOK->click(); // again: still refused, the next letter is not touched
+            [&] {
+                QCOMPARE(e->result(), int(QDialog::Rejected));
+                QCOMPARE(rec.texts(), (QStringList{stale, gone, gone}));
+                QCOMPARE(column(reg->cxGridRefItem, "ProjectName"), QStringList{"乙"});
+            }();
+            return int(QDialog::Rejected);
+        });
+        reg->dxBarModifiyRef->trigger();
+        // Opening the editor on a letter deleted meanwhile says so instead.
+        f.exec("DELETE FROM R_RefList WHERE RefNumber=2");
+        reg->dxBarModifiyRef->trigger();
+        QCOMPARE(reg->cxGridRefItem->rowCount(), 0);
+    });
+    QCOMPARE(rec.texts().last(), QString("这张介绍信已被其他用户删除。"));
+    QCOMPARE(d.shown(), (QStringList{"FrmReferral", "FrmAddEditRef"}));
+    QCOMPARE(f.scalar("SELECT count(*) FROM R_RefList").toInt(), 0);
 }
 
 void TestLetters::quotesAreOrdinaryText()

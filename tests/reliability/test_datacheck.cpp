@@ -136,7 +136,9 @@ void TestDataCheck::startupFaults_data()
     QTest::newRow("damaged inside") << "scramble" << "数据文件“%1”已损坏（内部结构错误" << true;
     QTest::newRow("text file") << "text" << "文件“%1”不是本系统的数据文件，系统没有改动它。" << true;
     QTest::newRow("other database") << "foreign-db" << "文件“%1”不是本系统的数据文件" << true;
-    QTest::newRow("newer format") << "newer" << "数据文件“%1”由较新版本的本系统建立（数据格式 7，这个版本只能使用格式 1）"
+    QTest::newRow("newer format") << "newer"
+                                  << "数据文件“%1”由较新版本的本系统建立（数据格式 7，这个版本只能使用格式 "
+                                         + QString::number(DataFile::FormatVersion) + "）"
                                   << false;
     QTest::newRow("read-only") << "readonly" << "数据文件“%1”是只读的，无法保存数据。" << false;
     QTest::newRow("locked") << "locked" << "数据文件“%1”正被其他程序锁定，无法使用。" << false;

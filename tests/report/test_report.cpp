@@ -1,4 +1,5 @@
 // The report engine: template files, expressions, layout into pages, exports, preview.
+#include "CharShaper.h"
 #include "Clock.h"
 #include "Dataset.h"
 #include "DesignerWindow.h"
@@ -10,6 +11,9 @@
 #include "Report.h"
 #include "ReportTemplate.h"
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QTreeWidget>
 #include <QUndoStack>
 #include <QFile>
@@ -82,6 +86,11 @@ private slots:
     void numberFormats();
     void expressionsParse();
     void pdfExportEmbedsCjkFonts();
+    void pdfTextsKeepTheirColoursAndOrder();
+    void frameLinesJoinOnlyWhereTheyMeet_data();
+    void frameLinesJoinOnlyWhereTheyMeet();
+    void charShaperMatchesWholeShaping_data();
+    void charShaperMatchesWholeShaping();
     void xlsxExportReadsBackWithNumbers();
     void rtfExportHoldsTablesAndPageBreaks();
     void previewNavigatesFindsAndRelaysOut();
@@ -369,6 +378,168 @@ void TestReport::pdfExportEmbedsCjkFonts()
     for (const QString &line : fonts.split('\n').mid(2))
         if (!line.trimmed().isEmpty())
             QVERIFY2(line.contains(" yes "), qPrintable("font not embedded: " + line));
+}
+
+// Texts go out to a PDF in batches per font and colour; fills, lines and texts drawn one
+// by one (underlined) must still come in page order and in their own colours.
+void TestReport::pdfTextsKeepTheirColoursAndOrder()
+{
+    PageModel m;
+    m.fonts << FontSpec{QStringLiteral("Arial"), 20} << FontSpec{QStringLiteral("Arial"), 20, false, false, true};
+    Page pg;
+    pg.width = 100;
+    pg.height = 70;
+    auto text = [&](double y, const QString &t, int font, QRgb color, QRgb fill) {
+        PageItem it;
+        it.kind = PageItem::Text;
+        it.r = QRectF(5, y, 90, 12);
+        it.text = t;
+        it.font = qint16(font);
+        it.color = color;
+        it.fill = fill;
+        it.lineHeight = 10;
+        pg.items << it;
+    };
+    text(5, "MMMM", 1, 0xffff0000, 0);          // red underlined, drawn alone
+    text(20, "WWWW", 0, 0xff0000ff, 0);         // blue, batched
+    text(35, "NNNN", 1, 0xffff0000, 0xffffff00); // red underlined on yellow, after the blue went out
+    text(50, "HHHH", 0, 0xff00a000, 0);         // green, batched
+    PageItem cover; // a fill over the green text hides it
+    cover.kind = PageItem::Rect;
+    cover.r = QRectF(40, 48, 60, 16);
+    cover.frame = FrameAll;
+    cover.fill = 0xff808080;
+    pg.items << cover;
+    m.pages << pg;
+    const QString pdf = tmp.filePath("colours.pdf");
+    QString err;
+    QVERIFY2(exportPdf(m, pdf, &err), qPrintable(err));
+    QVERIFY(run("pdftoppm", {"-r", "72", "-png", "-singlefile", pdf, tmp.filePath("colours")}).isEmpty());
+    const QImage img(tmp.filePath("colours.png"));
+    QVERIFY(!img.isNull());
+    const double k = img.width() / 100.0;
+    auto count = [&](double y0, double y1, double x0, double x1, auto near) {
+        int n = 0;
+        for (int y = int(y0 * k); y < int(y1 * k); ++y)
+            for (int x = int(x0 * k); x < int(x1 * k); ++x)
+                n += near(QColor(img.pixel(x, y))) ? 1 : 0;
+        return n;
+    };
+    auto is = [](int r, int g, int b) {
+        return [=](const QColor &c) { return std::abs(c.red() - r) < 60 && std::abs(c.green() - g) < 60 && std::abs(c.blue() - b) < 60; };
+    };
+    QVERIFY(count(5, 17, 5, 95, is(255, 0, 0)) > 20);
+    QVERIFY(count(20, 32, 5, 95, is(0, 0, 255)) > 20);
+    QVERIFY(count(35, 47, 5, 95, is(255, 0, 0)) > 20);
+    QVERIFY(count(35, 47, 5, 95, is(255, 255, 0)) > 20);
+    QCOMPARE(count(35, 47, 5, 95, is(0, 0, 255)), 0);
+    QVERIFY(count(50, 62, 5, 38, is(0, 160, 0)) > 10); // left of the cover
+    QCOMPARE(count(50, 62, 42, 95, is(0, 160, 0)), 0);  // under it
+    QVERIFY(run("pdftotext", {pdf, "-"}).contains("NNNN"));
+}
+
+void TestReport::frameLinesJoinOnlyWhereTheyMeet_data()
+{
+    QTest::addColumn<QList<QLineF>>("lines");
+    QTest::addColumn<QList<QLineF>>("joined");
+    using L = QList<QLineF>;
+    QTest::newRow("cells side by side") << L{{0, 0, 10, 0}, {10, 0, 25, 0}, {25, 0, 30, 0}} << L{{0, 0, 30, 0}};
+    QTest::newRow("rows stacked") << L{{5, 0, 5, 6}, {5, 6, 5, 12}, {5, 12.000001, 5, 18}} << L{{5, 0, 5, 18}};
+    QTest::newRow("shared edge twice") << L{{0, 6, 10, 6}, {10, 6, 0, 6}} << L{{0, 6, 10, 6}};
+    QTest::newRow("overlapping") << L{{0, 0, 8, 0}, {3, 0, 12, 0}} << L{{0, 0, 12, 0}};
+    QTest::newRow("gap stays") << L{{0, 0, 10, 0}, {10.5, 0, 20, 0}} << L{{0, 0, 10, 0}, {10.5, 0, 20, 0}};
+    QTest::newRow("other row stays apart") << L{{0, 0, 10, 0}, {10, 0.5, 20, 0.5}} << L{{0, 0, 10, 0}, {10, 0.5, 20, 0.5}};
+    QTest::newRow("slanted kept") << L{{0, 0, 10, 10}, {10, 10, 20, 20}} << L{{0, 0, 10, 10}, {10, 10, 20, 20}};
+    QTest::newRow("box") << L{{0, 0, 10, 0}, {10, 0, 10, 5}, {10, 5, 0, 5}, {0, 5, 0, 0}}
+                         << L{{0, 0, 10, 0}, {0, 5, 10, 5}, {0, 0, 0, 5}, {10, 0, 10, 5}};
+}
+
+void TestReport::frameLinesJoinOnlyWhereTheyMeet()
+{
+    QFETCH(QList<QLineF>, lines);
+    QFETCH(QList<QLineF>, joined);
+    mergeFrameLines(lines);
+    auto key = [](const QLineF &l) {
+        return QStringLiteral("%1,%2-%3,%4").arg(l.x1(), 0, 'f', 3).arg(l.y1(), 0, 'f', 3).arg(l.x2(), 0, 'f', 3).arg(l.y2(), 0, 'f', 3);
+    };
+    QStringList got, want;
+    for (const QLineF &l : lines)
+        got << key(l);
+    for (const QLineF &l : joined)
+        want << key(l);
+    got.sort();
+    want.sort();
+    QCOMPARE(got, want);
+}
+
+void TestReport::charShaperMatchesWholeShaping_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("kerning");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("composes"); // 1 must, 0 must not, -1 the font's ligatures or kerning decide
+    // The report's own font (CJK fallback, no kerning) on list texts: all composed.
+    QTest::newRow("code") << "Arial" << false << "TB000004" << 1;
+    QTest::newRow("project") << "Arial" << false << "城南第104号住宅楼及配套工程" << 1;
+    QTest::newRow("date") << "Arial" << false << "2009-05-05" << 1;
+    QTest::newRow("amount") << "Arial" << false << "1,234,567.125" << 1;
+    QTest::newRow("caption") << "宋体" << false << "业务主办人：孙七 (合计)" << 1;
+    QTest::newRow("latin words") << "DejaVu Sans" << false << "Office file, fluffy waffle" << -1;
+    // Kerning moves neighbours: those pairs must be shaped whole.
+    QTest::newRow("kerned") << "DejaVu Sans" << true << "AVATAR WAVY To" << -1;
+    // Marks, right-to-left scripts and tabs are never put together from characters.
+    QTest::newRow("combining mark") << "DejaVu Sans" << false << QStringLiteral("Cafe\u0301") << 0;
+    QTest::newRow("arabic") << "DejaVu Sans" << false << QStringLiteral("\u0633\u0644\u0627\u0645") << 0;
+    QTest::newRow("hebrew in latin") << "DejaVu Sans" << false << QStringLiteral("ab \u05D0\u05D1 cd") << 0;
+    QTest::newRow("tab") << "Arial" << false << "a\tb" << 0;
+}
+
+void TestReport::charShaperMatchesWholeShaping()
+{
+    QFETCH(QString, family);
+    QFETCH(bool, kerning);
+    QFETCH(QString, text);
+    QFETCH(int, composes);
+    if (composes < 0 && !QFontDatabase::families().contains(family))
+        QSKIP("the font with ligatures and kerning is not installed");
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(int(std::lround(720 / 0.0254)));
+    device.setDotsPerMeterY(int(std::lround(720 / 0.0254)));
+    QFont font = makeFont({family, 10});
+    font.setKerning(kerning);
+    CharShaper shaper(font, &device);
+    CharShaper::Glyphs whole;
+    shaper.layOut(text, &whole);
+    // New neighbours are tried a few per text: a text repeated (a list column) gets there.
+    bool composed = false;
+    CharShaper::Glyphs glyphs;
+    double advance = -1;
+    for (int i = 0; i < text.size() && !composed; ++i)
+        composed = shaper.compose(text, &glyphs, &advance);
+    if (composes >= 0)
+        QCOMPARE(composed, composes == 1);
+    // Where the fonts join letters (ligatures) or move them (kerning), the parts are not
+    // the whole: then the text must have been refused.
+    const QFontMetricsF fm(font, &device);
+    double parts = 0;
+    for (const QChar c : text)
+        parts += fm.horizontalAdvance(QString(c));
+    if (whole.size() != text.size() || std::abs(parts - fm.horizontalAdvance(text)) > 1e-9)
+        QVERIFY(!composed);
+    if (composes < 0) // these rows are there for the joining and moving
+        QVERIFY(whole.size() != text.size() || std::abs(parts - fm.horizontalAdvance(text)) > 1e-9);
+    if (!composed) {
+        QVERIFY(glyphs.isEmpty());
+        return;
+    }
+    // Exactly what shaping the whole text gives, and the width QFontMetricsF measures.
+    QCOMPARE(glyphs.size(), whole.size());
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        QCOMPARE(shaper.rawFonts()[glyphs[i].font], shaper.rawFonts()[whole[i].font]);
+        QCOMPARE(glyphs[i].glyph, whole[i].glyph);
+        QCOMPARE(glyphs[i].pos, whole[i].pos);
+    }
+    QCOMPARE(advance, QFontMetricsF(font, &device).horizontalAdvance(text));
 }
 
 void TestReport::xlsxExportReadsBackWithNumbers()

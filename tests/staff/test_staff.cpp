@@ -199,9 +199,8 @@ void TestStaff::emptyListModifyAndDeleteDoNothing()
 void TestStaff::refusedRowIsReported()
 {
     Fixture f;
-    // A table whose Name refuses what the user types.
-    f.exec("DROP TABLE E_SWB");
-    f.exec("CREATE TABLE E_SWB (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT CHECK (length(Name) <= 4))");
+    // A table that refuses what the user types.
+    f.failOn("INSERT ON E_SWB");
     MessageRecorder rec;
     ModalDriver driver;
     withRegister(5, driver, [&](TFrmEmpInfo *w) {

@@ -3,11 +3,10 @@
 #include "Clock.h"
 #include "DataCon.h"
 #include "DataFile.h"
+#include "PgTest.h"
+#include "SqlRun.h"
 #include "PubModule.h"
 #include <QDir>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <stdexcept>
 
 Fixture::Fixture(bool withDataFile)
@@ -17,10 +16,19 @@ Fixture::Fixture(bool withDataFile)
     resetPublicState();
     AppPaths::setAppDir(m_dir.path());
     QDir(m_dir.path()).mkpath(QStringLiteral("Report"));
-    if (withDataFile) {
+    if (PgTest::serverMode()) {
+        // A new database of its own on the test server; "no data file" is an empty one.
+        const QString uri = PgTest::freshDatabase();
         QString error;
-        if (!DataFile::create(AppPaths::dataFile(), QStringLiteral("$Mirtal$"), QStringLiteral("admin"),
-                              QStringLiteral("admin"), &error))
+        if (withDataFile
+            && !DataFile::createServer(uri, QStringLiteral("admin"), QStringLiteral("admin"), &error))
+            throw std::runtime_error(error.toStdString());
+        qputenv("KORVEL_DATABASE", uri.toUtf8());
+    } else {
+        qunsetenv("KORVEL_DATABASE");
+        QString error;
+        if (withDataFile && !DataFile::create(AppPaths::dataFile(), QStringLiteral("$Mirtal$"), QStringLiteral("admin"),
+                                              QStringLiteral("admin"), &error))
             throw std::runtime_error(error.toStdString());
     }
     qputenv("KORVEL_DB_PASSWORD", "$Mirtal$");
@@ -32,6 +40,7 @@ Fixture::~Fixture()
 {
     delete DataFrmCon;
     DataFrmCon = nullptr;
+    qunsetenv("KORVEL_DATABASE");
     resetPublicState();
     Clock::setFixed({});
     AppPaths::setAppDir({});
@@ -50,17 +59,16 @@ QString Fixture::path(const QString &relative) const { return m_dir.path() + QLa
 
 QSqlDatabase Fixture::db() const { return DataFrmCon->ADOConData(); }
 
+bool Fixture::server() { return PgTest::serverMode(); }
+
 namespace {
-QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+SqlRun::Rows run(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
-    for (const auto &p : params)
-        q.addBindValue(p);
-    if (!q.exec())
-        throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
-    return q;
+    try {
+        return SqlRun::run(db, sql, params);
+    } catch (const std::exception &e) {
+        throw std::runtime_error((sql + QStringLiteral(": ") + QString::fromUtf8(e.what())).toStdString());
+    }
 }
 } // namespace
 
@@ -68,21 +76,13 @@ void Fixture::exec(const QString &sql, const QVariantList &params) const { run(d
 
 QVariant Fixture::scalar(const QString &sql, const QVariantList &params) const
 {
-    QSqlQuery q = run(db(), sql, params);
-    return q.next() ? q.value(0) : QVariant();
+    const SqlRun::Rows r = run(db(), sql, params);
+    return r.rows.isEmpty() ? QVariant() : r.rows.first().value(0);
 }
 
 QList<QVariantList> Fixture::rows(const QString &sql, const QVariantList &params) const
 {
-    QSqlQuery q = run(db(), sql, params);
-    QList<QVariantList> out;
-    while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << q.value(i);
-        out << row;
-    }
-    return out;
+    return run(db(), sql, params).rows;
 }
 
 qint64 Fixture::insert(const QString &table, const QVariantMap &values) const
@@ -94,8 +94,69 @@ qint64 Fixture::insert(const QString &table, const QVariantMap &values) const
         marks << QStringLiteral("?");
         params << it.value();
     }
-    QSqlQuery q = run(db(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                      params);
-    return q.lastInsertId().toLongLong();
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    // Every table's key is its first column.
+    if (server())
+        return run(db(), sql + QStringLiteral(" RETURNING *"), params).rows.value(0).value(0).toLongLong();
+    return run(db(), sql, params).lastInsertId.toLongLong();
+}
+
+QStringList Fixture::tables() const
+{
+    QStringList out;
+    const QString sql = server() ? QStringLiteral("SELECT table_name FROM information_schema.tables"
+                                                  " WHERE table_schema='public' ORDER BY 1")
+                                 : QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"
+                                                  " AND name NOT LIKE 'sqlite%' ORDER BY 1");
+    for (const auto &row : rows(sql))
+        out << row.value(0).toString();
+    return out;
+}
+
+bool Fixture::hasTable(const QString &table) const
+{
+    return tables().contains(server() ? table.toLower() : table);
+}
+
+bool Fixture::hasColumn(const QString &table, const QString &column) const
+{
+    if (server())
+        return scalar(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_schema='public'"
+                                     " AND table_name=? AND column_name=?"),
+                      {table.toLower(), column.toLower()})
+                   .toInt()
+            == 1;
+    return scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name=?"), {table, column}).toInt()
+        == 1;
+}
+
+QString Fixture::typeOf(const QString &expression)
+{
+    return server() ? QStringLiteral("pg_typeof(%1)::text").arg(expression) : QStringLiteral("typeof(%1)").arg(expression);
+}
+
+void Fixture::failOn(const QString &when) const
+{
+    m_failing = when.section(QLatin1Char(' '), -1);
+    if (!server()) {
+        exec(QStringLiteral("CREATE TEMP TRIGGER fail_now BEFORE %1 BEGIN SELECT RAISE(ABORT, 'boom'); END").arg(when));
+        return;
+    }
+    exec(QStringLiteral("CREATE OR REPLACE FUNCTION fail_now() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$BEGIN RAISE EXCEPTION 'boom'; END$$"));
+    exec(QStringLiteral("CREATE TRIGGER fail_now BEFORE %1 FOR EACH ROW EXECUTE FUNCTION fail_now()").arg(when));
+}
+
+void Fixture::stopFailing() const
+{
+    exec(server() ? QStringLiteral("DROP TRIGGER fail_now ON %1").arg(m_failing) : QStringLiteral("DROP TRIGGER fail_now"));
+}
+
+Fixture::Snapshot Fixture::snapshot() const
+{
+    Snapshot s;
+    for (const QString &name : tables())
+        s[name] = rows(QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(name));
+    return s;
 }

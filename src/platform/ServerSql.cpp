@@ -1,0 +1,185 @@
+#include "ServerSql.h"
+#include "Dataset.h"
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QVarLengthArray>
+#include <libpq-fe.h>
+
+namespace ServerSql {
+namespace {
+// Type OIDs of the built-in types (pg_type.dat); they never change.
+enum : Oid {
+    BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, OidOid = 26,
+    Float4Oid = 700, Float8Oid = 701, NumericOid = 1700, DateOid = 1082,
+};
+} // namespace
+
+bool isServer(const QSqlDatabase &db) { return db.driverName() == QLatin1String("QPSQL"); }
+
+pg_conn *handle(const QSqlDatabase &db)
+{
+    if (!isServer(db) || !db.isOpen())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    // The driver declares the handle by the struct's own name.
+    if (!v.isValid() || (qstrcmp(v.typeName(), "pg_conn*") != 0 && qstrcmp(v.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(v.constData());
+}
+
+bool lost(const QSqlDatabase &db)
+{
+    PGconn *conn = handle(db);
+    return conn && PQstatus(conn) != CONNECTION_OK;
+}
+
+QByteArray numbered(const QString &sql, int *count)
+{
+    QByteArray out;
+    const QByteArray in = sql.toUtf8();
+    out.reserve(in.size() + 16);
+    int n = 0;
+    char quote = 0; // the quote we are inside of: ' or "
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (quote) {
+            out += c;
+            if (c == quote)
+                quote = 0; // a doubled quote closes and reopens: the same text
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+        } else if (c == '-' && i + 1 < in.size() && in[i + 1] == '-') {
+            const qsizetype end = in.indexOf('\n', i);
+            const qsizetype stop = end < 0 ? in.size() : end;
+            out += in.mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == '?') {
+            out += '$' + QByteArray::number(++n);
+        } else {
+            out += c;
+        }
+    }
+    if (count)
+        *count = n;
+    return out;
+}
+
+QByteArray valueText(const QVariant &v, bool *isNull)
+{
+    *isNull = v.isNull();
+    if (*isNull)
+        return {};
+    switch (v.metaType().id()) {
+    // '1' and '0' read as a boolean and as a number alike.
+    case QMetaType::Bool: return v.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+    case QMetaType::Double:
+    case QMetaType::Float: return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate).toUtf8();
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    case QMetaType::QByteArray: return v.toByteArray();
+    default: return Dataset::DisplayText(v).toUtf8();
+    }
+}
+
+Kind kindOfType(unsigned int type)
+{
+    switch (type) {
+    case BoolOid: return Kind::Boolean;
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid:
+    case OidOid: return Kind::Integer;
+    case Float4Oid:
+    case Float8Oid:
+    case NumericOid: return Kind::Real;
+    case DateOid: return Kind::Date;
+    case ByteaOid: return Kind::Bytes;
+    default: return Kind::Text;
+    }
+}
+
+QVariant cellValue(const char *text, int length, Kind kind)
+{
+    switch (kind) {
+    case Kind::Integer: return QVariant(qlonglong(QByteArray::fromRawData(text, length).toLongLong()));
+    case Kind::Boolean: return QVariant(qlonglong(length > 0 && text[0] == 't' ? 1 : 0));
+    case Kind::Real: return QVariant(QByteArray::fromRawData(text, length).toDouble());
+    case Kind::Bytes: {
+        size_t n = 0;
+        unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &n);
+        QByteArray b(reinterpret_cast<const char *>(raw), qsizetype(n));
+        PQfreemem(raw);
+        return QVariant(b);
+    }
+    default: return QVariant(QString::fromUtf8(text, length));
+    }
+}
+
+SqlFault::Kind kindOfState(const QByteArray &state, bool connectionLost)
+{
+    if (connectionLost || state.startsWith("08") || state == "57P01" || state == "57P02" || state == "57P03")
+        return SqlFault::Kind::Lost;
+    if (state == "40001" || state == "40P01")
+        return SqlFault::Kind::Conflict;
+    if (state == "23505")
+        return SqlFault::Kind::Duplicate;
+    if (state == "53100")
+        return SqlFault::Kind::Full;
+    return SqlFault::Kind::None;
+}
+
+void ResultDeleter::operator()(pg_result *r) const { PQclear(r); }
+
+Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    PGconn *conn = handle(db);
+    if (!conn)
+        throw SqlFault::Error(SqlFault::Kind::Lost, QStringLiteral("database connection is not open"));
+    int marks = 0;
+    const QByteArray text = numbered(sql, &marks);
+    if (marks != params.size())
+        throw SqlFault::Error(SqlFault::Kind::None, QStringLiteral("wrong number of parameters"));
+    QList<QByteArray> values;
+    QVarLengthArray<const char *, 16> pointers;
+    QVarLengthArray<int, 16> lengths, formats;
+    for (const QVariant &v : params) {
+        bool isNull = false;
+        values << valueText(v, &isNull);
+        pointers.append(isNull ? nullptr : values.last().constData());
+        lengths.append(int(values.last().size()));
+        // Bytes go as binary: no text escaping to get wrong.
+        formats.append(v.metaType().id() == QMetaType::QByteArray ? 1 : 0);
+    }
+    Result r(PQexecParams(conn, text.constData(), marks, nullptr, pointers.constData(), lengths.constData(),
+                          formats.constData(), 0));
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
+        return r;
+    const QByteArray state = r ? QByteArray(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)) : QByteArray();
+    const QString why = QString::fromUtf8(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn)).trimmed();
+    throw SqlFault::Error(kindOfState(state, PQstatus(conn) != CONNECTION_OK), why);
+}
+
+SqlRun::Rows rowsOf(pg_result *r)
+{
+    SqlRun::Rows out;
+    const int n = PQnfields(r);
+    QVector<Kind> kinds;
+    for (int c = 0; c < n; ++c) {
+        out.columns << QString::fromUtf8(PQfname(r, c));
+        kinds << kindOfType(PQftype(r, c));
+    }
+    const int count = PQntuples(r);
+    for (int row = 0; row < count; ++row) {
+        QVariantList values;
+        for (int c = 0; c < n; ++c)
+            values << (PQgetisnull(r, row, c) ? QVariant()
+                                              : cellValue(PQgetvalue(r, row, c), PQgetlength(r, row, c), kinds[c]));
+        out.rows << values;
+    }
+    out.changed = QByteArray(PQcmdTuples(r)).toInt();
+    return out;
+}
+} // namespace ServerSql

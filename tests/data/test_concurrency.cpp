@@ -1,0 +1,380 @@
+// Several users on one data file: a second connection stands for another user's PC,
+// and two child processes (this program run again) save letters into one set at once.
+#include "ADOClass.h"
+#include "AppPaths.h"
+#include "DataCon.h"
+#include "DataFile.h"
+#include "ErrorHandler.h"
+#include "Fixture.h"
+#include "LetterNumbers.h"
+#include "MessageRecorder.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+
+class TestConcurrency : public QObject {
+    Q_OBJECT
+private slots:
+    void otherUsersChange_data();
+    void otherUsersChange();
+    void ownPostsRaiseNoAlarm();
+    void deleteOfAGoneRowJustRemovesIt();
+    void refreshTakesTheStoredRow();
+    void oldFileGetsTheUniqueIndex();
+    void numberTakenMeanwhile();
+    void twoProcessesNumberLettersApart_data();
+    void twoProcessesNumberLettersApart();
+};
+
+namespace {
+const QString kSelect = QStringLiteral("Select * From R_RefList Where ItemID=? order by RefNumber");
+
+// The other user: a connection of its own on the same data file.
+struct OtherUser {
+    TDataFrmCon con;
+    OtherUser() { con.DataPath = AppPaths::dataFile(); }
+    void exec(const QString &sql)
+    {
+        QSqlQuery q(con.ADOConData());
+        if (!q.exec(sql))
+            throw std::runtime_error(sql.toStdString());
+    }
+};
+
+// Letters 甲 (number 1) and 乙 (number 2) of set 1, read by this user's data set.
+struct TwoLetters {
+    Fixture f;
+    OtherUser him;
+    TADOClass q;
+    Dataset &d = *q.Query;
+    explicit TwoLetters(const QVariantMap &first = {})
+    {
+        QVariantMap one = first;
+        one.insert({{"ItemID", 1}, {"RefNumber", 1}, {"ProjectName", "甲"}});
+        f.insert("R_RefList", one);
+        f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 2}, {"ProjectName", "乙"}});
+        q.OpenSQL(kSelect, {1});
+    }
+};
+
+QString text(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const UserError &e) {
+        return e.text();
+    }
+    return {};
+}
+
+// A data file as the format before unique letter numbers left it, then more statements.
+void makeFormatOne(Fixture &f, const QStringList &more = {})
+{
+    f.exec("DROP INDEX R_RefList_Number");
+    f.exec("CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)");
+    f.exec("UPDATE I_DbInfo SET Value='1' WHERE Name='Format'");
+    for (const QString &sql : more)
+        f.exec(sql);
+    DataFrmCon->Close(); // the next query opens it again, as a new start would
+}
+
+// An old file where set 9 holds number 1 twice.
+const QStringList kTwice = {"INSERT INTO R_RefList (ItemID, RefNumber) VALUES (9, 1)",
+                            "INSERT INTO R_RefList (ItemID, RefNumber) VALUES (9, 1)"};
+
+QStringList indexes(Fixture &f)
+{
+    QStringList out;
+    for (const auto &r : f.rows("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='R_RefList'"
+                                " AND sql IS NOT NULL ORDER BY name"))
+        out << r[0].toString();
+    return out;
+}
+} // namespace
+
+void TestConcurrency::otherUsersChange_data()
+{
+    QTest::addColumn<bool>("beforeEdit"); // the other user is quicker than Edit, or only than Post
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("storedName"); // ProjectName of letter 1 in the file afterwards
+    QTest::addColumn<QString>("storedMemo");
+    QTest::addColumn<int>("rows");           // rows the data set holds afterwards
+    const QString stale = Dataset::StaleText(), gone = Dataset::DeletedText();
+    // Every column of the table counts: a change to a column this post does not write
+    // is refused too, since the window's other values were read before it.
+    for (bool before : {true, false}) {
+        const char *when = before ? "before Edit: " : "before Post: ";
+        QTest::newRow(qPrintable(QString(when) + "same column"))
+            << before << "UPDATE R_RefList SET ProjectName='他的' WHERE RefNumber=1" << stale << "他的" << "" << 2;
+        QTest::newRow(qPrintable(QString(when) + "other column"))
+            << before << "UPDATE R_RefList SET Memo='他的备注' WHERE RefNumber=1" << stale << "甲" << "他的备注" << 2;
+        QTest::newRow(qPrintable(QString(when) + "null to value"))
+            << before << "UPDATE R_RefList SET SignUpCost=0 WHERE RefNumber=1" << stale << "甲" << "" << 2;
+        QTest::newRow(qPrintable(QString(when) + "deleted"))
+            << before << "DELETE FROM R_RefList WHERE RefNumber=1" << gone << "" << "" << 1;
+        QTest::newRow(qPrintable(QString(when) + "other row"))
+            << before << "UPDATE R_RefList SET ProjectName='他的' WHERE RefNumber=2" << "" << "我的" << "" << 2;
+        QTest::newRow(qPrintable(QString(when) + "same values written"))
+            << before << "UPDATE R_RefList SET ProjectName='甲', Memo=NULL WHERE RefNumber=1" << "" << "我的" << "" << 2;
+    }
+}
+
+void TestConcurrency::otherUsersChange()
+{
+    QFETCH(bool, beforeEdit);
+    QFETCH(QString, other);
+    QFETCH(QString, message);
+    QFETCH(QString, storedName);
+    QFETCH(QString, storedMemo);
+    QFETCH(int, rows);
+    TwoLetters t({{"CountCost", 2.5}});
+    Fixture &f = t.f;
+    OtherUser &him = t.him;
+    Dataset &d = t.d;
+    QSignalSpy updated(&d, &Dataset::rowUpdated);
+    const QString said = text([&] {
+        if (beforeEdit)
+            him.exec(other);
+        d.Edit();
+        d.SetField("ProjectName", "我的");
+        if (!beforeEdit)
+            him.exec(other);
+        d.Post();
+    });
+    QCOMPARE(said, message);
+    QCOMPARE(d.state(), Dataset::State::Browse);
+    QCOMPARE(d.RecordCount(), rows);
+    const auto stored = f.rows("SELECT ProjectName, COALESCE(Memo, '') FROM R_RefList WHERE RefNumber=1");
+    if (storedName.isEmpty()) {
+        QVERIFY(stored.isEmpty());
+        QCOMPARE(d.AsInteger("RefNumber"), 2); // the deleted letter left, the cursor on the next
+        return;
+    }
+    QCOMPARE(stored, (QList<QVariantList>{{storedName, storedMemo}}));
+    // The data set shows what the file holds, and said so to the grids.
+    QVERIFY(d.Locate("RefNumber", 1));
+    QCOMPARE(d.AsString("ProjectName"), storedName);
+    QCOMPARE(d.AsString("Memo"), storedMemo);
+    QCOMPARE(d.AsFloat("CountCost"), 2.5);
+    QVERIFY(!updated.isEmpty());
+    if (!message.isEmpty()) {
+        // Once told, the user may go on: the next edit starts from the stored row.
+        d.Edit();
+        d.SetField("ProjectName", "再改");
+        d.Post();
+        QCOMPARE(f.scalar("SELECT Memo FROM R_RefList WHERE RefNumber=1").toString(), storedMemo);
+        QCOMPARE(f.scalar("SELECT ProjectName FROM R_RefList WHERE RefNumber=1").toString(), QString("再改"));
+    }
+}
+
+void TestConcurrency::ownPostsRaiseNoAlarm()
+{
+    // What this data set wrote or read back is what the table holds, in every kind.
+    Fixture f;
+    TADOClass q;
+    q.OpenSQL(kSelect, {1});
+    Dataset &d = *q.Query;
+    d.Append();
+    d.SetField("ItemID", 1);
+    d.SetField("RefNumber", "0042");
+    d.SetField("DateStart", QDate(2009, 5, 10));
+    d.SetField("SignUpCost", "12.3");
+    d.SetField("ElseCost", 7);
+    d.SetField("IntContact", 13800000000LL);
+    d.Post();
+    for (const char *field : {"Memo", "CountCost", "BlankOut", "DateEnd"}) {
+        d.Edit();
+        d.SetField(field, field == QLatin1String("DateEnd") ? QVariant(QDate(2009, 6, 9)) : QVariant("1"));
+        d.Post();
+    }
+    QCOMPARE(f.rows("SELECT RefNumber, SignUpCost, ElseCost, IntContact, Memo, CountCost, BlankOut, DateEnd"
+                    " FROM R_RefList"),
+             (QList<QVariantList>{{42, 12.3, 7.0, "13800000000", "1", 1.0, 1, "2009-06-09"}}));
+}
+
+void TestConcurrency::deleteOfAGoneRowJustRemovesIt()
+{
+    TwoLetters t;
+    t.him.exec("DELETE FROM R_RefList WHERE RefNumber=1");
+    t.d.Delete();
+    QCOMPARE(t.d.RecordCount(), 1);
+    QCOMPARE(t.d.AsString("ProjectName"), QString("乙"));
+    QCOMPARE(t.f.scalar("SELECT count(*) FROM R_RefList").toInt(), 1);
+}
+
+void TestConcurrency::refreshTakesTheStoredRow()
+{
+    TwoLetters t;
+    Dataset &d = t.d;
+    OtherUser &him = t.him;
+    him.exec("UPDATE R_RefList SET ProjectName='他的' WHERE RefNumber=1");
+    QVERIFY(d.Refresh());
+    QCOMPARE(d.AsString("ProjectName"), QString("他的"));
+    const QVariant key = d.KeyValue();
+    d.Next();
+    QVERIFY(d.LocateKey(key));
+    QCOMPARE(d.AsInteger("RefNumber"), 1);
+    him.exec("DELETE FROM R_RefList WHERE RefNumber=1");
+    QVERIFY(!d.Refresh());
+    QCOMPARE(d.RecordCount(), 1);
+    QVERIFY(!d.LocateKey(key));
+    QCOMPARE(d.AsString("ProjectName"), QString("乙"));
+}
+
+void TestConcurrency::oldFileGetsTheUniqueIndex()
+{
+    Fixture f;
+    f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 5}});
+    f.insert("R_RefList", {{"ItemID", 2}, {"RefNumber", 5}});
+    f.insert("R_RefList", {{"ItemID", 2}});
+    f.insert("R_RefList", {{"ItemID", 2}}); // letters without a number do not clash
+    makeFormatOne(f);
+    QCOMPARE(indexes(f), (QStringList{"R_RefList_Date", "R_RefList_Number"}));
+    QCOMPARE(f.scalar("SELECT Value FROM I_DbInfo WHERE Name='Format'").toInt(), DataFile::FormatVersion);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 5}}));
+
+    // A file already holding a number twice keeps its plain index and stays readable.
+    makeFormatOne(f, {"INSERT INTO R_RefList (ItemID, RefNumber) VALUES (1, 5)"});
+    QCOMPARE(indexes(f), (QStringList{"R_RefList_Date", "R_RefList_Item"}));
+    QCOMPARE(f.scalar("SELECT Value FROM I_DbInfo WHERE Name='Format'").toInt(), 1);
+    QCOMPARE(f.scalar("SELECT count(*) FROM R_RefList").toInt(), 5);
+    // Mended by hand, it is upgraded at the next start.
+    f.exec("DELETE FROM R_RefList WHERE ID=(SELECT max(ID) FROM R_RefList)");
+    DataFrmCon->Close();
+    QCOMPARE(f.scalar("SELECT Value FROM I_DbInfo WHERE Name='Format'").toInt(), DataFile::FormatVersion);
+}
+
+void TestConcurrency::numberTakenMeanwhile()
+{
+    // Both on a new file (the unique index) and on an old one without it (the
+    // transaction alone keeps numbers apart).
+    for (bool oldFile : {false, true}) {
+        Fixture f;
+        MessageRecorder rec;
+        f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 7}, {"ProjectName", "甲"}});
+        if (oldFile)
+            makeFormatOne(f, kTwice);
+        OtherUser him;
+        TADOClass q;
+        q.OpenSQL(kSelect, {1});
+        const qint64 proposed = LetterNumbers::NextOfSet(1).toLongLong();
+        QCOMPARE(proposed, 8);
+        him.exec("INSERT INTO R_RefList (ItemID, RefNumber, ProjectName) VALUES (1, 8, '他的')");
+        him.exec("INSERT INTO R_RefList (ItemID, RefNumber, ProjectName) VALUES (1, 9, '他的')");
+
+        auto r = LetterNumbers::Store(q.Query, 1, proposed, true, {{"ProjectName", "我的"}});
+        QCOMPARE(int(r.outcome), int(LetterNumbers::Result::Renumbered));
+        QCOMPARE(r.number, 10);
+        QCOMPARE(q.Query->AsInteger("RefNumber"), 10);
+        // A typed number in use is refused, nothing stored; a free one is stored as typed.
+        r = LetterNumbers::Store(q.Query, 1, 9, false, {{"ProjectName", "手工"}});
+        QCOMPARE(int(r.outcome), int(LetterNumbers::Result::Taken));
+        r = LetterNumbers::Store(q.Query, 1, 3, false, {{"ProjectName", "手工"}});
+        QCOMPARE(int(r.outcome), int(LetterNumbers::Result::Stored));
+        QCOMPARE(q.Query->RecordCount(), 3);
+        QCOMPARE(f.rows("SELECT RefNumber, ProjectName FROM R_RefList WHERE ItemID=1 ORDER BY RefNumber"),
+                 (QList<QVariantList>{{3, "手工"}, {7, "甲"}, {8, "他的"}, {9, "他的"}, {10, "我的"}}));
+        QCOMPARE(rec.count(), 0);
+    }
+}
+
+namespace {
+// The child: saves count letters into set through the editor's numbering, each with a
+// number proposed beforehand as the editor does. Exit 0 when every one was stored.
+int saveLetters(const QStringList &args)
+{
+    const QString dir = args.value(2), tag = args.value(5);
+    const qint64 set = args.value(3).toLongLong();
+    const int count = args.value(4).toInt();
+    AppPaths::setAppDir(dir);
+    qputenv("KORVEL_DB_PASSWORD", "$Mirtal$");
+    DataFrmCon = new TDataFrmCon;
+    DataFrmCon->DataPath = AppPaths::dataFile();
+    MessageRecorder rec;
+    // Both start together: the parent makes the go file once both are running.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(dir + QStringLiteral("/go")) && waited.elapsed() < 20000)
+        QThread::msleep(5);
+    int stored = 0, renumbered = 0;
+    try {
+        TADOClass list;
+        list.OpenSQL(kSelect, {set});
+        for (int i = 0; i < count; ++i) {
+            const qint64 proposed = LetterNumbers::NextOfSet(set).toLongLong();
+            QThread::msleep(1); // the editor is open a moment: the other process may save meanwhile
+            const auto r = LetterNumbers::Store(list.Query, set, proposed, true,
+                                                {{"ProjectName", tag + QString::number(i)}, {"BuildUnits", "建设局"}});
+            stored += r.outcome != LetterNumbers::Result::Taken;
+            renumbered += r.outcome == LetterNumbers::Result::Renumbered;
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(tag), e.what());
+    }
+    for (const QString &t : rec.texts())
+        std::fprintf(stderr, "%s said: %s\n", qPrintable(tag), qPrintable(t));
+    std::printf("%d %d\n", stored, renumbered);
+    return stored == count && rec.count() == 0 ? 0 : 1;
+}
+} // namespace
+
+void TestConcurrency::twoProcessesNumberLettersApart_data()
+{
+    QTest::addColumn<bool>("oldFile");
+    QTest::newRow("unique index") << false;
+    QTest::newRow("old file holding a number twice") << true;
+}
+
+void TestConcurrency::twoProcessesNumberLettersApart()
+{
+    QFETCH(bool, oldFile);
+    const int each = 200;
+    Fixture f;
+    f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 1000}, {"ProjectName", "第一张"}});
+    if (oldFile)
+        makeFormatOne(f, kTwice);
+    DataFrmCon->Close();
+    QProcess a, b;
+    for (auto [p, tag] : {std::pair{&a, "A"}, std::pair{&b, "B"}}) {
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {"--save-letters", f.dir(), "1", QString::number(each), tag});
+        QVERIFY(p->waitForStarted());
+    }
+    QFile go(f.dir() + "/go");
+    QVERIFY(go.open(QIODevice::WriteOnly));
+    go.close();
+    for (QProcess *p : {&a, &b}) {
+        QVERIFY(p->waitForFinished(300000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+        const QStringList counts = QString::fromLatin1(p->readAllStandardOutput()).split(' ');
+        QCOMPARE(counts.value(0).trimmed().toInt(), each);
+    }
+    // Every letter is there, numbered 1000 to 1400 without a gap or a repeat.
+    QCOMPARE(f.rows("SELECT count(*), count(DISTINCT RefNumber), min(RefNumber), max(RefNumber) FROM R_RefList"
+                    " WHERE ItemID=1"),
+             (QList<QVariantList>{{2 * each + 1, 2 * each + 1, 1000, 1000 + 2 * each}}));
+    for (const char *tag : {"A", "B"})
+        QCOMPARE(f.scalar("SELECT count(DISTINCT ProjectName) FROM R_RefList WHERE ProjectName LIKE ?",
+                          {QString(tag) + "%"}).toInt(), each);
+    QCOMPARE(f.scalar("SELECT Value FROM I_DbInfo WHERE Name='Format'").toInt(), oldFile ? 1 : DataFile::FormatVersion);
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.value(1) == QLatin1String("--save-letters"))
+        return saveLetters(args);
+    TestConcurrency t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_concurrency.moc"
