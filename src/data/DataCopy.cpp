@@ -305,6 +305,8 @@ bool copyTable(const Table &t, Side &from, Side &to, QString *error)
             }
             values << *value;
         }
+        if (t.name == QLatin1String("I_DbInfo") && values[0] == QLatin1String("Format"))
+            values[1] = QString::number(DataFile::FormatVersion);
         rows << values;
         names << row;
         if (rows.size() == batch && !flush())
@@ -405,7 +407,10 @@ bool openSource(Side &s, const QString &dbPassword, QString *error)
         if (!s.openFile(s.where, true, error))
             return false;
     }
-    if (formatOf(s.db) != QString::number(DataFile::FormatVersion)) {
+    // An older layout moves too: the target is made in this one, and says so.
+    bool known = false;
+    const int format = formatOf(s.db).toInt(&known);
+    if (!known || format < 1 || format > DataFile::FormatVersion) {
         *error = QStringLiteral("%1 holds no data of this program's version").arg(DataCopy::label(s.where));
         return false;
     }

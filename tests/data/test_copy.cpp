@@ -287,22 +287,34 @@ private slots:
         QCOMPARE(DataFile::serverTableCount(s.db), 0);
     }
 
-    void aRowTheTargetRefusesIsNamed()
+    void anOlderFormatMovesAndARowTheTargetRefusesIsNamed()
     {
-        // Two letters with one number in a set, in one batch of the copy, and a server that
-        // allows each number once.
-        const QString twice = path("twice.mdb");
-        QVERIFY(QFile::copy(m_source, twice));
+        // A file of the first format, from before letter numbers were unique in a set:
+        // it moves, and becomes this format on the way.
+        const QString older = path("older.mdb");
+        QVERIFY(QFile::copy(m_source, older));
         {
-            TestConnection c(twice);
+            TestConnection c(older);
+            QVERIFY(c.run("DROP INDEX R_RefList_Number") && c.run("CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)")
+                    && c.run("UPDATE I_DbInfo SET Value='1' WHERE Name='Format'"));
+        }
+        const QString server = PgTest::freshDatabase();
+        QString error;
+        QVERIFY2(DataCopy::copy(older, server, Settings::dbPassword(), nullptr, &error), qPrintable(error));
+        {
+            TestConnection s(server);
+            QCOMPARE(s.scalar("SELECT Value FROM I_DbInfo WHERE Name='Format'").toInt(), DataFile::FormatVersion);
+        }
+        // Such a file with one number twice in a set, in one batch of the copy: the server
+        // allows each number once, and the row is named.
+        {
+            TestConnection c(older);
             QVERIFY(c.run("UPDATE R_RefList SET RefNumber=(SELECT RefNumber FROM R_RefList WHERE ID=150) WHERE ID=180"));
         }
-        const QString server =
-            serverAddingTo("r_reflist", "CREATE UNIQUE INDEX one_number ON public.r_reflist (itemid, refnumber)");
-        QString error;
-        QVERIFY(!DataCopy::copy(twice, server, Settings::dbPassword(), nullptr, &error));
+        const QString refused = PgTest::freshDatabase();
+        QVERIFY(!DataCopy::copy(older, refused, Settings::dbPassword(), nullptr, &error));
         QVERIFY2(error.startsWith("R_RefList ID=180: ") && error.contains("duplicate key"), qPrintable(error));
-        TestConnection s(server);
+        TestConnection s(refused);
         QCOMPARE(DataFile::serverTableCount(s.db), 0);
     }
 
