@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "Dataset.h"
 #include "LetterData.h"
+#include "LetterRules.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -72,8 +73,12 @@ int run(int n)
     std::printf("  copy: %.0f rows/s\n", n / (copyMs / 1000));
     bench::row("copy " + std::to_string(n) + " letters file to server (wall)", copyMs, 0, {}, bench::peakMb());
 
-    // The register's statement: our data set (bound value, rows packed in the cache) …
-    const QString sql = QStringLiteral("Select * From R_RefList Where ItemID=");
+    // The register's own statement, in the server's form: our data set (bound value, rows
+    // packed in the cache) …
+    qputenv("KORVEL_DATABASE", uri.toUtf8());
+    const QString where = QStringLiteral("Select * From R_RefList Where ItemID=");
+    const QString order = LetterRules::NumberOrder();
+    std::printf("  statement: %s\n", qPrintable(where + QLatin1Char('?') + order));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench"));
     if (!Database::openServer(db, uri, &error))
         throw std::runtime_error(error.toStdString());
@@ -85,7 +90,7 @@ int run(int n)
         for (int i = 0; i < 3; ++i) {
             Dataset ds;
             t.start();
-            ds.Open(QStringLiteral("bench"), sql + QLatin1Char('?'), {set});
+            ds.Open(QStringLiteral("bench"), where + QLatin1Char('?') + order, {set});
             ours = std::min(ours, ms(t));
             rows = ds.RecordCount();
         }
@@ -109,7 +114,7 @@ int run(int n)
         t.start();
         p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"),
                                          QStringLiteral("-d"), url.toString(), QStringLiteral("-c"),
-                                         sql + QString::number(set)});
+                                         where + QString::number(set) + order});
         p.waitForFinished(-1);
         if (p.exitCode() != 0)
             throw std::runtime_error("psql failed: " + p.readAllStandardError().toStdString());
