@@ -215,27 +215,18 @@ private slots:
         const QStringList before = snapshot(s);
         {
             // The program on another PC: connected under its own process's name.
-            QSqlDatabase other = QSqlDatabase::addDatabase("QPSQL", "other-pc");
-            const QUrl url(m_uri);
-            other.setHostName(url.host());
-            other.setPort(url.port());
-            other.setUserName(url.userName());
-            other.setPassword(url.password());
-            other.setDatabaseName(url.path().mid(1));
-            other.setConnectOptions("application_name=korvel/4242");
-            QVERIFY(other.open());
+            TestConnection other(m_uri + "?application_name=korvel/4242");
+            QCOMPARE(other.scalar("SELECT current_setting('application_name')").toString(), QString("korvel/4242"));
             MessageRecorder rec;
             RestartCounter restart;
             rec.answer(MsgAnswer::Yes);
             press({"BtnRenew"});
             QCOMPARE(rec.texts(), (QStringList{kQuestion, QStringLiteral("数据文件正被另一个运行中的本程序使用（%1@127.0.0.1），"
                                                                        "无法恢复。请先关闭它，再进行恢复。")
-                                                              .arg(url.userName())}));
+                                                              .arg(QUrl(m_uri).userName())}));
             QCOMPARE(restart.count, 0);
             QCOMPARE(snapshot(s), before);
-            other.close();
         }
-        QSqlDatabase::removeDatabase("other-pc");
         QStringList others;
         QCOMPARE(BakData::restoreServer(m_uri, dump(), {}, &others, &error), BakData::RestoreResult::Done);
         QVERIFY(others.isEmpty());
