@@ -1,7 +1,9 @@
 // Creates a new, empty data file (or the same tables on a PostgreSQL server) with the
 // first user and the default report formats;
+// with --copy, moves a whole data set between a data file and a server;
 // with --reset-user, lets a user back into an existing one.
 #include "AppPaths.h"
+#include "DataCopy.h"
 #include "DataFile.h"
 #include "Database.h"
 #include "Settings.h"
@@ -15,9 +17,11 @@ int usage()
 {
     std::fprintf(stderr, "usage: korvel-newdata PATH/Data.mdb\n"
                          "       korvel-newdata --server postgresql://USER@HOST:PORT/DBNAME\n"
+                         "       korvel-newdata --copy FROM TO   (each a data file or a postgresql:// URI)\n"
                          "       korvel-newdata --reset-user NAME [PATH/Data.mdb]\n"
                          "         (without PATH: the server KORVEL_DATABASE names, else the data file)\n"
-                         "settings: KORVEL_DB_PASSWORD, KORVEL_FIRST_USER, KORVEL_FIRST_PASSWORD, KORVEL_DATABASE\n");
+                         "settings: KORVEL_DB_PASSWORD, KORVEL_FIRST_USER, KORVEL_FIRST_PASSWORD, KORVEL_DATABASE;\n"
+                         "the server's password from PGPASSWORD or ~/.pgpass\n");
     return 2;
 }
 
@@ -58,6 +62,24 @@ int resetUser(const QString &name, const QString &path)
                 qPrintable(where));
     return 0;
 }
+
+int copy(const QString &from, const QString &to)
+{
+    QList<DataCopy::TableTotals> totals;
+    QString error;
+    if (!DataCopy::copy(from, to, Settings::dbPassword(), &totals, &error))
+        return fail(QStringLiteral("%1\nnothing was copied; %2 is as it was")
+                        .arg(error, DataCopy::label(to)));
+    std::printf("copied %s to %s; checked in both:\n", qPrintable(DataCopy::label(from)),
+                qPrintable(DataCopy::label(to)));
+    for (const auto &t : totals) {
+        QString line = QStringLiteral("  %1: %2 rows").arg(t.table, -12).arg(t.rows);
+        for (const auto &[column, sum] : t.sums)
+            line += QStringLiteral(", %1 %2").arg(column).arg(sum, 0, 'f', 2);
+        std::printf("%s\n", qPrintable(line));
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -66,6 +88,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args.size() <= 4 && args[1] == QLatin1String("--reset-user"))
         return resetUser(args[2], args.size() == 4 ? args[3] : QString());
+    if (args.size() == 4 && args[1] == QLatin1String("--copy"))
+        return copy(args[2], args[3]);
     QString error;
     if (args.size() == 3 && args[1] == QLatin1String("--server")) {
         if (!Database::isServerUri(args[2]))

@@ -3,6 +3,7 @@
 #include "DataCon.h"
 #include "DataFile.h"
 #include "DataFileMark.h"
+#include "Database.h"
 #include "ErrorHandler.h"
 #include "Messages.h"
 #include "Settings.h"
@@ -66,6 +67,12 @@ bool clearTemp(const QString &tmp, QString *error)
     return true;
 }
 
+QString missingToolText(const QString &tool)
+{
+    return QStringLiteral("\n未找到 PostgreSQL 客户端程序 %1：服务器模式的备份与恢复需要它，请安装 postgresql-client-15。")
+        .arg(tool);
+}
+
 std::function<void()> &restartHook()
 {
     static std::function<void()> hook;
@@ -114,10 +121,19 @@ bool backupDatabase(QSqlDatabase db, const QString &dest, const Progress &progre
     }
     if (sqlite3_close(dst) != SQLITE_OK)
         ok = false;
-    ok = ok && syncPath(tmp) && renameOver(tmp, dest, error);
+    ok = ok && putInPlace(tmp, dest, error);
     if (!ok)
         QFile::remove(tmp);
     return ok;
+}
+
+bool putInPlace(const QString &tmp, const QString &dest, QString *error)
+{
+    if (!syncPath(tmp)) {
+        *error = QStringLiteral("cannot flush %1").arg(tmp);
+        return false;
+    }
+    return renameOver(tmp, dest, error);
 }
 
 bool replaceFile(const QString &source, const QString &dest, const Progress &progress, QString *error)
@@ -293,12 +309,19 @@ void TFrmBakData::endProgress()
 void TFrmBakData::BtnBakupClick()
 {
     QDir(AppPaths::appDir()).mkpath(QStringLiteral("Backup"));
+    const bool server = Database::isServer();
+    // In server mode the backup is pg_dump's: say plainly when it is not installed.
+    if (const QString missing = server ? BakData::missingServerTool() : QString(); !missing.isEmpty()) {
+        errorBox(QString::fromUtf16(kFailBackup) + missingToolText(missing));
+        return;
+    }
+    const QString dest = server ? BakData::serverBackupFile() : AppPaths::file(QStringLiteral("Backup/Data.Bak"));
     QString error;
     bool ok = false;
     try {
         const auto progress = progressFor(QStringLiteral("数据备份"));
-        ok = BakData::backupDatabase(DataFrmCon->ADOConData(), AppPaths::file(QStringLiteral("Backup/Data.Bak")),
-                                     progress, &error);
+        ok = server ? BakData::backupServer(Database::serverUri(), dest, progress, &error)
+                    : BakData::backupDatabase(DataFrmCon->ADOConData(), dest, progress, &error);
     } catch (const std::exception &) {
         ok = false;
     }
@@ -310,7 +333,7 @@ void TFrmBakData::BtnBakupClick()
     // Say why where the cause is plain: no room for a copy of the data file.
     QString why;
     const QStorageInfo disk(AppPaths::file(QStringLiteral("Backup")));
-    if (disk.isValid() && disk.bytesAvailable() < QFileInfo(AppPaths::dataFile()).size())
+    if (!server && disk.isValid() && disk.bytesAvailable() < QFileInfo(AppPaths::dataFile()).size())
         why = QStringLiteral("\n备份所在的磁盘“%1”空间不足，原有的备份保持不变。").arg(disk.rootPath());
     errorBox(QString::fromUtf16(kFailBackup) + why);
 }
@@ -321,6 +344,11 @@ void TFrmBakData::BtnRenewClick()
                        MsgIcon::Question, MsgButtons::YesNo)
         != MsgAnswer::Yes)
         return;
+    const bool server = Database::isServer();
+    if (const QString missing = server ? BakData::missingServerTool() : QString(); !missing.isEmpty()) {
+        errorBox(QString::fromUtf16(kFailRestore) + missingToolText(missing));
+        return;
+    }
     // The progress window appears with the copying, after the checks.
     BakData::Progress progress = [this, shown = BakData::Progress()](qint64 done, qint64 total) mutable {
         if (!shown)
@@ -331,8 +359,10 @@ void TFrmBakData::BtnRenewClick()
     QString error;
     auto result = BakData::RestoreResult::Failed;
     try {
-        result = BakData::restore(DataFrmCon->UseMark(), AppPaths::file(QStringLiteral("Backup/Data.Bak")),
-                                  AppPaths::dataFile(), progress, &others, &error);
+        result = server ? BakData::restoreServer(Database::serverUri(), BakData::serverBackupFile(), progress, &others,
+                                                 &error)
+                        : BakData::restore(DataFrmCon->UseMark(), AppPaths::file(QStringLiteral("Backup/Data.Bak")),
+                                           AppPaths::dataFile(), progress, &others, &error);
     } catch (const std::exception &) {
     }
     endProgress();

@@ -33,6 +33,8 @@ using Progress = std::function<void(qint64 done, qint64 total)>;
 // Writes a consistent snapshot of db to dest: copied page by page into a temporary
 // file beside dest, flushed, then renamed over dest, so a failure leaves dest as it was.
 bool backupDatabase(QSqlDatabase db, const QString &dest, const Progress &progress, QString *error);
+// Flushes tmp and renames it over dest, which readers see old or new, never half.
+bool putInPlace(const QString &tmp, const QString &dest, QString *error);
 // Replaces dest by a copy of source the same way (temporary file beside dest, flush, rename).
 bool replaceFile(const QString &source, const QString &dest, const Progress &progress, QString *error);
 
@@ -44,6 +46,26 @@ enum class RestoreResult { Done, NoBackup, InUse, Failed };
 // replaceFile. Any failure leaves the data file as it was.
 RestoreResult restore(DataFileMark &mark, const QString &backup, const QString &dataFile, const Progress &progress,
                       QStringList *others, QString *error, const QString &keepAs = {});
+
+// Server mode (KORVEL_DATABASE names a PostgreSQL database): the backup is a pg_dump
+// archive in custom format, restored by pg_restore in one transaction.
+QString serverBackupFile(); // Backup/Data.dump
+// The PostgreSQL client program (pg_dump, pg_restore) that is not on PATH, or empty.
+QString missingServerTool();
+// Dumps the database at uri into dest: written beside it, checked as a restore would
+// check it, then renamed over dest, so a failure leaves the previous backup as it was.
+// The password travels to pg_dump in its environment, never on its command line.
+bool backupServer(const QString &uri, const QString &dest, const Progress &progress, QString *error);
+// Empty when dump is an archive of our data set (its table of contents holds our tables,
+// sequences, indexes and functions and nothing else, and its format row is this
+// version's), else why not.
+QString checkServerDump(const QString &dump);
+// Checks dump as above and restores it into the database at uri in one transaction
+// (replacing our tables and functions); a failure leaves the database as it was.
+// NoBackup when dump does not exist. Closes the program's connection first. InUse, with
+// the other copies of the program connected to the database in *others, while there are.
+RestoreResult restoreServer(const QString &uri, const QString &dump, const Progress &progress, QStringList *others,
+                            QString *error);
 
 // What "start again" does after a restore. The default ends the event loops and starts
 // the program file anew; tests put a recorder in its place.

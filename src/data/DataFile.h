@@ -32,6 +32,9 @@ bool createServer(const QString &uri, const QString &userName, const QString &us
 // server's types.
 bool fill(QSqlDatabase &db, const QString &userName, const QString &userPassword, QString *error);
 QStringList serverSchema();
+// How many tables the server database holds outside its own catalogues; -1 when it
+// cannot be read. A new data set goes only into a database with none.
+int serverTableCount(QSqlDatabase &db);
 // DATEPART and Datediff as SQL functions of the server, with the data file's meanings.
 QStringList serverFunctions();
 

@@ -32,6 +32,18 @@ QStringList serverFunctions()
     };
 }
 
+int serverTableCount(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    // pg_class lists every table and view, also those this user may not read.
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                               " WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f')"
+                               " AND n.nspname NOT IN ('pg_catalog', 'information_schema')"))
+        || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
 bool createServer(const QString &uri, const QString &userName, const QString &userPassword, QString *error)
 {
     const QString name = QStringLiteral("korvel-server-") + QUuid::createUuid().toString(QUuid::Id128);
@@ -43,16 +55,13 @@ bool createServer(const QString &uri, const QString &userName, const QString &us
             QSqlDatabase::removeDatabase(name);
             return false;
         }
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT count(*) FROM information_schema.tables"
-                                   " WHERE table_schema NOT IN ('pg_catalog', 'information_schema')"))
-            || !q.next()) {
+        const int tables = serverTableCount(db);
+        if (tables < 0) {
             *error = QStringLiteral("cannot read the database's tables");
-        } else if (q.value(0).toLongLong() > 0) {
+        } else if (tables > 0) {
             *error = QStringLiteral("%1 already holds tables; it is left as it is")
                          .arg(Database::withoutPassword(uri));
         } else {
-            q.finish();
             // All or nothing: PostgreSQL runs table creation inside the transaction too.
             ok = run(db, QStringLiteral("BEGIN"), {}, error);
             for (const QString &stmt : serverSchema() + serverFunctions())

@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "AppPaths.h"
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QUrl>
 #include <QUrlQuery>
@@ -38,6 +39,11 @@ QString displayName()
 
 QString driverName() { return isServer() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"); }
 
+QString applicationName()
+{
+    return QStringLiteral("korvel/%1").arg(QCoreApplication::applicationPid());
+}
+
 bool openServer(QSqlDatabase &db, const QString &uri, QString *error)
 {
     const QUrl url(uri, QUrl::StrictMode);
@@ -52,7 +58,8 @@ bool openServer(QSqlDatabase &db, const QString &uri, QString *error)
     // Empty: libpq falls back to PGPASSWORD and ~/.pgpass.
     db.setPassword(url.password());
     db.setDatabaseName(url.path().mid(1));
-    QStringList options{QStringLiteral("connect_timeout=10"), QStringLiteral("application_name=korvel")};
+    // The process in the name tells the program's own connections from other PCs' (restore).
+    QStringList options{QStringLiteral("connect_timeout=10"), QStringLiteral("application_name=") + applicationName()};
     for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
         options << key + QLatin1Char('=') + value;
     db.setConnectOptions(options.join(QLatin1Char(';')));

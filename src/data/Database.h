@@ -15,6 +15,8 @@ QString withoutPassword(const QString &uri);
 QString displayName();
 QString driverName();            // the Qt driver of the current mode
 
+// What this process's connections call themselves on the server ("korvel/<pid>").
+QString applicationName();
 // Opens db (a QPSQL connection) on uri. False with the reason (no password in it).
 bool openServer(QSqlDatabase &db, const QString &uri, QString *error);
 } // namespace Database

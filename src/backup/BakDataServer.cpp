@@ -1,0 +1,271 @@
+// Backup and restore in server mode, through PostgreSQL's own client programs.
+#include "AppPaths.h"
+#include "BakData.h"
+#include "DataCon.h"
+#include "DataFile.h"
+#include "Database.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUuid>
+
+namespace {
+// Every table, sequence, index and function of our schema, in the server's lower case.
+struct Objects {
+    QSet<QString> tables, sequences, indexes, functions;
+};
+
+const Objects &ours()
+{
+    static const Objects objects = [] {
+        Objects o;
+        static const QRegularExpression table(QStringLiteral("^CREATE TABLE (\\w+) \\(\\s*(\\w+)[^,]*IDENTITY"));
+        static const QRegularExpression plain(QStringLiteral("^CREATE TABLE (\\w+) "));
+        static const QRegularExpression index(QStringLiteral("^CREATE (?:UNIQUE )?INDEX (\\w+) "));
+        static const QRegularExpression function(QStringLiteral("^CREATE FUNCTION (\\w+)\\("));
+        for (const QString &stmt : DataFile::serverSchema() + DataFile::serverFunctions()) {
+            if (const auto m = plain.match(stmt); m.hasMatch())
+                o.tables << m.captured(1).toLower();
+            if (const auto m = table.match(stmt); m.hasMatch())
+                o.sequences << QStringLiteral("%1_%2_seq").arg(m.captured(1), m.captured(2)).toLower();
+            if (const auto m = index.match(stmt); m.hasMatch())
+                o.indexes << m.captured(1).toLower();
+            if (const auto m = function.match(stmt); m.hasMatch())
+                o.functions << m.captured(1).toLower();
+        }
+        return o;
+    }();
+    return objects;
+}
+
+QString tool(const QString &name) { return QStandardPaths::findExecutable(name); }
+
+// The server's address for libpq without the password, which goes in PGPASSWORD.
+QStringList connection(const QString &uri, QProcessEnvironment *env)
+{
+    QUrl url(uri);
+    if (!url.password().isEmpty())
+        env->insert(QStringLiteral("PGPASSWORD"), url.password());
+    url.setPassword(QString());
+    env->insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
+    env->insert(QStringLiteral("PGAPPNAME"), QStringLiteral("korvel-backup"));
+    return {QStringLiteral("--no-password"), QStringLiteral("--dbname=") + url.toString(QUrl::FullyEncoded)};
+}
+
+// Runs a client program to its end; each line it writes to stderr goes to onLine.
+// False with its last words in *error when it cannot start or does not succeed.
+bool runTool(const QString &name, const QStringList &args, const QProcessEnvironment &env,
+             const std::function<void(const QString &)> &onLine, QByteArray *out, QString *error)
+{
+    const QString program = tool(name);
+    if (program.isEmpty()) {
+        *error = QStringLiteral("%1 was not found (package postgresql-client-15)").arg(name);
+        return false;
+    }
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForStarted(30000)) {
+        *error = QStringLiteral("%1 did not start").arg(name);
+        return false;
+    }
+    p.closeWriteChannel();
+    QByteArray pending;
+    QStringList said;
+    const auto take = [&] {
+        pending += p.readAllStandardError();
+        for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0; pending.remove(0, nl + 1)) {
+            const QString line = QString::fromUtf8(pending.left(nl)).trimmed();
+            said << line;
+            if (said.size() > 8)
+                said.removeFirst();
+            if (onLine)
+                onLine(line);
+        }
+        if (out)
+            *out += p.readAllStandardOutput();
+    };
+    // The progress handler may process events, which can reap the program: ask its state,
+    // not waitForFinished, whether it still runs.
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForFinished(100);
+        take();
+    }
+    take();
+    pending += '\n';
+    take();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        // Only the lines that say what went wrong, not the progress chatter.
+        QStringList why;
+        for (const QString &line : said)
+            if (line.contains(QLatin1String("error")) || line.contains(QLatin1String("FATAL"))
+                || line.contains(QLatin1String("fail")))
+                why << line;
+        *error = QStringLiteral("%1 failed: %2").arg(name, (why.isEmpty() ? said : why).join(QLatin1Char(' ')));
+        return false;
+    }
+    return true;
+}
+
+// The other copies of the program connected to the database at uri, as "user@address".
+bool otherCopies(const QString &uri, QStringList *others, QString *error)
+{
+    const QString name = QStringLiteral("korvel-restore-") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        if (Database::openServer(db, uri, error)) {
+            QSqlQuery q(db);
+            ok = q.prepare(QStringLiteral(
+                     "SELECT usename, coalesce(host(client_addr), client_hostname, 'local') FROM pg_stat_activity"
+                     " WHERE datname = current_database() AND pid <> pg_backend_pid()"
+                     " AND application_name LIKE 'korvel/%' AND application_name <> ?"));
+            q.addBindValue(Database::applicationName());
+            ok = ok && q.exec();
+            while (ok && q.next())
+                *others << q.value(0).toString() + QLatin1Char('@') + q.value(1).toString();
+            if (!ok)
+                *error = q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+} // namespace
+
+namespace BakData {
+QString serverBackupFile() { return AppPaths::file(QStringLiteral("Backup/Data.dump")); }
+
+QString missingServerTool()
+{
+    for (const char *name : {"pg_dump", "pg_restore"})
+        if (tool(QLatin1String(name)).isEmpty())
+            return QLatin1String(name);
+    return {};
+}
+
+QString checkServerDump(const QString &dump)
+{
+    // The archive's table of contents: "id; tableoid oid TYPE schema name owner".
+    QByteArray list;
+    QString error;
+    if (!runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), dump}, QProcessEnvironment::systemEnvironment(),
+                 {}, &list, &error))
+        return error;
+    static const QRegularExpression entry(
+        QStringLiteral("^\\d+; \\d+ \\d+ (TABLE DATA|TABLE|SEQUENCE SET|SEQUENCE OWNED BY|SEQUENCE|CONSTRAINT|INDEX|"
+                       "FUNCTION|\\S+(?: \\S+)*?) (\\S+) (\\S+)"));
+    const Objects &o = ours();
+    QSet<QString> tables, data;
+    for (const QString &line : QString::fromUtf8(list).split(QLatin1Char('\n'))) {
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        const auto m = entry.match(line);
+        const QString type = m.captured(1), schema = m.captured(2), name = m.captured(3);
+        bool known = m.hasMatch() && schema == QLatin1String("public");
+        if (known && type == QLatin1String("TABLE"))
+            known = o.tables.contains(name) && (tables << name, true);
+        else if (known && type == QLatin1String("TABLE DATA"))
+            known = o.tables.contains(name) && (data << name, true);
+        else if (known && type.startsWith(QLatin1String("SEQUENCE")))
+            known = o.sequences.contains(name);
+        else if (known && type == QLatin1String("CONSTRAINT"))
+            known = o.tables.contains(name); // "CONSTRAINT public table key_name"
+        else if (known && type == QLatin1String("INDEX"))
+            known = o.indexes.contains(name);
+        else if (known && type == QLatin1String("FUNCTION"))
+            known = o.functions.contains(name.section(QLatin1Char('('), 0, 0));
+        else
+            known = false;
+        if (!known)
+            return QStringLiteral("not a backup of this program: it holds %1").arg(line.section(QLatin1Char(' '), 3));
+    }
+    if (tables != o.tables || data != o.tables)
+        return QStringLiteral("not a backup of this program: it lacks some of its tables");
+    // The format row, read from the archive without a server.
+    QByteArray info;
+    if (!runTool(QStringLiteral("pg_restore"),
+                 {QStringLiteral("--data-only"), QStringLiteral("--table=i_dbinfo"), QStringLiteral("--file=-"), dump},
+                 QProcessEnvironment::systemEnvironment(), {}, &info, &error))
+        return error;
+    if (!QString::fromUtf8(info).split(QLatin1Char('\n')).contains(
+            QStringLiteral("Format\t%1").arg(DataFile::FormatVersion)))
+        return QStringLiteral("the backup holds data of another version of this program");
+    return {};
+}
+
+bool backupServer(const QString &uri, const QString &dest, const Progress &progress, QString *error)
+{
+    const QString tmp = dest + QStringLiteral(".tmp");
+    if (QFileInfo::exists(tmp) && !QFile::remove(tmp)) {
+        *error = QStringLiteral("cannot remove %1").arg(tmp);
+        return false;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QStringList args = QStringList{QStringLiteral("--format=custom"), QStringLiteral("--file=") + tmp,
+                                         QStringLiteral("--verbose"), QStringLiteral("--lock-wait-timeout=30000")}
+        + connection(uri, &env);
+    // pg_dump names each table as it dumps its rows.
+    const qint64 total = ours().tables.size();
+    qint64 done = 0;
+    const auto onLine = [&](const QString &line) {
+        if (line.contains(QLatin1String("dumping contents of table")) && progress)
+            progress(++done, total);
+    };
+    bool ok = runTool(QStringLiteral("pg_dump"), args, env, onLine, nullptr, error);
+    if (ok) {
+        // A backup that could not be restored is no backup: check it as the restore will.
+        *error = checkServerDump(tmp);
+        ok = error->isEmpty() && putInPlace(tmp, dest, error);
+    }
+    if (!ok)
+        QFile::remove(tmp);
+    return ok;
+}
+
+RestoreResult restoreServer(const QString &uri, const QString &dump, const Progress &progress, QStringList *others,
+                            QString *error)
+{
+    if (DataFrmCon)
+        DataFrmCon->Close();
+    if (!QFileInfo(dump).isFile())
+        return RestoreResult::NoBackup;
+    *error = checkServerDump(dump);
+    if (!error->isEmpty())
+        return RestoreResult::Failed;
+    // Another PC still working on the data would go on writing its rows over the restored
+    // ones: only the one copy of the program connected may restore, as with the data file.
+    others->clear();
+    if (!otherCopies(uri, others, error))
+        return RestoreResult::Failed;
+    if (!others->isEmpty())
+        return RestoreResult::InUse;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Another office PC in the middle of a save holds its rows: wait for it a while,
+    // then give up rather than hang.
+    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c lock_timeout=30000"));
+    // One transaction: a failure anywhere rolls back the dropped tables as well. The
+    // restoring user owns what it makes; the dump's owners and grants are not replayed.
+    const QStringList args = QStringList{QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"),
+                                         QStringLiteral("--clean"), QStringLiteral("--if-exists"),
+                                         QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+                                         QStringLiteral("--verbose")}
+        + connection(uri, &env) + QStringList{dump};
+    const qint64 total = ours().tables.size();
+    qint64 done = 0;
+    const auto onLine = [&](const QString &line) {
+        if (line.contains(QLatin1String("processing data for table")) && progress)
+            progress(++done, total);
+    };
+    return runTool(QStringLiteral("pg_restore"), args, env, onLine, nullptr, error) ? RestoreResult::Done
+                                                                                   : RestoreResult::Failed;
+}
+} // namespace BakData

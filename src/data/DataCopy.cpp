@@ -1,0 +1,497 @@
+#include "DataCopy.h"
+#include "DataFile.h"
+#include "Database.h"
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+enum class Kind { Integer, Text, Date, Bool, Money };
+
+struct Column {
+    QString name;
+    Kind kind;
+};
+
+struct Table {
+    QString name;
+    QList<Column> columns;
+    int key = 0;           // the primary key's column
+    bool identity = false; // its key comes from a sequence on the server
+};
+
+// "a, b (c, d), e" → "a", "b (c, d)", "e".
+QStringList topLevelParts(const QString &text)
+{
+    QStringList parts(QString{});
+    int depth = 0;
+    for (const QChar c : text) {
+        depth += c == QLatin1Char('(') ? 1 : c == QLatin1Char(')') ? -1 : 0;
+        if (c == QLatin1Char(',') && depth == 0)
+            parts << QString();
+        else
+            parts.last() += c;
+    }
+    return parts;
+}
+
+// The tables and column kinds, read from the one schema in the server's types.
+const QList<Table> &schemaTables()
+{
+    static const QList<Table> tables = [] {
+        QList<Table> out;
+        static const QRegularExpression create(QStringLiteral("^CREATE TABLE (\\w+) \\((.*)\\)$"));
+        for (const QString &stmt : DataFile::serverSchema()) {
+            const auto m = create.match(stmt);
+            if (!m.hasMatch())
+                continue;
+            Table t{m.captured(1), {}};
+            for (const QString &def : topLevelParts(m.captured(2))) {
+                const QStringList words = def.trimmed().split(QLatin1Char(' '));
+                // A table constraint (UNIQUE (a, b), CHECK …) is not a column.
+                static const QStringList constraints = {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN"};
+                if (constraints.contains(words.value(0).toUpper()))
+                    continue;
+                const QString type = words.value(1).toLower();
+                const Kind kind = type == QLatin1String("integer")   ? Kind::Integer
+                    : type == QLatin1String("date")                  ? Kind::Date
+                    : type == QLatin1String("boolean")               ? Kind::Bool
+                    : type == QLatin1String("double")                ? Kind::Money
+                                                                     : Kind::Text;
+                if (def.contains(QLatin1String("PRIMARY KEY"))) {
+                    t.key = int(t.columns.size());
+                    t.identity = def.contains(QLatin1String("IDENTITY"));
+                }
+                t.columns.append({words.value(0), kind});
+            }
+            out.append(t);
+        }
+        return out;
+    }();
+    return tables;
+}
+
+// The data file's own password check stays with the file: it is not part of the data.
+QString rowsOf(const Table &t)
+{
+    return t.name == QLatin1String("I_DbInfo") ? QStringLiteral(" WHERE Name NOT IN ('PassSalt', 'PassCheck')")
+                                                : QString();
+}
+
+// One side of the copy on a private connection, removed with it.
+struct Side {
+    QString where;
+    bool server = false;
+    bool began = false; // a transaction of ours is open on the server
+    QString name = QStringLiteral("korvel-copy-") + QUuid::createUuid().toString(QUuid::Id128);
+    QSqlDatabase db;
+    explicit Side(const QString &w) : where(w), server(Database::isServerUri(w))
+    {
+        db = QSqlDatabase::addDatabase(server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
+    }
+    ~Side()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    bool openFile(const QString &path, bool readOnly, QString *error)
+    {
+        db.setDatabaseName(DataFile::openUri(path, readOnly));
+        db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY")
+                                      : QStringLiteral("QSQLITE_OPEN_URI"));
+        if (db.open())
+            return true;
+        *error = QStringLiteral("%1: %2").arg(path, db.lastError().text());
+        return false;
+    }
+    bool exec(const QString &sql, QString *error) { return DataFile::run(db, sql, {}, error); }
+    void rollback()
+    {
+        QString ignored;
+        if (began)
+            exec(QStringLiteral("ROLLBACK"), &ignored);
+        began = false;
+    }
+};
+
+QString formatOf(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT Value FROM I_DbInfo WHERE Name='Format'")) || !q.next())
+        return {};
+    return q.value(0).toString();
+}
+
+QString shown(const QVariant &v)
+{
+    const QString s = v.typeId() == QMetaType::QByteArray ? QStringLiteral("<bytes>") : v.toString();
+    return QLatin1Char('\'') + (s.size() > 40 ? s.left(40) + QStringLiteral("…") : s) + QLatin1Char('\'');
+}
+
+QVariant nullOf(Kind kind, bool server)
+{
+    switch (kind) {
+    case Kind::Integer:
+        return QVariant(QMetaType::fromType<int>());
+    case Kind::Money:
+        return QVariant(QMetaType::fromType<double>());
+    case Kind::Bool:
+        return server ? QVariant(QMetaType::fromType<bool>()) : QVariant(QMetaType::fromType<int>());
+    case Kind::Date:
+        return server ? QVariant(QMetaType::fromType<QDate>()) : QVariant(QMetaType::fromType<QString>());
+    case Kind::Text:
+        break;
+    }
+    return QVariant(QMetaType::fromType<QString>());
+}
+
+bool isWhole(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The value in the target's type, or nullopt with *why when the target cannot hold it.
+std::optional<QVariant> convert(const QVariant &v, Kind kind, bool toServer, QString *why)
+{
+    if (v.isNull())
+        return nullOf(kind, toServer);
+    switch (kind) {
+    case Kind::Text:
+        if (v.typeId() == QMetaType::QByteArray) {
+            *why = QStringLiteral("holds bytes, not text");
+            return std::nullopt;
+        }
+        if (v.toString().contains(QChar(0))) {
+            *why = QStringLiteral("holds a NUL character, which PostgreSQL text cannot store");
+            return std::nullopt;
+        }
+        return v.toString();
+    case Kind::Integer: {
+        bool ok = isWhole(v);
+        qlonglong n = v.toLongLong();
+        if (v.typeId() == QMetaType::Double)
+            ok = std::isfinite(v.toDouble()) && v.toDouble() == std::floor(v.toDouble())
+                && std::abs(v.toDouble()) < 1e15;
+        else if (v.typeId() == QMetaType::QString)
+            n = v.toString().toLongLong(&ok);
+        if (!ok || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) {
+            *why = QStringLiteral("%1 is not a whole number of the column's range").arg(shown(v));
+            return std::nullopt;
+        }
+        return QVariant(int(n));
+    }
+    case Kind::Date: {
+        QDate d;
+        if (v.typeId() == QMetaType::QDate) {
+            d = v.toDate();
+        } else if (v.typeId() == QMetaType::QString) {
+            static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+            if (form.match(v.toString()).hasMatch())
+                d = QDate::fromString(v.toString(), QStringLiteral("yyyy-MM-dd"));
+        }
+        if (!d.isValid() || d.year() < 1) {
+            *why = QStringLiteral("%1 is not a date (yyyy-MM-dd)").arg(shown(v));
+            return std::nullopt;
+        }
+        return toServer ? QVariant(d) : QVariant(d.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    case Kind::Bool: {
+        int b = -1;
+        if (v.typeId() == QMetaType::Bool)
+            b = v.toBool() ? 1 : 0;
+        else if ((isWhole(v) || v.typeId() == QMetaType::Double) && (v.toDouble() == 0 || v.toDouble() == 1))
+            b = int(v.toDouble());
+        if (b < 0) {
+            *why = QStringLiteral("%1 is not a yes/no value (0 or 1)").arg(shown(v));
+            return std::nullopt;
+        }
+        return toServer ? QVariant(b == 1) : QVariant(b);
+    }
+    case Kind::Money:
+        if ((!isWhole(v) && v.typeId() != QMetaType::Double) || !std::isfinite(v.toDouble())) {
+            *why = QStringLiteral("%1 is not a finite number").arg(shown(v));
+            return std::nullopt;
+        }
+        return QVariant(v.toDouble());
+    }
+    return std::nullopt;
+}
+
+QString columnList(const Table &t)
+{
+    QStringList names;
+    for (const Column &c : t.columns)
+        names << c.name;
+    return names.join(QStringLiteral(", "));
+}
+
+bool copyTable(const Table &t, Side &from, Side &to, QString *error)
+{
+    QSqlQuery in(from.db);
+    in.setForwardOnly(true);
+    if (!in.exec(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+                     .arg(columnList(t), t.name, rowsOf(t), t.columns[t.key].name))) {
+        *error = QStringLiteral("cannot read %1: %2").arg(t.name, in.lastError().text());
+        return false;
+    }
+    // Rows go over many at a time: one round trip per batch, not per row.
+    constexpr int batch = 100;
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(t.name, columnList(t));
+    const QString one = QStringLiteral("(%1)").arg(QStringList(t.columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    QSqlQuery many(to.db), single(to.db);
+    if (!many.prepare(head + QStringList(batch, one).join(QStringLiteral(", "))) || !single.prepare(head + one)) {
+        *error = QStringLiteral("cannot write %1: %2").arg(t.name, many.lastError().text() + single.lastError().text());
+        return false;
+    }
+    QList<QVariantList> rows;
+    QStringList names;
+    const auto insert = [&](QSqlQuery &q, qsizetype first, qsizetype count) {
+        for (qsizetype r = 0; r < count; ++r)
+            for (qsizetype i = 0; i < t.columns.size(); ++i)
+                q.bindValue(int(r * t.columns.size() + i), rows[first + r][i]);
+        return q.exec();
+    };
+    const auto flush = [&] {
+        if (rows.size() == batch) {
+            // Within a savepoint, so a batch the target refuses can be tried row by row.
+            if (!to.exec(QStringLiteral("SAVEPOINT batch"), error))
+                return false;
+            if (insert(many, 0, batch)) {
+                rows.clear();
+                names.clear();
+                return to.exec(QStringLiteral("RELEASE SAVEPOINT batch"), error);
+            }
+            if (!to.exec(QStringLiteral("ROLLBACK TO SAVEPOINT batch"), error))
+                return false;
+        }
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            if (!insert(single, r, 1)) {
+                // A constraint of the target (a number taken twice in a set) names the row.
+                *error = QStringLiteral("%1: %2").arg(names[r], single.lastError().text());
+                // Out of the failed transaction first, so the statements can be freed after it.
+                to.rollback();
+                return false;
+            }
+        rows.clear();
+        names.clear();
+        return true;
+    };
+    while (in.next()) {
+        const QString row = QStringLiteral("%1 %2=%3").arg(t.name, t.columns[t.key].name, in.value(t.key).toString());
+        QVariantList values;
+        for (int i = 0; i < t.columns.size(); ++i) {
+            QString why;
+            const auto value = convert(in.value(i), t.columns[i].kind, to.server, &why);
+            if (!value) {
+                *error = QStringLiteral("%1, column %2: %3").arg(row, t.columns[i].name, why);
+                return false;
+            }
+            values << *value;
+        }
+        if (t.name == QLatin1String("I_DbInfo") && values[0] == QLatin1String("Format"))
+            values[1] = QString::number(DataFile::FormatVersion);
+        rows << values;
+        names << row;
+        if (rows.size() == batch && !flush())
+            return false;
+    }
+    if (!flush())
+        return false;
+    if (in.lastError().isValid()) {
+        *error = QStringLiteral("cannot read %1: %2").arg(t.name, in.lastError().text());
+        return false;
+    }
+    // New rows on the server take keys after the copied ones.
+    if (t.identity && to.server) {
+        const QString key = t.columns[t.key].name.toLower();
+        return to.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), coalesce(max(%2), 0) + 1,"
+                                      " false) FROM %1")
+                           .arg(t.name.toLower(), key),
+                       error);
+    }
+    return true;
+}
+
+// Row count and the sum of every money column, as the database holds them. The sums add
+// the values in sorted order, so the same values give the same sum on either side.
+std::optional<DataCopy::TableTotals> totalsOf(const Table &t, QSqlDatabase &db, QString *error)
+{
+    DataCopy::TableTotals totals{t.name, 0, {}};
+    QStringList money;
+    for (const Column &c : t.columns)
+        if (c.kind == Kind::Money)
+            money << c.name;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM %1%2").arg(t.name, rowsOf(t))) || !q.next()) {
+        *error = QStringLiteral("cannot count %1: %2").arg(t.name, q.lastError().text());
+        return std::nullopt;
+    }
+    totals.rows = q.value(0).toLongLong();
+    if (money.isEmpty())
+        return totals;
+    if (!q.exec(QStringLiteral("SELECT %1 FROM %2").arg(money.join(QStringLiteral(", ")), t.name))) {
+        *error = QStringLiteral("cannot sum %1: %2").arg(t.name, q.lastError().text());
+        return std::nullopt;
+    }
+    QList<QList<double>> values(money.size());
+    while (q.next())
+        for (int i = 0; i < money.size(); ++i)
+            if (!q.value(i).isNull())
+                values[i].append(q.value(i).toDouble());
+    for (int i = 0; i < money.size(); ++i) {
+        std::sort(values[i].begin(), values[i].end());
+        double sum = 0;
+        for (double v : values[i])
+            sum += v;
+        totals.sums.append({money[i], sum});
+    }
+    return totals;
+}
+
+bool verify(Side &from, Side &to, QList<DataCopy::TableTotals> *totals, QString *error)
+{
+    for (const Table &t : schemaTables()) {
+        const auto a = totalsOf(t, from.db, error);
+        const auto b = a ? totalsOf(t, to.db, error) : std::nullopt;
+        if (!b)
+            return false;
+        if (a->rows != b->rows) {
+            *error = QStringLiteral("check failed: %1 has %2 rows in the source but %3 in the copy")
+                         .arg(t.name)
+                         .arg(a->rows)
+                         .arg(b->rows);
+            return false;
+        }
+        for (int i = 0; i < a->sums.size(); ++i)
+            if (a->sums[i].second != b->sums[i].second) {
+                *error = QStringLiteral("check failed: %1.%2 sums to %3 in the source but %4 in the copy")
+                             .arg(t.name, a->sums[i].first)
+                             .arg(a->sums[i].second, 0, 'g', 17)
+                             .arg(b->sums[i].second, 0, 'g', 17);
+                return false;
+            }
+        if (totals)
+            totals->append(*a);
+    }
+    return true;
+}
+
+bool openSource(Side &s, const QString &dbPassword, QString *error)
+{
+    if (s.server) {
+        if (!Database::openServer(s.db, s.where, error))
+            return false;
+    } else {
+        if (const QString why = DataFile::verifyFile(s.where, dbPassword); !why.isEmpty()) {
+            *error = QStringLiteral("%1: %2").arg(s.where, why);
+            return false;
+        }
+        if (!s.openFile(s.where, true, error))
+            return false;
+    }
+    // An older layout moves too: the target is made in this one, and says so.
+    bool known = false;
+    const int format = formatOf(s.db).toInt(&known);
+    if (!known || format < 1 || format > DataFile::FormatVersion) {
+        *error = QStringLiteral("%1 holds no data of this program's version").arg(DataCopy::label(s.where));
+        return false;
+    }
+    // One snapshot for reading and checking: a clerk saving meanwhile changes neither.
+    return s.exec(s.server ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") : QStringLiteral("BEGIN"),
+                  error);
+}
+
+// The server target: empty, then the schema and functions inside the copy's transaction.
+bool openServerTarget(Side &s, QString *error)
+{
+    if (!Database::openServer(s.db, s.where, error))
+        return false;
+    const int tables = DataFile::serverTableCount(s.db);
+    if (tables != 0) {
+        *error = tables < 0 ? QStringLiteral("cannot read the tables of %1").arg(DataCopy::label(s.where))
+                            : QStringLiteral("%1 already holds tables; it is left as it is").arg(DataCopy::label(s.where));
+        return false;
+    }
+    bool ok = s.began = s.exec(QStringLiteral("BEGIN"), error);
+    for (const QString &stmt : DataFile::serverSchema() + DataFile::serverFunctions())
+        ok = ok && s.exec(stmt, error);
+    return ok;
+}
+
+// The file target: a new data file (schema and password check as any new one) under a
+// temporary name beside the target, emptied of its first rows.
+bool openFileTarget(Side &s, const QString &tmp, const QString &dbPassword, QString *error)
+{
+    if (QFileInfo::exists(tmp) && !QFile::remove(tmp)) {
+        *error = QStringLiteral("cannot remove %1").arg(tmp);
+        return false;
+    }
+    if (!DataFile::create(tmp, dbPassword, QStringLiteral("-"), QStringLiteral("-"), error) || !s.openFile(tmp, false, error))
+        return false;
+    bool ok = s.exec(QStringLiteral("BEGIN"), error);
+    for (const Table &t : schemaTables())
+        ok = ok && s.exec(QStringLiteral("DELETE FROM %1%2").arg(t.name, rowsOf(t)), error);
+    return ok && s.exec(QStringLiteral("DELETE FROM sqlite_sequence"), error);
+}
+} // namespace
+
+namespace DataCopy {
+QString label(const QString &where)
+{
+    return Database::isServerUri(where) ? Database::withoutPassword(where) : where;
+}
+
+bool copy(const QString &from, const QString &to, const QString &dbPassword, QList<TableTotals> *totals,
+          QString *error)
+{
+    if (totals)
+        totals->clear();
+    const bool toFile = !Database::isServerUri(to);
+    if (toFile && QFileInfo::exists(to)) {
+        *error = QStringLiteral("%1 already exists; it is left as it is").arg(to);
+        return false;
+    }
+    const QString tmp = to + QStringLiteral(".copying");
+    bool ok = false;
+    {
+        Side source(from), target(to);
+        ok = openSource(source, dbPassword, error)
+            && (target.server ? openServerTarget(target, error) : openFileTarget(target, tmp, dbPassword, error));
+        for (const Table &t : schemaTables())
+            ok = ok && copyTable(t, source, target, error);
+        ok = ok && verify(source, target, totals, error) && target.exec(QStringLiteral("COMMIT"), error);
+        if (!ok)
+            target.rollback();
+    }
+    if (toFile) {
+        // rename() of QFile never replaces: a file that appeared meanwhile is kept.
+        if (ok && !QFile::rename(tmp, to)) {
+            *error = QStringLiteral("cannot rename %1 to %2").arg(tmp, to);
+            ok = false;
+        }
+        if (!ok)
+            QFile::remove(tmp);
+    }
+    if (!ok && totals)
+        totals->clear();
+    return ok;
+}
+} // namespace DataCopy
