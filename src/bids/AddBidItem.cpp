@@ -1,6 +1,5 @@
 #include "AddBidItem.h"
 #include "BidItem.h"
-#include "Clock.h"
 #include "Dataset.h"
 #include "ErrorHandler.h"
 #include "FormUi.h"
@@ -70,8 +69,7 @@ int TFrmAddBidItem::mode() const { return property("Tag").toInt(); }
 void TFrmAddBidItem::FormShow()
 {
     if (mode() != 2) {
-        const int year = Clock::today().year();
-        cxSpinYear->setValue(year > 0 ? year : 2009);
+        FormUi::proposeYear(cxSpinYear);
         return;
     }
     setWindowTitle(QStringLiteral("修改帐套资料"));

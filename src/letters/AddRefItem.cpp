@@ -1,6 +1,5 @@
 #include "AddRefItem.h"
 #include "ADOClass.h"
-#include "Clock.h"
 #include "ErrorHandler.h"
 #include "FrmClass.h"
 #include "FormUi.h"
@@ -110,8 +109,7 @@ int TFrmAddRefItem::mode() const { return property("Tag").toInt(); }
 void TFrmAddRefItem::FormShow()
 {
     if (mode() != 2) {
-        const int year = Clock::today().year();
-        cxSpinYear->setValue(year > 0 ? year : 2009);
+        FormUi::proposeYear(cxSpinYear);
         return;
     }
     setWindowTitle(QStringLiteral("修改帐套资料"));

@@ -1,4 +1,5 @@
 #include "FormUi.h"
+#include "Clock.h"
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "ErrorHandler.h"
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QPalette>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -323,5 +325,11 @@ QString titleStripText(const QString &what, int year, const QString &name)
 {
     return QStringLiteral("         ") + what + QStringLiteral("：") + QString::number(year)
            + QStringLiteral("年  ") + name;
+}
+
+void proposeYear(QSpinBox *year)
+{
+    const int now = Clock::today().year();
+    year->setValue(now > 0 ? now : 2009);
 }
 } // namespace FormUi

@@ -14,6 +14,7 @@ class QDialog;
 class QGridLayout;
 class QLabel;
 class QMenu;
+class QSpinBox;
 class QPushButton;
 class QStatusBar;
 class QToolBar;
@@ -73,6 +74,8 @@ DataGrid *makeSetListGrid(QWidget *parent, const QString &gridName, const QStrin
 // Runs formShow, through the general error handler, when window is shown for the first
 // time (the windows' FormShow: filling fields from the data when the window opens).
 void onFirstShow(QWidget *window, std::function<void()> formShow);
+// A new account set is proposed for this year by the program's clock.
+void proposeYear(QSpinBox *year);
 
 // A pop-up menu of the given actions; a null entry stands for a separator.
 QMenu *makePopupMenu(QWidget *parent, const QList<QAction *> &actions);
