@@ -1,7 +1,7 @@
 #include "Login.h"
 #include "ADOClass.h"
 #include "ErrorHandler.h"
-#include "Main.h"
+#include "MainWindow.h"
 #include "SvgPicture.h"
 #include "Messages.h"
 #include "PassHash.h"

@@ -3,7 +3,7 @@
 #include "DataCheck.h"
 #include "DataCon.h"
 #include "ErrorHandler.h"
-#include "Main.h"
+#include "MainWindow.h"
 #include "Splash.h"
 #include "Startup.h"
 #include "StartupProbe.h"

@@ -7,7 +7,7 @@
 #include "FrmClass.h"
 #include "HintWindow.h"
 #include "Login.h"
-#include "Main.h"
+#include "MainWindow.h"
 #include "MessageRecorder.h"
 #include "Modal.h"
 #include "ModalDriver.h"

@@ -7,7 +7,7 @@
 #include "Fixture.h"
 #include "FrmClass.h"
 #include "Login.h"
-#include "Main.h"
+#include "MainWindow.h"
 #include "MessageRecorder.h"
 #include "Messages.h"
 #include "Modal.h"

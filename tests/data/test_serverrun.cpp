@@ -7,7 +7,7 @@
 #include "DataFile.h"
 #include "Database.h"
 #include "Fixture.h"
-#include "Main.h"
+#include "MainWindow.h"
 #include "MessageRecorder.h"
 #include "PassHash.h"
 #include "PgTest.h"

@@ -1,4 +1,4 @@
-#include "Main.h"
+#include "MainWindow.h"
 #include "DataCon.h"
 #include "Actions.h"
 #include "ErrorHandler.h"
