@@ -132,12 +132,12 @@ inline void report(const QString &what, double ours, double theirs)
 // What a window benchmark runs in: a temporary program folder (kept when BENCH_KEEP is
 // set) whose data file the caller fills, then open() points the data module at it with
 // the given permissions; every message is counted and answered Yes.
-struct Session {
+struct BenchSession {
     QTemporaryDir dir;
     QString file;
     int messages = 0;
 
-    Session()
+    BenchSession()
     {
         dir.setAutoRemove(!qEnvironmentVariableIsSet("BENCH_KEEP"));
         AppPaths::setAppDir(dir.path());
@@ -147,7 +147,7 @@ struct Session {
             return MsgAnswer::Yes;
         });
     }
-    ~Session()
+    ~BenchSession()
     {
         delete DataFrmCon;
         DataFrmCon = nullptr;
@@ -158,7 +158,7 @@ struct Session {
         DataFrmCon = new TDataFrmCon;
         DataFrmCon->DataPath = file;
         DataFrmCon->ADOConData();
-        LoadPurview(rights);
+        CurrentSession().rights = Permissions::parse(rights);
     }
 };
 } // namespace WindowBench

@@ -45,13 +45,13 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int n = argc > 1 ? atoi(argv[1]) : 100000;
-    Session session;
+    BenchSession session;
     const QString &file = session.file;
     const BidData data = FillBids(file, n);
     session.open(QStringLiteral("P14=1\r\nP15=1\r\nP17=1"));
-    BidItemID = data.largest;
-    BidItemYear = Clock::today().year();
-    BidItemName = QStringLiteral("最大的帐套");
+    CurrentSession().bids.id = data.largest;
+    CurrentSession().bids.year = Clock::today().year();
+    CurrentSession().bids.name = QStringLiteral("最大的帐套");
     const QString id = QString::number(data.largest);
     const QString confirmed = QStringLiteral("Select * From B_BidList Where ItemID=%1 and  BidAffirm=True").arg(id);
     std::printf("projects in the file: %d; largest set %d holds %d\n", n, data.largest,

@@ -54,7 +54,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int n = argc > 1 ? atoi(argv[1]) : 100000;
-    Session session; // BENCH_KEEP keeps the file to look at it
+    BenchSession session; // BENCH_KEEP keeps the file to look at it
     const QString &file = session.file;
     QElapsedTimer fill;
     fill.start();
@@ -65,9 +65,9 @@ int main(int argc, char **argv)
     // Peak memory from here on is the windows' (writing 5 resets the kernel's high-water mark).
     resetPeakMemory();
     session.open(QStringLiteral("P9=1\r\nP10=1"));
-    BidItemID = data.largest;
-    BidItemYear = Clock::today().year();
-    BidItemName = QStringLiteral("最大的帐套");
+    CurrentSession().bids.id = data.largest;
+    CurrentSession().bids.year = Clock::today().year();
+    CurrentSession().bids.name = QStringLiteral("最大的帐套");
     const QString today = Clock::today().toString(Qt::ISODate);
 
     QString footer;

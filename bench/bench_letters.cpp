@@ -30,13 +30,13 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int n = argc > 1 ? atoi(argv[1]) : 100000;
-    Session session;
+    BenchSession session;
     const QString &file = session.file;
     const int set = FillLetters(file, n);
     session.open(QStringLiteral("P2=1\r\nP3=1"));
-    RefItemID = set;
-    RefItemYear = 2009;
-    RefItemName = QStringLiteral("浙江某某建设集团有限公司");
+    CurrentSession().letters.id = set;
+    CurrentSession().letters.year = 2009;
+    CurrentSession().letters.name = QStringLiteral("浙江某某建设集团有限公司");
     const QString id = QString::number(set);
     std::printf("letters in the set: %d\n", n);
 

@@ -218,10 +218,10 @@ bool TFrmLogin::LoginCheck()
                        {HashPassword(typed), q->AsInteger(QStringLiteral("ID"))});
         upgrade.Execute(upgrade.GetSQL(), QStringLiteral("ExecSQL"));
     }
-    CurOperator = CBxUser->currentText();
-    LoadPurview(q->AsString(QStringLiteral("Pur")));
+    CurrentSession().operatorName = CBxUser->currentText();
+    CurrentSession().rights = Permissions::parse(q->AsString(QStringLiteral("Pur")));
     if (FrmMain)
-        FrmMain->ShowOperator(CurOperator);
+        FrmMain->ShowOperator(CurrentSession().operatorName);
     ADOQuery.reset();
     return true;
 }

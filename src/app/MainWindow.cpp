@@ -441,119 +441,119 @@ void TFrmMain::dxBarAboutClick() { FrmClass::ShowAboutBox(); }
 
 void TFrmMain::BtnRefItemClick()
 {
-    if (!CheckPurview(QStringLiteral("P1")))
+    if (!CheckPurview(Right::LetterView))
         return;
     FrmClass::ShowRefItem();
 }
 
 void TFrmMain::BtnRefChartClick()
 {
-    if (!CheckPurview(QStringLiteral("P5")))
+    if (!CheckPurview(Right::LetterChart))
         return;
     FrmClass::ShowRefChart();
 }
 
 void TFrmMain::BtnTransactor1Click()
 {
-    if (!CheckPurview(QStringLiteral("P18")))
+    if (!CheckPurview(Right::BidStaff))
         return;
     FrmClass::ShowEmpInfo(1);
 }
 
 void TFrmMain::BtnAuditingClick()
 {
-    if (!CheckPurview(QStringLiteral("P6")))
+    if (!CheckPurview(Right::LetterStaff))
         return;
     FrmClass::ShowEmpInfo(2);
 }
 
 void TFrmMain::BtnXMJLClick()
 {
-    if (!CheckPurview(QStringLiteral("P6")))
+    if (!CheckPurview(Right::LetterStaff))
         return;
     FrmClass::ShowEmpInfo(3);
 }
 
 void TFrmMain::BtnBidRegClick()
 {
-    if (!CheckPurview(QStringLiteral("P8")))
+    if (!CheckPurview(Right::BidRegView))
         return;
     FrmClass::ShowBidItem(1);
 }
 
 void TFrmMain::BtnBidAffirmClick()
 {
-    if (!CheckPurview(QStringLiteral("P11")))
+    if (!CheckPurview(Right::BidAffirm))
         return;
     FrmClass::ShowBidAffirm();
 }
 
 void TFrmMain::BtnBidItemClick()
 {
-    if (!CheckPurview(QStringLiteral("P13")))
+    if (!CheckPurview(Right::BidBuildView))
         return;
     FrmClass::ShowBidItem(2);
 }
 
 void TFrmMain::BtnBidTaskClick()
 {
-    if (!CheckPurview(QStringLiteral("P12")))
+    if (!CheckPurview(Right::BidTaskView))
         return;
     FrmClass::ShowBidTask();
 }
 
 void TFrmMain::BtnBidChartClick()
 {
-    if (!CheckPurview(QStringLiteral("P17")))
+    if (!CheckPurview(Right::BidBuildStats))
         return;
     FrmClass::ShowBidChart();
 }
 
 void TFrmMain::BtnZGHSClick()
 {
-    if (!CheckPurview(QStringLiteral("P18")))
+    if (!CheckPurview(Right::BidStaff))
         return;
     FrmClass::ShowEmpInfo(4);
 }
 
 void TFrmMain::BtnSWBClick()
 {
-    if (!CheckPurview(QStringLiteral("P18")))
+    if (!CheckPurview(Right::BidStaff))
         return;
     FrmClass::ShowEmpInfo(5);
 }
 
 void TFrmMain::BtnJSBClick()
 {
-    if (!CheckPurview(QStringLiteral("P18")))
+    if (!CheckPurview(Right::BidStaff))
         return;
     FrmClass::ShowEmpInfo(6);
 }
 
 void TFrmMain::BtnSetPassClick()
 {
-    if (!CheckPurview(QStringLiteral("P20")))
+    if (!CheckPurview(Right::ChangePassword))
         return;
     FrmClass::ShowSetPass();
 }
 
 void TFrmMain::BtnUserAddClick()
 {
-    if (!CheckPurview(QStringLiteral("P21")))
+    if (!CheckPurview(Right::ManageUsers))
         return;
     FrmClass::ShowUserMg();
 }
 
 void TFrmMain::BtnPurviewClick()
 {
-    if (!CheckPurview(QStringLiteral("P22")))
+    if (!CheckPurview(Right::ManageRights))
         return;
     FrmClass::ShowPurview();
 }
 
 void TFrmMain::BtnBakupClick()
 {
-    if (!CheckPurview(QStringLiteral("P23")))
+    if (!CheckPurview(Right::Backup))
         return;
     FrmClass::ShowBakData();
 }

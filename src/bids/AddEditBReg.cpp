@@ -139,14 +139,14 @@ void TFrmAddEditBReg::BtnOKClick()
         throw UserError(QStringLiteral("投标登记窗口没有打开。"));
     Dataset *list = FrmBidRegister->BidList();
     if (mode() != 2) {
-        ADOQry->SetSQL(QStringLiteral("Select * From B_BidList where ItemID=? and ProjectName=?"), {BidItemID, name});
+        ADOQry->SetSQL(QStringLiteral("Select * From B_BidList where ItemID=? and ProjectName=?"), {CurrentSession().bids.id, name});
         ADOQry->Execute(ADOQry->GetSQL(), QStringLiteral("Search"));
         if (ADOQry->Query->Active() && !ADOQry->Query->IsEmpty()
             && !Messages::ask(QStringLiteral("工程名称：") + name
                               + QStringLiteral("\r\r此工程开存在，\r软件不允许登记重复的工程？")))
             return;
         list->Append();
-        list->SetField(QStringLiteral("ItemID"), BidItemID);
+        list->SetField(QStringLiteral("ItemID"), CurrentSession().bids.id);
     } else {
         list->EditKey(m_key); // the project this editor opened on
     }

@@ -113,9 +113,9 @@ void TFrmBidBuild::showEvent(QShowEvent *event)
 
 void TFrmBidBuild::FormShow()
 {
-    ADOBid->SetSQL(QStringLiteral("Select * From B_BidList Where ItemID=? and  BidAffirm=True"), {BidItemID});
+    ADOBid->SetSQL(QStringLiteral("Select * From B_BidList Where ItemID=? and  BidAffirm=True"), {CurrentSession().bids.id});
     ADOBid->Execute(ADOBid->GetSQL(), QStringLiteral("Search"));
-    PanelItem->setText(FormUi::titleStripText(QStringLiteral("投标工程帐套"), BidItemYear, BidItemName));
+    PanelItem->setText(FormUi::titleStripText(QStringLiteral("投标工程帐套"), CurrentSession().bids.year, CurrentSession().bids.name));
 }
 
 void TFrmBidBuild::cxGridTableBidBuildCellClick(int)
@@ -129,7 +129,7 @@ void TFrmBidBuild::cxGridTableBidBuildCellClick(int)
 
 void TFrmBidBuild::cxGridTableBidBuildCellDblClick(int)
 {
-    if (GetPurview(QStringLiteral("P14")) != QLatin1String("1"))
+    if (!CurrentSession().rights.has(Right::BidBuildModify))
         return;
     if (BidList()->IsEmpty())
         return;
@@ -138,7 +138,7 @@ void TFrmBidBuild::cxGridTableBidBuildCellDblClick(int)
 
 void TFrmBidBuild::dxBarModifiyRefClick()
 {
-    if (!CheckPurview(QStringLiteral("P14")))
+    if (!CheckPurview(Right::BidBuildModify))
         return;
     // No project, nothing to change: the editor would have no row to load.
     if (BidList()->IsEmpty())
@@ -148,7 +148,7 @@ void TFrmBidBuild::dxBarModifiyRefClick()
 
 void TFrmBidBuild::dxBarDelRefClick()
 {
-    if (!CheckPurview(QStringLiteral("P14")))
+    if (!CheckPurview(Right::BidBuildModify))
         return;
     if (BidList()->IsEmpty())
         return;
@@ -159,21 +159,21 @@ void TFrmBidBuild::dxBarDelRefClick()
 
 void TFrmBidBuild::dxBarFindClick()
 {
-    if (!CheckPurview(QStringLiteral("P15")))
+    if (!CheckPurview(Right::BidBuildFind))
         return;
     FrmClass::ShowBidFind();
 }
 
 void TFrmBidBuild::dxBarBidSumClick()
 {
-    if (!CheckPurview(QStringLiteral("P17")))
+    if (!CheckPurview(Right::BidBuildStats))
         return;
     FrmClass::ShowBidSUM();
 }
 
 void TFrmBidBuild::dxBarPrintClick()
 {
-    if (!CheckPurview(QStringLiteral("P16")))
+    if (!CheckPurview(Right::BidBuildPrint))
         return;
     FrmClass::ShowBidPrint();
 }

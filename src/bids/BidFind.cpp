@@ -66,13 +66,13 @@ void TFrmBidFind::BtnOKClick()
         ADOFind->Query, QStringLiteral("满足你查找条件的投标项目没有找到？"),
         [&](const QDate &start, const QDate &end) {
             ADOFind->SetSQL(confirmed + QStringLiteral(" and BidDate>=? and BidDate<=? Order By BidDate,ID"),
-                            {BidItemID, start.toString(Qt::ISODate), end.toString(Qt::ISODate)});
+                            {CurrentSession().bids.id, start.toString(Qt::ISODate), end.toString(Qt::ISODate)});
             ADOFind->Execute(ADOFind->GetSQL(), QStringLiteral("Search"));
         },
         [&](int field, const QString &pattern) {
             // The column comes from the fixed list; the keyword travels as a value.
             ADOFind->SetSQL(confirmed + QStringLiteral(" and ") + Dialect::like(searchFields().at(field).second),
-                            {BidItemID, pattern});
+                            {CurrentSession().bids.id, pattern});
             ADOFind->Execute(ADOFind->GetSQL(), QStringLiteral("Search"));
         });
 }

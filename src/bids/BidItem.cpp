@@ -20,7 +20,7 @@ TSetList::Kind bidSets()
     k.viewName = QStringLiteral("cxGridTableBidItem");
     k.nameField = "ItemName";
     k.nameCaption = QStringLiteral("帐套名称");
-    k.permission = QStringLiteral("P19");
+    k.permission = Right::BidSets;
     k.noSetText = QStringLiteral("当前没有投标帐套，请先新建帐套?");
     k.deleteWhat = QStringLiteral("投标帐套");
     k.ownedTables = {QStringLiteral("B_BidList")};
@@ -49,9 +49,9 @@ void TFrmBidItem::FormShow()
 
 void TFrmBidItem::openSetWindow(Dataset *set)
 {
-    BidItemID = int(set->AsInteger(QStringLiteral("ItemID")));
-    BidItemYear = int(set->AsInteger(QStringLiteral("Year")));
-    BidItemName = set->AsString(QStringLiteral("ItemName"));
+    CurrentSession().bids.id = int(set->AsInteger(QStringLiteral("ItemID")));
+    CurrentSession().bids.year = int(set->AsInteger(QStringLiteral("Year")));
+    CurrentSession().bids.name = set->AsString(QStringLiteral("ItemName"));
     if (property("Tag").toInt() == 2)
         FrmClass::ShowBidBuild();
     else

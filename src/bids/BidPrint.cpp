@@ -51,8 +51,8 @@ TFrmBidPrint::~TFrmBidPrint()
 
 void TFrmBidPrint::ShowItemInfo()
 {
-    lblname->setText(QString::number(BidItemYear) + QStringLiteral("年"));
-    lblBuild->setText(BidItemName);
+    lblname->setText(QString::number(CurrentSession().bids.year) + QStringLiteral("年"));
+    lblBuild->setText(CurrentSession().bids.name);
 }
 
 std::optional<QVariant> TFrmBidPrint::frxReportBidGetValue(const QString &name) const
@@ -60,6 +60,6 @@ std::optional<QVariant> TFrmBidPrint::frxReportBidGetValue(const QString &name) 
     if (name == QStringLiteral("{软件名称}"))
         return QVariant(QStringLiteral("Korvel介绍信管理软件"));
     if (name == QStringLiteral("{年度}"))
-        return QVariant(BidItemYear);
+        return QVariant(CurrentSession().bids.year);
     return std::nullopt;
 }

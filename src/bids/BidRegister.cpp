@@ -90,10 +90,10 @@ Dataset *TFrmBidRegister::BidList() const { return ADOBid->Query; }
 
 void TFrmBidRegister::FormShow()
 {
-    ADOBid->SetSQL(QStringLiteral("Select * From B_BidList Where ItemID=?"), {BidItemID});
+    ADOBid->SetSQL(QStringLiteral("Select * From B_BidList Where ItemID=?"), {CurrentSession().bids.id});
     ADOBid->Execute(ADOBid->GetSQL(), QStringLiteral("Search"));
     m_report->RegisterDataSource(QStringLiteral("frxDBDatasetBid"), ADOBid->Query);
-    PanelItem->setText(FormUi::titleStripText(QStringLiteral("投标工程帐套"), BidItemYear, BidItemName));
+    PanelItem->setText(FormUi::titleStripText(QStringLiteral("投标工程帐套"), CurrentSession().bids.year, CurrentSession().bids.name));
 }
 
 void TFrmBidRegister::cxGridTableBidRegisterCellClick(int)
@@ -107,7 +107,7 @@ void TFrmBidRegister::cxGridTableBidRegisterCellClick(int)
 
 void TFrmBidRegister::cxGridTableBidRegisterCellDblClick(int)
 {
-    if (GetPurview(QStringLiteral("P9")) != QLatin1String("1"))
+    if (!CurrentSession().rights.has(Right::BidRegModify))
         return;
     if (BidList()->IsEmpty())
         return;
@@ -116,14 +116,14 @@ void TFrmBidRegister::cxGridTableBidRegisterCellDblClick(int)
 
 void TFrmBidRegister::dxBarAddRefClick()
 {
-    if (!CheckPurview(QStringLiteral("P9")))
+    if (!CheckPurview(Right::BidRegModify))
         return;
     FrmClass::ShowAddEditBReg(1);
 }
 
 void TFrmBidRegister::dxBarModifiyRefClick()
 {
-    if (!CheckPurview(QStringLiteral("P9")))
+    if (!CheckPurview(Right::BidRegModify))
         return;
     // Nothing to change in an empty register.
     if (BidList()->IsEmpty())
@@ -133,7 +133,7 @@ void TFrmBidRegister::dxBarModifiyRefClick()
 
 void TFrmBidRegister::dxBarPrintClick()
 {
-    if (!CheckPurview(QStringLiteral("P10")))
+    if (!CheckPurview(Right::BidRegPrint))
         return;
     LoadFixedTemplate(m_report, QStringLiteral("Report\\投标工程登记表.fr3"));
     m_report->ShowReport(this);

@@ -134,7 +134,7 @@ void TFrmBidSUM::BtnSUMClick()
     // The column comes from the fixed list; the name travels as a value, compared exactly.
     ADOSum->SetSQL(QStringLiteral("Select * From B_BidList where ItemID=? and ") + QLatin1String(kinds[kind].column)
                        + QStringLiteral("=? and BidDate>=? and BidDate<=?"),
-                   {BidItemID, keyword, DatePStart->date().toString(Qt::ISODate),
+                   {CurrentSession().bids.id, keyword, DatePStart->date().toString(Qt::ISODate),
                     DatePEnd->date().toString(Qt::ISODate)});
     ADOSum->Execute(ADOSum->GetSQL(), QStringLiteral("Search"));
     const bool found = !ADOSum->Query->IsEmpty();

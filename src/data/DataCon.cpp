@@ -39,7 +39,7 @@ bool TDataFrmCon::DataModuleCreate()
     if (m_server) {
         // PostgreSQL's own sign-in replaces the data file's checks; a server that cannot
         // be used is said here, naming it, and the program ends.
-        PurviewList.clear();
+        CurrentSession().rights = Permissions();
         try {
             ADOConData();
             return true;
@@ -62,7 +62,7 @@ bool TDataFrmCon::DataModuleCreate()
         Messages::info(QStringLiteral("数据文件正在由另一个运行中的本程序恢复备份，请稍后再启动。"));
         return false;
     }
-    PurviewList.clear();
+    CurrentSession().rights = Permissions();
     return true;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "Rights.h"
 #include <QDialog>
 #include <QStringList>
 
@@ -23,7 +24,7 @@ public:
         QString gridName, viewName;
         const char *nameField;
         QString nameCaption;
-        QString permission;   // new, change and delete
+        Right permission;     // new, change and delete
         QString noSetText;    // said when there is no set to work on
         QString deleteWhat;   // in the delete question: "介绍信帐套", "投标帐套"
         QStringList ownedTables; // rows with the set's ItemID, deleted with it in this order

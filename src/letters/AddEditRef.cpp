@@ -215,7 +215,7 @@ void TFrmAddEditRef::FormShow()
         setWindowTitle(QStringLiteral("新增介绍信"));
         QString unreadable;
         const QString number = GetNextNumber(QStringLiteral("R_RefList"), QStringLiteral("ItemID"),
-                                             QStringLiteral("RefNumber"), QString::number(RefItemID),
+                                             QStringLiteral("RefNumber"), QString::number(CurrentSession().letters.id),
                                              &unreadable);
         DateRefStart->setDate(Clock::today());
         cxSpinDateDayPropertiesChange();
@@ -309,7 +309,7 @@ bool TFrmAddEditRef::checkBeforeSave()
     if (mode() != 1)
         return true;
     ADOQry->SetSQL(QStringLiteral("Select * From R_RefList where ItemID=? and ProjectName=?"),
-                   {RefItemID, name});
+                   {CurrentSession().letters.id, name});
     ADOQry->Execute(ADOQry->GetSQL(), QStringLiteral("Search"));
     if (ADOQry->Query->Active() && !ADOQry->Query->IsEmpty()) {
         ADOQry->Query->First();
@@ -368,7 +368,7 @@ bool TFrmAddEditRef::store(bool adding)
         // A counted number another user took meanwhile gives way to the next free one;
         // a typed one in use is refused with the editor kept open.
         const qint64 number = TxtNumber->text().toLongLong();
-        const auto saved = LetterNumbers::Store(q, RefItemID, number, !TxtNumber->isEnabled(), values);
+        const auto saved = LetterNumbers::Store(q, CurrentSession().letters.id, number, !TxtNumber->isEnabled(), values);
         if (saved.outcome == LetterNumbers::Result::Taken) {
             Messages::info(LetterNumbers::TakenText(number));
             return false;

@@ -51,7 +51,7 @@ void TFrmFind::BtnOKClick()
         [this](const QDate &start, const QDate &end) {
             ADOFind->SetSQL(QStringLiteral("Select * From R_RefList where ItemID=? and DateStart>=? and DateStart<=?")
                                 + LetterRules::NumberOrder(),
-                            {RefItemID, start.toString(Qt::ISODate), end.toString(Qt::ISODate)});
+                            {CurrentSession().letters.id, start.toString(Qt::ISODate), end.toString(Qt::ISODate)});
             ADOFind->Execute(ADOFind->GetSQL(), QStringLiteral("Search"));
         },
         [this](int field, const QString &pattern) {
@@ -59,7 +59,7 @@ void TFrmFind::BtnOKClick()
             const QString column = LetterRules::SearchColumn(ComBoxZD->itemText(field));
             ADOFind->SetSQL(QStringLiteral("Select * From R_RefList where ItemID=? and ") + Dialect::like(column)
                                 + LetterRules::NumberOrder(),
-                            {RefItemID, pattern});
+                            {CurrentSession().letters.id, pattern});
             ADOFind->Execute(ADOFind->GetSQL(), QStringLiteral("Search"));
         });
 }

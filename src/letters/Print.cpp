@@ -112,12 +112,12 @@ TFrmPrint::TFrmPrint(QWidget *parent) : QDialog(parent), ADOCorp(new TADOClass),
     connect(Formats->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // FormCreate: company details, the set's letters by handler and date, the formats.
-    ADOCorp->SetSQL(QStringLiteral("Select * From R_Corp where ItemID=?"), {RefItemID});
+    ADOCorp->SetSQL(QStringLiteral("Select * From R_Corp where ItemID=?"), {CurrentSession().letters.id});
     ADOCorp->Execute(ADOCorp->GetSQL(), QStringLiteral("Search"));
     ADOGroup->SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=? Order BY ") + Dialect::orderText(QStringLiteral("Transactor"))
                          + QLatin1Char(',') + Dialect::orderValue(QStringLiteral("DateStart")) + QLatin1Char(',')
                          + Dialect::orderValue(QStringLiteral("RefNumber")) + QStringLiteral(",ID"),
-                     {RefItemID});
+                     {CurrentSession().letters.id});
     ADOGroup->Execute(ADOGroup->GetSQL(), QStringLiteral("Search"));
     Formats->FillReportList();
     ShowCurrentLetter();

@@ -18,7 +18,7 @@ TSetList::Kind letterSets()
     k.viewName = QStringLiteral("cxGridTableRefItem");
     k.nameField = "CorpName";
     k.nameCaption = QStringLiteral("公司名称");
-    k.permission = QStringLiteral("P7");
+    k.permission = Right::LetterSets;
     k.noSetText = QStringLiteral("当前没有介绍信帐套，请先新建帐套?");
     k.deleteWhat = QStringLiteral("介绍信帐套");
     // The company row first, then the letters; the set's own row goes last.
@@ -37,9 +37,9 @@ TFrmRefItem::~TFrmRefItem()
 
 void TFrmRefItem::openSetWindow(Dataset *set)
 {
-    RefItemID = int(set->AsInteger(QStringLiteral("ItemID")));
-    RefItemYear = int(set->AsInteger(QStringLiteral("Year")));
-    RefItemName = set->AsString(QStringLiteral("CorpName"));
+    CurrentSession().letters.id = int(set->AsInteger(QStringLiteral("ItemID")));
+    CurrentSession().letters.year = int(set->AsInteger(QStringLiteral("Year")));
+    CurrentSession().letters.name = set->AsString(QStringLiteral("CorpName"));
     FrmClass::ShowReferral();
 }
 

@@ -138,9 +138,9 @@ Dataset *TFrmReferral::RefList() const { return ADORef->Query; }
 
 void TFrmReferral::FormShow()
 {
-    ADORef->SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=?") + LetterRules::NumberOrder(), {RefItemID});
+    ADORef->SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=?") + LetterRules::NumberOrder(), {CurrentSession().letters.id});
     ADORef->Execute(ADORef->GetSQL(), QStringLiteral("Search"));
-    PanelItem->setText(FormUi::titleStripText(QStringLiteral("介绍信帐套"), RefItemYear, RefItemName));
+    PanelItem->setText(FormUi::titleStripText(QStringLiteral("介绍信帐套"), CurrentSession().letters.year, CurrentSession().letters.name));
 }
 
 void TFrmReferral::cxGridTableRefItemCellClick(int)
@@ -154,7 +154,7 @@ void TFrmReferral::cxGridTableRefItemCellClick(int)
 
 void TFrmReferral::cxGridTableRefItemCellDblClick(int)
 {
-    if (GetPurview(QStringLiteral("P2")) != QLatin1String("1"))
+    if (!CurrentSession().rights.has(Right::LetterModify))
         return;
     if (RefList()->IsEmpty())
         return;
@@ -174,14 +174,14 @@ void TFrmReferral::modifyCurrent()
 
 void TFrmReferral::dxBarAddRefClick()
 {
-    if (!CheckPurview(QStringLiteral("P2")))
+    if (!CheckPurview(Right::LetterModify))
         return;
     FrmClass::ShowAddEditRef(1);
 }
 
 void TFrmReferral::dxBarModifiyRefClick()
 {
-    if (!CheckPurview(QStringLiteral("P2")))
+    if (!CheckPurview(Right::LetterModify))
         return;
     if (RefList()->IsEmpty())
         return;
@@ -190,7 +190,7 @@ void TFrmReferral::dxBarModifiyRefClick()
 
 void TFrmReferral::dxBarDelRefClick()
 {
-    if (!CheckPurview(QStringLiteral("P2")))
+    if (!CheckPurview(Right::LetterModify))
         return;
     if (RefList()->IsEmpty())
         return;
@@ -201,7 +201,7 @@ void TFrmReferral::dxBarDelRefClick()
 
 void TFrmReferral::setBlankOut(int value)
 {
-    if (!CheckPurview(QStringLiteral("P2")))
+    if (!CheckPurview(Right::LetterModify))
         return;
     Dataset *q = RefList();
     if (q->IsEmpty())
@@ -221,14 +221,14 @@ void TFrmReferral::dxBarUnBlankoutClick() { setBlankOut(0); }
 
 void TFrmReferral::dxBarFindClick()
 {
-    if (!CheckPurview(QStringLiteral("P3")))
+    if (!CheckPurview(Right::LetterFind))
         return;
     FrmClass::ShowFind();
 }
 
 void TFrmReferral::dxBarPrintClick()
 {
-    if (!CheckPurview(QStringLiteral("P4")))
+    if (!CheckPurview(Right::LetterPrint))
         return;
     FrmClass::ShowPrint();
 }

@@ -4,6 +4,7 @@
 #include "ErrorHandler.h"
 #include "Messages.h"
 #include "PassHash.h"
+#include "Rights.h"
 #include "UserMg.h"
 #include <QCloseEvent>
 #include <QLabel>
@@ -50,7 +51,7 @@ void SetInfoBackground(QWidget *w)
     w->setPalette(pal);
 }
 
-QString TFrmAddUser::newUserPurview() { return QStringLiteral("P1=1\r\np12=1\r\nP2=20"); }
+QString TFrmAddUser::newUserPurview() { return Permissions::newUserText(); }
 
 TFrmAddUser::TFrmAddUser(QWidget *parent) : QDialog(parent)
 {

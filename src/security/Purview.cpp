@@ -5,60 +5,41 @@
 #include "HeaderStrip.h"
 #include "Messages.h"
 #include "TransactionGuard.h"
+#include "Rights.h"
 #include "UserAccess.h"
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 
 TFrmPurview *FrmPurview = nullptr;
 
-namespace {
-constexpr int kCodes = 23;
-}
-
 const QStringList &TFrmPurview::captions()
 {
-    static const QStringList list = {
-        QStringLiteral("介绍信查看"),   QStringLiteral("介绍信修改"),     QStringLiteral("介绍信查找"),
-        QStringLiteral("介绍信打印"),   QStringLiteral("介绍信分析"),     QStringLiteral("介绍信人员维护"),
-        QStringLiteral("介绍信帐套维护"), QStringLiteral("投标登记查看"),   QStringLiteral("投标登记修改"),
-        QStringLiteral("投标登记打印"), QStringLiteral("投标确认"),       QStringLiteral("投标任务查看"),
-        QStringLiteral("投标管理查看"), QStringLiteral("投标管理修改"),   QStringLiteral("投标管理查找"),
-        QStringLiteral("投标管理打印"), QStringLiteral("投标管理统计"),   QStringLiteral("投标人员修改"),
-        QStringLiteral("投标帐套维护"), QStringLiteral("更改密码"),       QStringLiteral("用户管理"),
-        QStringLiteral("权限管理"),     QStringLiteral("数据备份与恢复"),
-    };
+    static const QStringList list = [] {
+        QStringList out;
+        for (Right r : Rights::all())
+            out << Rights::caption(r);
+        return out;
+    }();
     return list;
 }
 
 QString TFrmPurview::purviewText(const QList<bool> &ticks)
 {
-    QString text;
-    for (int n = 1; n <= kCodes; ++n)
-        text += QStringLiteral("P%1=%2\r\n").arg(n).arg(n <= ticks.size() && ticks[n - 1] ? 1 : 0);
-    return text;
+    QList<Right> held;
+    for (int i = 0; i < Rights::Count && i < ticks.size(); ++i)
+        if (ticks[i])
+            held << Rights::at(i);
+    return Permissions::text(held);
 }
 
 QList<bool> TFrmPurview::ticksOf(const QString &pur)
 {
-    QList<bool> ticks(kCodes, false);
-    // Lines end at CR LF, a lone CR or a lone LF.
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    const QStringList lines = pur.split(breaks);
-    if (pur.isEmpty())
-        return ticks;
-    for (int n = 1; n <= kCodes; ++n) {
-        const QString code = QStringLiteral("P%1").arg(n);
-        for (const QString &line : lines) {
-            const qsizetype eq = line.indexOf(QLatin1Char('='));
-            if (eq < 0 || line.left(eq).compare(code, Qt::CaseInsensitive) != 0)
-                continue;
-            ticks[n - 1] = line.mid(eq + 1) == QLatin1String("1"); // the first line decides
-            break;
-        }
-    }
+    const Permissions p = Permissions::parse(pur);
+    QList<bool> ticks;
+    for (Right r : Rights::all())
+        ticks << p.has(r);
     return ticks;
 }
 

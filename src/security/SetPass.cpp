@@ -25,7 +25,7 @@ TFrmSetPass::TFrmSetPass(QWidget *parent) : QDialog(parent), ADOQuery(new TADOCl
     QPalette pal = TxtUser->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::Button));
     TxtUser->setPalette(pal);
-    TxtUser->setText(CurOperator);
+    TxtUser->setText(CurrentSession().operatorName);
     txtnewpass = AddLabelledEdit(this, QStringLiteral("新 密 码："), QStringLiteral("txtnewpass"), 40, 56, 72, 230);
     txtenterpass = AddLabelledEdit(this, QStringLiteral("确认密码："), QStringLiteral("txtenterpass"), 40, 90, 72, 230);
     for (QLineEdit *e : {txtnewpass, txtenterpass}) {
@@ -66,7 +66,7 @@ void TFrmSetPass::BtnOkClick()
     QString password;
     if (!CheckNewPassword(txtnewpass->text(), txtenterpass->text(), &password))
         return;
-    ADOQuery->SetSQL(QStringLiteral("Select * From I_SysUser Where Name=?"), {CurOperator});
+    ADOQuery->SetSQL(QStringLiteral("Select * From I_SysUser Where Name=?"), {CurrentSession().operatorName});
     ADOQuery->Execute(ADOQuery->GetSQL(), QStringLiteral("Search"));
     Dataset *q = ADOQuery->Query;
     if (q->Active() && !q->IsEmpty()) {

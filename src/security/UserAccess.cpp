@@ -6,9 +6,8 @@
 namespace UserAccess {
 bool managesUsers(const QString &pur)
 {
-    const QStringList lines = PurviewLines(pur);
-    return PurviewValue(lines, QStringLiteral("P21")) == QLatin1String("1")
-        && PurviewValue(lines, QStringLiteral("P22")) == QLatin1String("1");
+    const Permissions p = Permissions::parse(pur);
+    return p.has(Right::ManageUsers) && p.has(Right::ManageRights);
 }
 
 QList<Account> accountsOf(const Dataset &users)

@@ -143,7 +143,7 @@ void TestApp::loginCheck()
     QFETCH(bool, passCleared);
     Fixture f;
     setUsers(f, users);
-    LoadPurview("P9=1");
+    CurrentSession().rights = Permissions::parse("P9=1");
     MessageRecorder rec;
     ModalDriver driver;
     driver.then<TFrmLogin>([&](TFrmLogin *w) -> int {
@@ -178,12 +178,12 @@ void TestApp::loginCheck()
     QCOMPARE(driver.shown(), QStringList{"FrmLogin"});
     QCOMPARE(endProgramCalls, 0);
     if (message.isEmpty()) {
-        QCOMPARE(CurOperator, users[pick][0]); // as listed, not trimmed
+        QCOMPARE(CurrentSession().operatorName, users[pick][0]); // as listed, not trimmed
         QCOMPARE(statusText(), QStringLiteral("操作员：") + users[pick][0]);
-        QCOMPARE(GetPurview("P9"), QString("0")); // the user's text replaced the old list
-        QCOMPARE(GetPurview("P1"), users[pick].value(2).isEmpty() ? QString("0") : QString("1"));
+        QCOMPARE(CurrentSession().rights.value(Right::BidRegModify), QString("0")); // the user's text replaced the old list
+        QCOMPARE(CurrentSession().rights.value(Right::LetterView), users[pick].value(2).isEmpty() ? QString("0") : QString("1"));
     } else {
-        QCOMPARE(CurOperator, QString());
+        QCOMPARE(CurrentSession().operatorName, QString());
         QCOMPARE(statusText(), QString());
     }
 }
@@ -215,7 +215,7 @@ void TestApp::emptyUserListLeavesOnlyClose()
     });
     startMain();
     QTRY_COMPARE(driver.pending(), 0);
-    QCOMPARE(CurOperator, QString());
+    QCOMPARE(CurrentSession().operatorName, QString());
 }
 
 void TestApp::wrongDatabasePasswordListsNoUser()
@@ -262,7 +262,7 @@ void TestApp::unreadableStoredPasswordKeepsDialogOpen()
     });
     startMain();
     QTRY_COMPARE(driver.pending(), 0);
-    QCOMPARE(CurOperator, QString());
+    QCOMPARE(CurrentSession().operatorName, QString());
     QCOMPARE(f.scalar("SELECT Pass FROM I_SysUser").toString(), QString("not hex"));
 }
 
@@ -357,7 +357,7 @@ void TestApp::startThenCommandsFollowPermissions()
         }
     }
     setModalHandler({});
-    QCOMPARE(CurOperator, QString("张三"));
+    QCOMPARE(CurrentSession().operatorName, QString("张三"));
 }
 
 void TestApp::grantedCommandsOpenTheirWindows()
@@ -410,8 +410,8 @@ void TestApp::reloginReplacesOperatorAndPermissions()
     driver.then<TFrmLogin>([](TFrmLogin *w) { return loginAs(w, "张三", "pw"); });
     startMain();
     QTRY_COMPARE(driver.pending(), 0);
-    RefItemID = 7;
-    BidItemName = "二〇〇九年";
+    CurrentSession().letters.id = 7;
+    CurrentSession().bids.name = "二〇〇九年";
 
     // A failed attempt first, then 李四; the window is invisible meanwhile.
     driver.then<TFrmLogin>([&](TFrmLogin *w) {
@@ -419,18 +419,18 @@ void TestApp::reloginReplacesOperatorAndPermissions()
             QCOMPARE(FrmMain->windowOpacity(), 0.0);
             QCOMPARE(loginAs(w, "李四", "pw"), int(QDialog::Rejected));
             QCOMPARE(statusText(), QString("操作员：张三"));
-            QCOMPARE(GetPurview("P1"), QString("1"));
+            QCOMPARE(CurrentSession().rights.value(Right::LetterView), QString("1"));
         }();
         return loginAs(w, "李四", "pw4");
     });
     FrmMain->findChild<QAction *>("dxBarLoginNew")->trigger();
     QCOMPARE(driver.pending(), 0);
     QCOMPARE(FrmMain->windowOpacity(), 1.0);
-    QCOMPARE(CurOperator, QString("李四"));
+    QCOMPARE(CurrentSession().operatorName, QString("李四"));
     QCOMPARE(statusText(), QString("操作员：李四"));
-    QCOMPARE(PurviewList, QStringList{"P5=1"});
-    QCOMPARE(RefItemID, 7);
-    QCOMPARE(BidItemName, QString("二〇〇九年"));
+    QCOMPARE(CurrentSession().rights.held(), QList<Right>{Right::LetterChart});
+    QCOMPARE(CurrentSession().letters.id, 7);
+    QCOMPARE(CurrentSession().bids.name, QString("二〇〇九年"));
     rec.clear();
     FrmMain->findChild<QToolButton *>("BtnRefItem")->click();
     QCOMPARE(rec.texts(), QStringList{Refusal.arg("李四")});

@@ -546,17 +546,17 @@ void TestReadable::windows()
         f.insert("B_BidList", {{"ItemID", bidSet}, {"GcCode", QStringLiteral("GC%1").arg(i)},
                                {"ProjectName", QStringLiteral("投标工程%1").arg(i)}, {"BuildUnits", "建设局"},
                                {"BidDate", soon}, {"BidAffirm", i == 1}, {"Transactor", "王小明"}, {"GcCost", 12.5 * i}});
-    RefItemID = set;
-    RefItemYear = 2009;
-    RefItemName = QStringLiteral("浙江建工");
-    BidItemID = bidSet;
-    BidItemYear = 2009;
-    BidItemName = QStringLiteral("浙江建工投标");
-    CurOperator = QStringLiteral("admin");
+    CurrentSession().letters.id = set;
+    CurrentSession().letters.year = 2009;
+    CurrentSession().letters.name = QStringLiteral("浙江建工");
+    CurrentSession().bids.id = bidSet;
+    CurrentSession().bids.year = 2009;
+    CurrentSession().bids.name = QStringLiteral("浙江建工投标");
+    CurrentSession().operatorName = QStringLiteral("admin");
     QStringList rights;
     for (int i = 1; i <= 23; ++i)
         rights << QStringLiteral("P%1=1").arg(i);
-    LoadPurview(rights.join(QStringLiteral("\r\n")));
+    CurrentSession().rights = Permissions::parse(rights.join(QStringLiteral("\r\n")));
     MessageRecorder rec;
 
     QStringList problems, opened;
@@ -617,9 +617,9 @@ void TestReadable::titleStripContrast()
 {
     Fixture f;
     const int set = int(f.insert("R_Item", {{"Year", 2009}, {"YearText", "2009年"}, {"CorpName", "浙江建工"}}));
-    RefItemID = set;
-    RefItemYear = 2009;
-    RefItemName = QStringLiteral("浙江建工");
+    CurrentSession().letters.id = set;
+    CurrentSession().letters.year = 2009;
+    CurrentSession().letters.name = QStringLiteral("浙江建工");
     MessageRecorder rec;
     double ratio = 0;
     setModalHandler([&](QDialog *d) {

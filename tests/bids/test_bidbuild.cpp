@@ -53,9 +53,9 @@ qint64 addProject(const Fixture &f, int set, const QString &code, const QString 
 
 void openSet(int set)
 {
-    BidItemID = set;
-    BidItemYear = 2009;
-    BidItemName = QStringLiteral("浙江建工投标");
+    CurrentSession().bids.id = set;
+    CurrentSession().bids.year = 2009;
+    CurrentSession().bids.name = QStringLiteral("浙江建工投标");
 }
 
 // Opens the management window on a set the way the set list leaves it, and runs body in it.

@@ -70,9 +70,9 @@ void editorStep(ModalDriver &d, const std::function<void(TFrmAddEditBReg *)> &fi
 // Opens the register on a set as the set list leaves it, and runs body in it.
 void inRegister(ModalDriver &d, int set, const std::function<void(TFrmBidRegister *)> &body)
 {
-    BidItemID = set;
-    BidItemYear = 2026;
-    BidItemName = QStringLiteral("二〇二六年投标");
+    CurrentSession().bids.id = set;
+    CurrentSession().bids.year = 2026;
+    CurrentSession().bids.name = QStringLiteral("二〇二六年投标");
     d.then<TFrmBidRegister>([body](TFrmBidRegister *w) {
         w->show();
         body(w);
@@ -245,9 +245,9 @@ void TestBidReg::aDayOfRegistration()
     });
     FrmClass::ShowBidItem(1);
     QCOMPARE(d.pending(), 0);
-    const int set = BidItemID;
-    QCOMPARE(BidItemYear, 2026);
-    QCOMPARE(BidItemName, QString("二〇二六年投标"));
+    const int set = CurrentSession().bids.id;
+    QCOMPARE(CurrentSession().bids.year, 2026);
+    QCOMPARE(CurrentSession().bids.name, QString("二〇二六年投标"));
 
     // What the data file holds: the data file's own date and time forms, unconfirmed.
     const auto rows = f.rows("Select ProjectName, BidDate, BidTime, BidAffirm, CautionMon, Drawing, BuildType, Memo"
@@ -330,7 +330,7 @@ void TestBidReg::setEditorChangesASet()
              (QList<QVariantList>{{set, 2027, "2027年", " 新名 "}}));
     QCOMPARE(f.scalar("Select count(*) From B_BidList where ItemID=?", {set}).toInt(), 1);
     QCOMPARE(rec.count(), 0);
-    QCOMPARE(BidItemID, 0); // nothing opened
+    QCOMPARE(CurrentSession().bids.id, 0); // nothing opened
 }
 
 void TestBidReg::emptySetListSaysSo()
@@ -357,7 +357,7 @@ void TestBidReg::emptySetListSaysSo()
     QCOMPARE(rec.texts(), (QStringList{none, none, none, none}));
     QCOMPARE(rec.last().caption, QString("提示"));
     QCOMPARE(d.pending(), 0);
-    QCOMPARE(BidItemID, 0);
+    QCOMPARE(CurrentSession().bids.id, 0);
     QCOMPARE(f.scalar("Select count(*) From B_Item").toInt(), 0);
 }
 
@@ -429,7 +429,7 @@ void TestBidReg::managementModeOpensWithoutMenu()
         return list->result();
     });
     FrmClass::ShowBidItem(1);
-    QCOMPARE(BidItemName, QString("甲"));
+    QCOMPARE(CurrentSession().bids.name, QString("甲"));
     // Management of the second set: no menu; the list hides, hands over and ends.
     d.then<TFrmBidItem>([&](TFrmBidItem *list) {
         list->show();
@@ -453,9 +453,9 @@ void TestBidReg::managementModeOpensWithoutMenu()
     });
     FrmClass::ShowBidItem(2);
     QCOMPARE(d.pending(), 0);
-    QCOMPARE(BidItemID, b);
-    QCOMPARE(BidItemYear, 2026);
-    QCOMPARE(BidItemName, QString("乙"));
+    QCOMPARE(CurrentSession().bids.id, b);
+    QCOMPARE(CurrentSession().bids.year, 2026);
+    QCOMPARE(CurrentSession().bids.name, QString("乙"));
     QCOMPARE(rec.count(), 0);
 }
 

@@ -59,9 +59,9 @@ void TestData::dataFileHasEveryTableAndTheFirstUser()
     QCOMPARE(users[0][0].toString(), QString("admin"));
     QVERIFY(IsPasswordHash(users[0][1].toString()));
     QCOMPARE(CheckPassword("admin", users[0][1].toString()), PassCheck::Match);
-    LoadPurview(users[0][2].toString());
+    CurrentSession().rights = Permissions::parse(users[0][2].toString());
     for (int i = 1; i <= 23; ++i)
-        QCOMPARE(GetPurview(QStringLiteral("P%1").arg(i)), QString("1"));
+        QCOMPARE(CurrentSession().rights.value(Rights::at(i - 1)), QString("1"));
     // A new letter is not voided; a new bid is not confirmed.
     f.exec("INSERT INTO R_RefList (ItemID) VALUES (1)");
     QCOMPARE(f.scalar("SELECT BlankOut FROM R_RefList").toInt(), 0);
@@ -293,26 +293,27 @@ void TestData::purview()
     QFETCH(QString, value);
     QFETCH(bool, granted);
     Fixture::resetPublicState();
-    LoadPurview(text);
-    QCOMPARE(GetPurview(code), value);
+    CurrentSession().rights = Permissions::parse(text);
+    const Right right = Right(code.mid(1).toInt());
+    QCOMPARE(CurrentSession().rights.value(right), value);
     MessageRecorder rec;
-    QCOMPARE(CheckPurview(code), granted);
+    QCOMPARE(CheckPurview(right), granted);
     QCOMPARE(rec.count(), granted ? 0 : 1);
 }
 
 void TestData::checkPurviewRefusalNamesOperator()
 {
     Fixture::resetPublicState();
-    CurOperator = "张三";
-    LoadPurview("P1=1\r\np12=1\r\nP2=20");
+    CurrentSession().operatorName = "张三";
+    CurrentSession().rights = Permissions::parse("P1=1\r\np12=1\r\nP2=20");
     MessageRecorder rec;
-    QVERIFY(!CheckPurview("P2"));
+    QVERIFY(!CheckPurview(Right::LetterModify));
     QCOMPARE(rec.last().text, QString("当前操作员：“张三”  您没有操作此功能的权限?"));
     QCOMPARE(rec.last().caption, QString("提示"));
     // A later load replaces the whole list.
-    LoadPurview("P2=1");
-    QCOMPARE(GetPurview("P1"), QString("0"));
-    QCOMPARE(GetPurview("P2"), QString("1"));
+    CurrentSession().rights = Permissions::parse("P2=1");
+    QCOMPARE(CurrentSession().rights.value(Right::LetterView), QString("0"));
+    QCOMPARE(CurrentSession().rights.value(Right::LetterModify), QString("1"));
 }
 
 void TestData::encPassRoundTrip()

@@ -169,8 +169,8 @@ void TestTransactions::failingStepLeavesFileAndWindowAsBefore()
     QFETCH(QString, window);
     QFETCH(QString, gridSql);
     Fixture f;
-    CurOperator = "admin";
-    LoadPurview(allRights());
+    CurrentSession().operatorName = "admin";
+    CurrentSession().rights = Permissions::parse(allRights());
     for (const auto &[year, name] : {std::pair{2008, "甲公司"}, std::pair{2009, "乙公司"}}) {
         const qint64 id = f.insert("R_Item", {{"Year", year}, {"YearText", QString("%1年").arg(year)}, {"CorpName", name}});
         f.insert("R_Corp", {{"ItemID", id}, {"CorpName", name}, {"CorpTel", "0571"}});

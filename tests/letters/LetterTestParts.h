@@ -34,9 +34,9 @@ inline qint64 addLetter(const Fixture &f, int set, qint64 number, const QString 
 // Opens the register on a set the way the set list leaves it, and runs body in it.
 inline void inRegister(ModalDriver &d, int set, const std::function<void(TFrmReferral *)> &body)
 {
-    RefItemID = set;
-    RefItemYear = 2009;
-    RefItemName = QStringLiteral("浙江建工");
+    CurrentSession().letters.id = set;
+    CurrentSession().letters.year = 2009;
+    CurrentSession().letters.name = QStringLiteral("浙江建工");
     d.then<TFrmReferral>([body](TFrmReferral *w) {
         w->show();
         body(w);

@@ -250,8 +250,8 @@ void TestLetters::aDayAtTheOffice()
                 return int(QDialog::Rejected);
             });
             list->BtnOK->click();
-            QCOMPARE(RefItemName, QString("浙江建工"));
-            QCOMPARE(RefItemYear, 2009);
+            QCOMPARE(CurrentSession().letters.name, QString("浙江建工"));
+            QCOMPARE(CurrentSession().letters.year, 2009);
             QCOMPARE(list->result(), int(QDialog::Accepted)); // the list ends with the register
         }();
         return list->result();
@@ -264,7 +264,7 @@ void TestLetters::aDayAtTheOffice()
 
     // The data file holds what the user saw.
     const int set = f.scalar("SELECT ItemID FROM R_Item").toInt();
-    QCOMPARE(set, RefItemID);
+    QCOMPARE(set, CurrentSession().letters.id);
     const auto corp = f.rows("SELECT ItemID, CorpName, CorpTel, CorpFax, CorpAddress, RefCodeShort, LicenceName FROM R_Corp");
     QCOMPARE(corp.size(), 1);
     QCOMPARE(corp[0], (QVariantList{set, "浙江建工", "0571-88888888", "0571-88888889", "杭州市文三路1号", "浙建介NO：", "王五"}));
@@ -290,8 +290,8 @@ void TestLetters::setEditorCopiesChangesAndDeletes()
     const int other = makeSet(f, 2008, "宁波建工");
     addLetter(f, old, 2008001, "甲", "2008-03-01");
     addLetter(f, other, 2008001, "乙", "2008-03-01");
-    RefItemID = old;
-    RefItemName = "浙江建工";
+    CurrentSession().letters.id = old;
+    CurrentSession().letters.name = "浙江建工";
 
     ModalDriver d;
     d.then<TFrmRefItem>([&](TFrmRefItem *list) {
@@ -344,7 +344,7 @@ void TestLetters::setEditorCopiesChangesAndDeletes()
                      (QList<QVariantList>{{2010, "2010年", "浙江建工集团"}}));
             QCOMPARE(f.rows("SELECT CorpName, CorpFax FROM R_Corp WHERE ItemID=?", {old}),
                      (QList<QVariantList>{{"浙江建工集团", ""}}));
-            QCOMPARE(RefItemName, QString("浙江建工"));
+            QCOMPARE(CurrentSession().letters.name, QString("浙江建工"));
 
             // Delete it: its details and letters go, the other sets keep theirs.
             rec.answer(MsgAnswer::Yes);
@@ -356,7 +356,7 @@ void TestLetters::setEditorCopiesChangesAndDeletes()
             QCOMPARE(f.scalar("SELECT count(*) FROM R_RefList WHERE ItemID=?", {old}).toInt(), 0);
             QCOMPARE(f.scalar("SELECT count(*) FROM R_RefList WHERE ItemID=?", {other}).toInt(), 1);
             QCOMPARE(f.scalar("SELECT count(*) FROM R_Corp").toInt(), 2);
-            QCOMPARE(RefItemID, old);
+            QCOMPARE(CurrentSession().letters.id, old);
 
             // No on the question keeps everything.
             rec.answer(MsgAnswer::No);
@@ -450,7 +450,7 @@ void TestLetters::openingFromThePopupAlsoEndsTheList()
         return list->result();
     });
     FrmClass::ShowRefItem();
-    QCOMPARE(RefItemID, second);
+    QCOMPARE(CurrentSession().letters.id, second);
     QCOMPARE(d.pending(), 0);
     QCOMPARE(rec.count(), 0);
 }
@@ -682,7 +682,7 @@ void TestLetters::feeKeysAndTotal()
 {
     Fixture f;
     MessageRecorder rec;
-    RefItemID = makeSet(f, 2009, "浙江建工");
+    CurrentSession().letters.id = makeSet(f, 2009, "浙江建工");
     FrmAddEditRef = new TFrmAddEditRef;
     TFrmAddEditRef *e = FrmAddEditRef;
     e->setProperty("Tag", 1);
@@ -714,7 +714,7 @@ void TestLetters::validityAndExpiry()
 {
     Fixture f;
     MessageRecorder rec;
-    RefItemID = makeSet(f, 2009, "浙江建工");
+    CurrentSession().letters.id = makeSet(f, 2009, "浙江建工");
     TFrmAddEditRef e;
     e.setProperty("Tag", 1);
     e.show();

@@ -57,11 +57,11 @@ void copyShippedTemplates(const Fixture &f)
 // its print command opens.
 void withBidPrint(ModalDriver &d, const std::function<void(TFrmBidBuild *, TFrmBidPrint *)> &body)
 {
-    CurOperator = QStringLiteral("张三");
-    LoadPurview(QStringLiteral("P13=1\r\nP14=1\r\nP16=1"));
-    BidItemID = 1;
-    BidItemYear = 2009;
-    BidItemName = QStringLiteral("2009年投标工程");
+    CurrentSession().operatorName = QStringLiteral("张三");
+    CurrentSession().rights = Permissions::parse(QStringLiteral("P13=1\r\nP14=1\r\nP16=1"));
+    CurrentSession().bids.id = 1;
+    CurrentSession().bids.year = 2009;
+    CurrentSession().bids.name = QStringLiteral("2009年投标工程");
     d.then<TFrmBidBuild>([&d, body](TFrmBidBuild *build) {
         build->show();
         d.then<TFrmBidPrint>([build, body](TFrmBidPrint *w) {

@@ -25,8 +25,8 @@ namespace {
 // A set with its company row; the operator may print and change letters.
 int makeSet(const Fixture &f)
 {
-    CurOperator = QStringLiteral("张三");
-    LoadPurview(QStringLiteral("P1=1\r\nP2=1\r\nP4=1"));
+    CurrentSession().operatorName = QStringLiteral("张三");
+    CurrentSession().rights = Permissions::parse(QStringLiteral("P1=1\r\nP2=1\r\nP4=1"));
     const int id = int(f.insert("R_Item", {{"Year", 2009}, {"YearText", "2009年"}, {"CorpName", "浙江建工集团"}}));
     f.insert("R_Corp", {{"ItemID", id}, {"CorpName", "浙江建工集团有限公司"}, {"CorpTel", "0571-88886666"},
                         {"CorpFax", "0571-88887777"}, {"CorpAddress", "杭州市文三路1号"},
@@ -50,9 +50,9 @@ QVariantMap letter(int set, int number, const QString &project, const QString &t
 // Opens the register on the set and runs body with a printing window over it.
 void withPrintWindow(ModalDriver &d, int set, const std::function<void(TFrmReferral *, TFrmPrint *)> &body)
 {
-    RefItemID = set;
-    RefItemYear = 2009;
-    RefItemName = QStringLiteral("浙江建工集团");
+    CurrentSession().letters.id = set;
+    CurrentSession().letters.year = 2009;
+    CurrentSession().letters.name = QStringLiteral("浙江建工集团");
     d.then<TFrmReferral>([&d, body](TFrmReferral *reg) {
         reg->show();
         d.then<TFrmPrint>([reg, body](TFrmPrint *w) {
@@ -226,7 +226,7 @@ void TestPrint::stepsMoveTheRegistersCursor()
         f.insert("R_RefList", letter(set, 2009000 + i, QStringLiteral("工程%1").arg(i), "赵", "2009-01-10"));
     ModalDriver d;
     int afterClose = -1;
-    RefItemID = set;
+    CurrentSession().letters.id = set;
     d.then<TFrmReferral>([&](TFrmReferral *reg) {
         reg->show();
         reg->RefList()->MoveTo(1);
@@ -269,7 +269,7 @@ void TestPrint::modifyRunsTheRegistersCommand()
         });
         w->BtnModifiy->click();
         QCOMPARE(rec.count(), 0);
-        LoadPurview("P2=0");
+        CurrentSession().rights = Permissions::parse("P2=0");
         w->BtnModifiy->click();
         QCOMPARE(rec.texts(), QStringList{"当前操作员：“张三”  您没有操作此功能的权限?"});
     });

@@ -174,10 +174,10 @@ void TestBadInput::userNamesAndPasswords()
 namespace {
 int makeBidSet(const Fixture &f)
 {
-    BidItemID = int(f.insert("B_Item", {{"Year", 2009}, {"YearText", "2009年"}, {"ItemName", "浙江建工投标"}}));
-    BidItemYear = 2009;
-    BidItemName = QStringLiteral("浙江建工投标");
-    return BidItemID;
+    CurrentSession().bids.id = int(f.insert("B_Item", {{"Year", 2009}, {"YearText", "2009年"}, {"ItemName", "浙江建工投标"}}));
+    CurrentSession().bids.year = 2009;
+    CurrentSession().bids.name = QStringLiteral("浙江建工投标");
+    return CurrentSession().bids.id;
 }
 } // namespace
 

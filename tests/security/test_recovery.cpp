@@ -39,7 +39,7 @@ Run resetUser(const QString &name, const QString &file, const QByteArray &typed,
 // Logs in through the login dialog; true when it let the user in.
 bool logIn(const QString &name, const QString &password)
 {
-    CurOperator.clear();
+    CurrentSession().operatorName.clear();
     ModalDriver d;
     d.then<TFrmLogin>([&](TFrmLogin *w) {
         w->CBxUser->setCurrentText(name);
@@ -48,7 +48,7 @@ bool logIn(const QString &name, const QString &password)
         return w->result();
     });
     FrmClass::ShowLogin();
-    return CurOperator == name;
+    return CurrentSession().operatorName == name;
 }
 } // namespace
 
@@ -90,7 +90,7 @@ void TestRecovery::letsTheUserBackIn()
     QVERIFY(!logIn(name, "旧口令"));
     QVERIFY(logIn(name, "新口令"));
     for (int n = 1; n <= 23; ++n)
-        QVERIFY(CheckPurview(QString("P%1").arg(n)));
+        QVERIFY(CheckPurview(Rights::at(n - 1)));
     QCOMPARE(rec.texts(), QStringList{"您输入的密码不正确,请检查后重新输入？"});
     QCOMPARE(f.scalar("SELECT count(*) FROM I_SysUser").toInt(), users);
     const auto row = f.rows("SELECT Pass, Pur FROM I_SysUser WHERE Name=?", {name});

@@ -122,9 +122,9 @@ void TestSecurity::newUserStoresHashOfTrimmedPassword()
     for (const auto &r : f.rows("SELECT Pass FROM I_SysUser"))
         QVERIFY(IsPasswordHash(r[0].toString()));
     // The new user may open the letter account sets and the bid task list only.
-    LoadPurview(rows[0][2].toString());
+    CurrentSession().rights = Permissions::parse(rows[0][2].toString());
     for (int n = 1; n <= 23; ++n)
-        QCOMPARE(GetPurview(QString("P%1").arg(n)) == "1", n == 1 || n == 12);
+        QCOMPARE(CurrentSession().rights.has(Rights::at(n - 1)), n == 1 || n == 12);
 }
 
 void TestSecurity::newUserLogsInThroughTheLoginDialog()
@@ -142,15 +142,16 @@ void TestSecurity::newUserLogsInThroughTheLoginDialog()
         w->CBxUser->setCurrentText("经营部");
         w->TxtPass->setText(" 口令 "); // the blanks typed at creation are not part of it
         w->BtnOK->click();
-        [&] { QVERIFY(CurOperator.isEmpty()); }();
+        [&] { QVERIFY(CurrentSession().operatorName.isEmpty()); }();
         w->TxtPass->setText("口令");
         w->BtnOK->click();
         return w->result();
     });
     FrmClass::ShowLogin();
     QCOMPARE(rec.texts(), QStringList{"您输入的密码不正确,请检查后重新输入？"});
-    QCOMPARE(CurOperator, QString("经营部"));
-    QCOMPARE(PurviewList.join("|"), QString("P1=1|p12=1|P2=20"));
+    QCOMPARE(CurrentSession().operatorName, QString("经营部"));
+    QCOMPARE(CurrentSession().rights.held(), (QList<Right>{Right::LetterView, Right::BidTaskView}));
+    QCOMPARE(CurrentSession().rights.value(Right::LetterModify), QString("20"));
 }
 
 void TestSecurity::passwordChecks_data()
@@ -172,7 +173,7 @@ void TestSecurity::passwordChecks()
     QFETCH(QString, confirm);
     QFETCH(QString, message);
     Fixture f;
-    CurOperator = "admin";
+    CurrentSession().operatorName = "admin";
     const QString before = f.scalar("SELECT Pass FROM I_SysUser").toString();
     MessageRecorder rec;
     ModalDriver driver;
@@ -270,7 +271,7 @@ void TestSecurity::setPassChangesTheOperatorOnly()
 {
     Fixture f;
     f.insert("I_SysUser", {{"Name", "李四"}, {"Pass", EncryptPass("li")}, {"Pur", ""}});
-    CurOperator = "李四";
+    CurrentSession().operatorName = "李四";
     MessageRecorder rec;
     ModalDriver driver;
     driver.then<TFrmSetPass>([](TFrmSetPass *w) {
@@ -299,7 +300,7 @@ void TestSecurity::setPassChangesTheOperatorOnly()
 void TestSecurity::setPassForDeletedUserSavesNothing()
 {
     Fixture f;
-    CurOperator = "已删除";
+    CurrentSession().operatorName = "已删除";
     const QString before = f.scalar("SELECT Pass FROM I_SysUser").toString();
     MessageRecorder rec;
     ModalDriver driver;
@@ -383,9 +384,9 @@ void TestSecurity::purviewStoresAllCodes()
     QCOMPARE(f.scalar("SELECT Pur FROM I_SysUser WHERE Name='新人'").toString(), none);
     const QString adminPur = f.scalar("SELECT Pur FROM I_SysUser WHERE Name='admin'").toString();
     QCOMPARE(adminPur, all);
-    LoadPurview(adminPur);
+    CurrentSession().rights = Permissions::parse(adminPur);
     for (int n = 1; n <= 23; ++n)
-        QVERIFY(CheckPurview(QString("P%1").arg(n)));
+        QVERIFY(CheckPurview(Rights::at(n - 1)));
     QCOMPARE(rec.count(), 2);
 }
 

@@ -48,11 +48,11 @@ Fixture::~Fixture()
 
 void Fixture::resetPublicState()
 {
-    RefItemID = RefItemYear = BidItemID = BidItemYear = 0;
-    RefItemName.clear();
-    BidItemName.clear();
-    CurOperator.clear();
-    PurviewList.clear();
+    CurrentSession().letters.id = CurrentSession().letters.year = CurrentSession().bids.id = CurrentSession().bids.year = 0;
+    CurrentSession().letters.name.clear();
+    CurrentSession().bids.name.clear();
+    CurrentSession().operatorName.clear();
+    CurrentSession().rights = Permissions();
 }
 
 QString Fixture::path(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }

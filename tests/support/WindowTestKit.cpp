@@ -14,8 +14,8 @@ QString allRights()
 
 void login(const QString &rights)
 {
-    CurOperator = QStringLiteral("张三");
-    LoadPurview(rights);
+    CurrentSession().operatorName = QStringLiteral("张三");
+    CurrentSession().rights = Permissions::parse(rights);
 }
 
 QString refused() { return QStringLiteral("当前操作员：“张三”  您没有操作此功能的权限?"); }
