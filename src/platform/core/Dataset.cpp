@@ -1,5 +1,5 @@
 #include "Dataset.h"
-#include "ErrorHandler.h"
+#include "UserError.h"
 #include "ServerSql.h"
 #include "SqlFault.h"
 #include "SqlRun.h"
