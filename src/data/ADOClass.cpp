@@ -1,10 +1,10 @@
 #include "ADOClass.h"
 #include "DataCon.h"
-#include "ErrorHandler.h"
 #include "Messages.h"
 #include "SqlFault.h"
 #include "SqlRun.h"
 #include "Transactions.h"
+#include "UserError.h"
 
 void TADOClass::ShowFailure(Failure which)
 {

@@ -1,8 +1,8 @@
 #include "TransactionGuard.h"
 #include "ADOClass.h"
 #include "DataCon.h"
-#include "ErrorHandler.h"
 #include "Transactions.h"
+#include "UserError.h"
 
 TransactionGuard::TransactionGuard(TDataFrmCon *con)
 {

@@ -1,5 +1,5 @@
 #include "EncPass.h"
-#include "ErrorHandler.h"
+#include "UserError.h"
 #include <QStringDecoder>
 #include <QStringEncoder>
 

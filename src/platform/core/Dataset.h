@@ -114,7 +114,6 @@ signals:
     void stateChanged();
 
 private:
-    void openServer(const QString &connection, const QString &sql, const QVariantList &params);
     void adopt(const QString &connection, const QString &table, QVector<Field> fields, QVector<QByteArray> rows,
                int keyCol);
     int fieldOrThrow(const QString &field) const;
@@ -141,8 +140,8 @@ private:
     QString m_table;
     int m_keyCol = -1;
     QVector<Field> m_fields;
-    // Rows are kept packed (one buffer each: cell offsets, then tagged values with text
-    // in UTF-8): a large register costs a fraction of what one QVariant per cell would.
+    // Rows are kept packed (RowCodec): a large register costs a fraction of what one
+    // QVariant per cell would.
     QVector<QByteArray> m_rows;
     QVariantList m_buf;      // the current row's values while it is edited or appended
     int m_cur = -1;

@@ -1,11 +1,10 @@
 #pragma once
+#include "Dataset.h" // complete for the QPointer read inline below
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QPointer>
 #include <QVector>
 #include <functional>
-
-class Dataset;
 
 // One column of a grid on a data set.
 struct GridColumn {

@@ -1,13 +1,8 @@
+// The message service's box: installed as its presenter when the program is loaded.
 #include "Messages.h"
 #include <QMessageBox>
 
 namespace {
-Messages::Handler &handler()
-{
-    static Messages::Handler h;
-    return h;
-}
-
 MsgAnswer showBox(const MessageRecord &m)
 {
     QMessageBox box(m.owner);
@@ -33,26 +28,9 @@ MsgAnswer showBox(const MessageRecord &m)
 }
 } // namespace
 
-namespace Messages {
-MsgAnswer show(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons,
-               QWidget *owner)
-{
-    const MessageRecord m{text, caption, icon, buttons, owner};
-    if (handler())
-        return handler()(m);
-    return showBox(m);
-}
-
-void info(const QString &text, QWidget *owner)
-{
-    show(text, QStringLiteral("提示"), MsgIcon::Information, MsgButtons::OK, owner);
-}
-
-bool ask(const QString &text, QWidget *owner)
-{
-    return show(text, QStringLiteral("提示"), MsgIcon::Information, MsgButtons::YesNo, owner)
-        == MsgAnswer::Yes;
-}
-
-void setHandler(Handler h) { handler() = std::move(h); }
-} // namespace Messages
+// The linker is told to keep this symbol (widgets/CMakeLists.txt), which keeps the
+// installation below in every program with windows.
+extern "C" const bool korvel_message_box = [] {
+    Messages::setPresenter(showBox);
+    return true;
+}();
