@@ -247,6 +247,9 @@ void TestKillSafety::killAtRandomMoments()
             // Either the old file or the backup, whole, never a mix.
             const QByteArray after = readAll(data);
             QVERIFY(after == before || after == readAll(bak));
+            // A restore the child called done has put the backup in place.
+            QVERIFY2(!lines.contains("done") || after != before,
+                     qPrintable(QStringLiteral("kill %1: a restore was done, the file is as before").arg(k)));
             restoresSeen += after != before;
             rows = now;
             continue;
@@ -309,6 +312,7 @@ void TestKillSafety::killAtRandomMoments()
           "rows in the file at the end: %lld; seed %u",
           kills, workKills, kills - workKills, confirmed, inFlightDone, restoresSeen, qint64(rows.size()), seed);
     QVERIFY(confirmed > workKills); // the children did real work between kills
+    QVERIFY2(restoresSeen > 0, "no restore replaced the file: the kills during restore tested nothing");
 }
 
 int main(int argc, char **argv)
