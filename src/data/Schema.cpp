@@ -190,14 +190,6 @@ const QList<Function> &serverFunctions()
     return all;
 }
 
-const Table *table(QStringView name)
-{
-    for (const Table &t : tables())
-        if (t.name == name)
-            return &t;
-    return nullptr;
-}
-
 const Index *index(QStringView name)
 {
     for (const Index &i : indexes())

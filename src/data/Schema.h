@@ -131,7 +131,6 @@ enum class Store { File, Server };
 const QList<Table> &tables();
 const QList<Index> &indexes();
 const QList<Function> &serverFunctions();
-const Table *table(QStringView name);
 const Index *index(QStringView name);
 
 // The CREATE statements of one table or index in the store's types.
