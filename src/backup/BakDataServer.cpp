@@ -2,8 +2,8 @@
 #include "AppPaths.h"
 #include "BakData.h"
 #include "DataCon.h"
-#include "DataFile.h"
 #include "Database.h"
+#include "Schema.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -26,20 +26,18 @@ const Objects &ours()
 {
     static const Objects objects = [] {
         Objects o;
-        static const QRegularExpression table(QStringLiteral("^CREATE TABLE (\\w+) \\(\\s*(\\w+)[^,]*IDENTITY"));
-        static const QRegularExpression plain(QStringLiteral("^CREATE TABLE (\\w+) "));
-        static const QRegularExpression index(QStringLiteral("^CREATE (?:UNIQUE )?INDEX (\\w+) "));
-        static const QRegularExpression function(QStringLiteral("^CREATE FUNCTION (\\w+)\\("));
-        for (const QString &stmt : DataFile::serverSchema() + DataFile::serverFunctions()) {
-            if (const auto m = plain.match(stmt); m.hasMatch())
-                o.tables << m.captured(1).toLower();
-            if (const auto m = table.match(stmt); m.hasMatch())
-                o.sequences << QStringLiteral("%1_%2_seq").arg(m.captured(1), m.captured(2)).toLower();
-            if (const auto m = index.match(stmt); m.hasMatch())
-                o.indexes << m.captured(1).toLower();
-            if (const auto m = function.match(stmt); m.hasMatch())
-                o.functions << m.captured(1).toLower();
+        const auto lower = [](Schema::Ident name) { return QString(name).toLower(); };
+        for (const Schema::Table &t : Schema::tables()) {
+            o.tables << lower(t.name);
+            // The sequence behind an identity key, named as the server names it.
+            const Schema::Column &key = t.columns[t.key()];
+            if (key.kind == Schema::Kind::Identity)
+                o.sequences << lower(t.name) + QLatin1Char('_') + lower(key.name) + QStringLiteral("_seq");
         }
+        for (const Schema::Index &i : Schema::indexes())
+            o.indexes << lower(i.name);
+        for (const Schema::Function &f : Schema::serverFunctions())
+            o.functions << lower(f.name);
         return o;
     }();
     return objects;
@@ -193,11 +191,12 @@ QString checkServerDump(const QString &dump)
     // The format row, read from the archive without a server.
     QByteArray info;
     if (!runTool(QStringLiteral("pg_restore"),
-                 {QStringLiteral("--data-only"), QStringLiteral("--table=i_dbinfo"), QStringLiteral("--file=-"), dump},
+                 {QStringLiteral("--data-only"), QStringLiteral("--table=") + QString(Schema::I_DbInfo.table).toLower(),
+                  QStringLiteral("--file=-"), dump},
                  QProcessEnvironment::systemEnvironment(), {}, &info, &error))
         return error;
     if (!QString::fromUtf8(info).split(QLatin1Char('\n')).contains(
-            QStringLiteral("Format\t%1").arg(DataFile::FormatVersion)))
+            QStringLiteral("%1\t%2").arg(Schema::FormatRow).arg(Schema::FormatVersion)))
         return QStringLiteral("the backup holds data of another version of this program");
     return {};
 }

@@ -25,7 +25,7 @@ TDataFrmCon::TDataFrmCon()
 {
     QSqlDatabase::addDatabase(m_server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_name);
     if (m_server)
-        Dataset::setNameSpelling(DataFile::columnSpellings());
+        Dataset::setNameSpelling(Schema::columnSpellings());
 }
 
 TDataFrmCon::~TDataFrmCon()
@@ -111,6 +111,7 @@ QSqlDatabase TDataFrmCon::openServer()
         db.close();
         throw std::runtime_error(why.toStdString());
     }
+    DataFile::upgrade(db);
     return db;
 }
 

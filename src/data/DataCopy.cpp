@@ -1,6 +1,7 @@
 #include "DataCopy.h"
 #include "DataFile.h"
 #include "Database.h"
+#include "Schema.h"
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -14,76 +15,19 @@
 #include <optional>
 
 namespace {
-enum class Kind { Integer, Text, Date, Bool, Money };
+using Schema::Kind;
+using Schema::Table;
+using Schema::Column;
 
-struct Column {
-    QString name;
-    Kind kind;
-};
-
-struct Table {
-    QString name;
-    QList<Column> columns;
-    int key = 0;           // the primary key's column
-    bool identity = false; // its key comes from a sequence on the server
-};
-
-// "a, b (c, d), e" → "a", "b (c, d)", "e".
-QStringList topLevelParts(const QString &text)
-{
-    QStringList parts(QString{});
-    int depth = 0;
-    for (const QChar c : text) {
-        depth += c == QLatin1Char('(') ? 1 : c == QLatin1Char(')') ? -1 : 0;
-        if (c == QLatin1Char(',') && depth == 0)
-            parts << QString();
-        else
-            parts.last() += c;
-    }
-    return parts;
-}
-
-// The tables and column kinds, read from the one schema in the server's types.
-const QList<Table> &schemaTables()
-{
-    static const QList<Table> tables = [] {
-        QList<Table> out;
-        static const QRegularExpression create(QStringLiteral("^CREATE TABLE (\\w+) \\((.*)\\)$"));
-        for (const QString &stmt : DataFile::serverSchema()) {
-            const auto m = create.match(stmt);
-            if (!m.hasMatch())
-                continue;
-            Table t{m.captured(1), {}};
-            for (const QString &def : topLevelParts(m.captured(2))) {
-                const QStringList words = def.trimmed().split(QLatin1Char(' '));
-                // A table constraint (UNIQUE (a, b), CHECK …) is not a column.
-                static const QStringList constraints = {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN"};
-                if (constraints.contains(words.value(0).toUpper()))
-                    continue;
-                const QString type = words.value(1).toLower();
-                const Kind kind = type == QLatin1String("integer")   ? Kind::Integer
-                    : type == QLatin1String("date")                  ? Kind::Date
-                    : type == QLatin1String("boolean")               ? Kind::Bool
-                    : type == QLatin1String("double")                ? Kind::Money
-                                                                     : Kind::Text;
-                if (def.contains(QLatin1String("PRIMARY KEY"))) {
-                    t.key = int(t.columns.size());
-                    t.identity = def.contains(QLatin1String("IDENTITY"));
-                }
-                t.columns.append({words.value(0), kind});
-            }
-            out.append(t);
-        }
-        return out;
-    }();
-    return tables;
-}
+// The table's key column, by which rows are read in order and named in messages.
+const Column &keyOf(const Table &t) { return t.columns[t.key()]; }
 
 // The data file's own password check stays with the file: it is not part of the data.
 QString rowsOf(const Table &t)
 {
-    return t.name == QLatin1String("I_DbInfo") ? QStringLiteral(" WHERE Name NOT IN ('PassSalt', 'PassCheck')")
-                                                : QString();
+    return t.name == Schema::I_DbInfo.table
+        ? QStringLiteral(" WHERE %1 NOT IN ('PassSalt', 'PassCheck')").arg(Schema::I_DbInfo.Name)
+        : QString();
 }
 
 // One side of the copy on a private connection, removed with it.
@@ -140,15 +84,17 @@ QString shown(const QVariant &v)
 QVariant nullOf(Kind kind, bool server)
 {
     switch (kind) {
+    case Kind::Identity:
     case Kind::Integer:
         return QVariant(QMetaType::fromType<int>());
     case Kind::Money:
         return QVariant(QMetaType::fromType<double>());
-    case Kind::Bool:
+    case Kind::YesNo:
         return server ? QVariant(QMetaType::fromType<bool>()) : QVariant(QMetaType::fromType<int>());
     case Kind::Date:
         return server ? QVariant(QMetaType::fromType<QDate>()) : QVariant(QMetaType::fromType<QString>());
     case Kind::Text:
+    case Kind::Time:
         break;
     }
     return QVariant(QMetaType::fromType<QString>());
@@ -174,6 +120,7 @@ std::optional<QVariant> convert(const QVariant &v, Kind kind, bool toServer, QSt
         return nullOf(kind, toServer);
     switch (kind) {
     case Kind::Text:
+    case Kind::Time:
         if (v.typeId() == QMetaType::QByteArray) {
             *why = QStringLiteral("holds bytes, not text");
             return std::nullopt;
@@ -183,6 +130,7 @@ std::optional<QVariant> convert(const QVariant &v, Kind kind, bool toServer, QSt
             return std::nullopt;
         }
         return v.toString();
+    case Kind::Identity:
     case Kind::Integer: {
         bool ok = isWhole(v);
         qlonglong n = v.toLongLong();
@@ -212,7 +160,7 @@ std::optional<QVariant> convert(const QVariant &v, Kind kind, bool toServer, QSt
         }
         return toServer ? QVariant(d) : QVariant(d.toString(QStringLiteral("yyyy-MM-dd")));
     }
-    case Kind::Bool: {
+    case Kind::YesNo: {
         int b = -1;
         if (v.typeId() == QMetaType::Bool)
             b = v.toBool() ? 1 : 0;
@@ -247,7 +195,7 @@ bool copyTable(const Table &t, Side &from, Side &to, QString *error)
     QSqlQuery in(from.db);
     in.setForwardOnly(true);
     if (!in.exec(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
-                     .arg(columnList(t), t.name, rowsOf(t), t.columns[t.key].name))) {
+                     .arg(columnList(t), t.name, rowsOf(t), keyOf(t).name))) {
         *error = QStringLiteral("cannot read %1: %2").arg(t.name, in.lastError().text());
         return false;
     }
@@ -294,7 +242,7 @@ bool copyTable(const Table &t, Side &from, Side &to, QString *error)
         return true;
     };
     while (in.next()) {
-        const QString row = QStringLiteral("%1 %2=%3").arg(t.name, t.columns[t.key].name, in.value(t.key).toString());
+        const QString row = QStringLiteral("%1 %2=%3").arg(t.name, keyOf(t).name, in.value(t.key()).toString());
         QVariantList values;
         for (int i = 0; i < t.columns.size(); ++i) {
             QString why;
@@ -305,8 +253,8 @@ bool copyTable(const Table &t, Side &from, Side &to, QString *error)
             }
             values << *value;
         }
-        if (t.name == QLatin1String("I_DbInfo") && values[0] == QLatin1String("Format"))
-            values[1] = QString::number(DataFile::FormatVersion);
+        if (t.name == Schema::I_DbInfo.table && values[0] == Schema::FormatRow)
+            values[1] = QString::number(Schema::FormatVersion);
         rows << values;
         names << row;
         if (rows.size() == batch && !flush())
@@ -319,11 +267,11 @@ bool copyTable(const Table &t, Side &from, Side &to, QString *error)
         return false;
     }
     // New rows on the server take keys after the copied ones.
-    if (t.identity && to.server) {
-        const QString key = t.columns[t.key].name.toLower();
+    if (keyOf(t).kind == Kind::Identity && to.server) {
+        const QString key = QString(keyOf(t).name).toLower();
         return to.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), coalesce(max(%2), 0) + 1,"
                                       " false) FROM %1")
-                           .arg(t.name.toLower(), key),
+                           .arg(QString(t.name).toLower(), key),
                        error);
     }
     return true;
@@ -368,7 +316,7 @@ std::optional<DataCopy::TableTotals> totalsOf(const Table &t, QSqlDatabase &db, 
 
 bool verify(Side &from, Side &to, QList<DataCopy::TableTotals> *totals, QString *error)
 {
-    for (const Table &t : schemaTables()) {
+    for (const Table &t : Schema::tables()) {
         const auto a = totalsOf(t, from.db, error);
         const auto b = a ? totalsOf(t, to.db, error) : std::nullopt;
         if (!b)
@@ -410,7 +358,7 @@ bool openSource(Side &s, const QString &dbPassword, QString *error)
     // An older layout moves too: the target is made in this one, and says so.
     bool known = false;
     const int format = formatOf(s.db).toInt(&known);
-    if (!known || format < 1 || format > DataFile::FormatVersion) {
+    if (!known || format < Schema::OldestFormat || format > Schema::FormatVersion) {
         *error = QStringLiteral("%1 holds no data of this program's version").arg(DataCopy::label(s.where));
         return false;
     }
@@ -431,7 +379,7 @@ bool openServerTarget(Side &s, QString *error)
         return false;
     }
     bool ok = s.began = s.exec(QStringLiteral("BEGIN"), error);
-    for (const QString &stmt : DataFile::serverSchema() + DataFile::serverFunctions())
+    for (const QString &stmt : Schema::statements(Schema::Store::Server))
         ok = ok && s.exec(stmt, error);
     return ok;
 }
@@ -447,7 +395,7 @@ bool openFileTarget(Side &s, const QString &tmp, const QString &dbPassword, QStr
     if (!DataFile::create(tmp, dbPassword, QStringLiteral("-"), QStringLiteral("-"), error) || !s.openFile(tmp, false, error))
         return false;
     bool ok = s.exec(QStringLiteral("BEGIN"), error);
-    for (const Table &t : schemaTables())
+    for (const Table &t : Schema::tables())
         ok = ok && s.exec(QStringLiteral("DELETE FROM %1%2").arg(t.name, rowsOf(t)), error);
     return ok && s.exec(QStringLiteral("DELETE FROM sqlite_sequence"), error);
 }
@@ -475,7 +423,7 @@ bool copy(const QString &from, const QString &to, const QString &dbPassword, QLi
         Side source(from), target(to);
         ok = openSource(source, dbPassword, error)
             && (target.server ? openServerTarget(target, error) : openFileTarget(target, tmp, dbPassword, error));
-        for (const Table &t : schemaTables())
+        for (const Table &t : Schema::tables())
             ok = ok && copyTable(t, source, target, error);
         ok = ok && verify(source, target, totals, error) && target.exec(QStringLiteral("COMMIT"), error);
         if (!ok)

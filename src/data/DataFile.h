@@ -1,4 +1,5 @@
 #pragma once
+#include "Schema.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -8,8 +9,7 @@
 namespace DataFile {
 constexpr int ApplicationId = 0x4B4F5256; // "KORV"
 // The layout of the tables this version reads and writes (I_DbInfo 'Format').
-// 2: letter numbers unique per set (index R_RefList_Number).
-constexpr int FormatVersion = 2;
+constexpr int FormatVersion = Schema::FormatVersion;
 
 struct ReportFormat {
     QString table; // R_Report or B_Report
@@ -28,21 +28,15 @@ bool create(const QString &path, const QString &dbPassword, const QString &userN
 // plus the date functions the program's statements use. Refuses a database that holds
 // tables already. PostgreSQL's own login replaces the database password.
 bool createServer(const QString &uri, const QString &userName, const QString &userPassword, QString *error);
-// Parts shared by both: the first rows of a new data set, and the schema in the
-// server's types.
+// The first rows of a new data set, on either.
 bool fill(QSqlDatabase &db, const QString &userName, const QString &userPassword, QString *error);
-QStringList serverSchema();
 // How many tables the server database holds outside its own catalogues; -1 when it
 // cannot be read. A new data set goes only into a database with none.
 int serverTableCount(QSqlDatabase &db);
-// DATEPART and Datediff as SQL functions of the server, with the data file's meanings.
-QStringList serverFunctions();
 
-// The column names of the schema by their lower-case form, as spelled in it.
-QHash<QString, QString> columnSpellings();
-
-// Brings an open data file of an older format up to this one where its data allows;
-// a file that stays behind keeps working. Quiet: nothing is said, nothing thrown.
+// Brings an open data file or server database of an older format up to this one where
+// its data allows, by the steps of Schema::upgradeSteps() in one transaction; data that
+// stays behind keeps working. Quiet: nothing is said, nothing thrown.
 void upgrade(QSqlDatabase &db);
 // Checks that db is a data file of this program opened with the right password.
 // Returns an empty text when it is, else the reason.
