@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include "SvgPicture.h"
 
-TAboutBox *AboutBox = nullptr;
-
 namespace {
 QFrame *separator(QWidget *parent, int x, int y, int w)
 {
@@ -84,11 +82,7 @@ TAboutBox::TAboutBox()
     FormCreate();
 }
 
-TAboutBox::~TAboutBox()
-{
-    if (AboutBox == this)
-        AboutBox = nullptr;
-}
+TAboutBox::~TAboutBox() = default;
 
 void TAboutBox::FormCreate()
 {

@@ -21,5 +21,3 @@ public:
 private:
     void FormCreate();
 };
-
-extern TAboutBox *AboutBox;

@@ -3,14 +3,13 @@
 #include "Login.h"
 #include "Modal.h"
 #include "RefChart.h"
+#include "Session.h"
 // Staff registers, users and permissions, backup.
-#include "AddUser.h"
 #include "BakData.h"
 #include "EmpInfo.h"
 #include "Purview.h"
 #include "SetPass.h"
 #include "UserMg.h"
-// End of staff, users and backup.
 // Letters: account sets, register, editor, search.
 #include "AddEditRef.h"
 #include "AddRefItem.h"
@@ -19,7 +18,6 @@
 #include "RefItem.h"
 #include "Referral.h"
 #include "Print.h"
-// End of letters.
 // Bid registration.
 #include "AddBidItem.h"
 #include "AddEditBReg.h"
@@ -27,20 +25,17 @@
 #include "BidItem.h"
 #include "BidRegister.h"
 #include "BidTask.h"
-// End of bid registration.
 // Bid management.
 #include "AddEditBid.h"
 #include "BidBuild.h"
 #include "BidFind.h"
 #include "BidSUM.h"
-// End of bid management.
 // Bid printing and chart.
 #include "BidChart.h"
 #include "BidPrint.h"
-// End of bid printing and chart.
 
 namespace {
-// The common shape of every launcher: mode 0 means the window takes none.
+// The launchers of windows still reached through a global: mode 0 means the window takes none.
 template <class W>
 void launch(W *&globalRef, int mode = 0)
 {
@@ -52,17 +47,15 @@ void launch(W *&globalRef, int mode = 0)
 } // namespace
 
 namespace FrmClass {
-void ShowLogin() { launch(FrmLogin); }
-void ShowAboutBox() { launch(AboutBox); }
+int ShowLogin(Session &session) { return LaunchModal<TFrmLogin>(session); }
+void ShowAboutBox() { LaunchModal<TAboutBox>(); }
 void ShowRefChart() { launch(FrmRefChart); }
 // Staff registers, users and permissions, backup.
-void ShowEmpInfo(int mode) { launch(FrmEmpInfo, mode); }
-void ShowUserMg() { launch(FrmUserMg); }
-void ShowAddUser(int mode) { launch(FrmAddUser, mode); }
-void ShowSetPass() { launch(FrmSetPass); }
-void ShowPurview() { launch(FrmPurview); }
-void ShowBakData() { launch(FrmBakData); }
-// End of staff, users and backup.
+void ShowEmpInfo(int mode) { LaunchModal<TFrmEmpInfo>(mode); }
+void ShowUserMg() { LaunchModal<TFrmUserMg>(); }
+void ShowSetPass(Session &session) { LaunchModal<TFrmSetPass>(session); }
+void ShowPurview() { LaunchModal<TFrmPurview>(); }
+void ShowBakData() { LaunchModal<TFrmBakData>(); }
 // Letters: account sets, register, editor, search.
 void ShowRefItem() { launch(FrmRefItem); }
 void ShowAddRefItem(int mode) { launch(FrmAddRefItem, mode); }
@@ -71,7 +64,6 @@ void ShowReferral() { launch(FrmReferral); }
 void ShowAddEditRef(int mode) { launch(FrmAddEditRef, mode); }
 void ShowFind() { launch(FrmFind); }
 void ShowPrint() { launch(FrmPrint); }
-// End of letters.
 // Bid registration.
 void ShowBidItem(int mode) { launch(FrmBidItem, mode); }
 void ShowAddBidItem(int mode) { launch(FrmAddBidItem, mode); }
@@ -79,15 +71,12 @@ void ShowBidRegister() { launch(FrmBidRegister); }
 void ShowAddEditBReg(int mode) { launch(FrmAddEditBReg, mode); }
 void ShowBidAffirm() { launch(FrmBidAffirm); }
 void ShowBidTask() { launch(FrmBidTask); }
-// End of bid registration.
 // Bid management.
 void ShowBidBuild() { launch(FrmBidBuild); }
 void ShowAddEditBid(int mode) { launch(FrmAddEditBid, mode); }
 void ShowBidFind() { launch(FrmBidFind); }
 void ShowBidSUM() { launch(FrmBidSUM); }
-// End of bid management.
 // Bid printing and chart.
 void ShowBidChart() { launch(FrmBidChart); }
 void ShowBidPrint() { launch(FrmBidPrint); }
-// End of bid printing and chart.
 } // namespace FrmClass

@@ -1,22 +1,23 @@
 #pragma once
-// Launchers: every window of the program is opened through one of these. Each creates
-// its window with no owner, sets the window's global reference and its mode ("Tag"),
-// runs it modally and deletes it afterwards, also when an exception passes.
-// Windows add their launcher here as they are written: ShowXxx() for a window
-// TFrmXxx (or TXxx), ShowXxx(int mode) when it takes a mode.
+// Launchers of the windows the main window opens. Each creates its window with its
+// mode and data, runs it modally and deletes it afterwards, also when an exception
+// passes. A window's own sub-windows are launched by its feature.
+// ShowXxx() for a window TFrmXxx (or TXxx), ShowXxx(int mode) when it takes a mode.
+
+struct Session;
 
 namespace FrmClass {
-void ShowLogin();    // TFrmLogin: first showing of the main window, "重新登录"
+// TFrmLogin: first showing of the main window, "重新登录"; the dialog's result
+// (QDialog::Accepted once the user has logged in).
+int ShowLogin(Session &session);
 void ShowAboutBox(); // TAboutBox: "关于(&A)"
 void ShowRefChart(); // TFrmRefChart: letters "统计分析"
 // Staff registers, users and permissions, backup.
 void ShowEmpInfo(int mode); // 1 to 6: one staff table each
 void ShowUserMg();
-void ShowAddUser(int mode); // 1 new user, 2 change the selected user
-void ShowSetPass();
+void ShowSetPass(Session &session);
 void ShowPurview();
 void ShowBakData();
-// End of staff, users and backup.
 // Letters: account sets, company picker, register, editor (1 add, 2 modify), search.
 void ShowRefItem();
 void ShowAddRefItem(int mode);
@@ -24,7 +25,6 @@ void ShowCorpInfo();
 void ShowReferral();
 void ShowAddEditRef(int mode);
 void ShowFind();
-// End of letters.
 void ShowPrint(); // TFrmPrint: letter register "预览", "打印"
 // Bid registration: account sets (1 registration, 2 management), set editor, register,
 // registration editor, confirmation, task list.
@@ -34,15 +34,12 @@ void ShowBidRegister();
 void ShowAddEditBReg(int mode);
 void ShowBidAffirm();
 void ShowBidTask();
-// End of bid registration.
 // Bid management: management window, project editor, search, summary.
 void ShowBidBuild(); // TFrmBidBuild: bid management of the open set
 void ShowAddEditBid(int mode); // 2 modify the management list's current project
 void ShowBidFind();
 void ShowBidSUM();
-// End of bid management.
 // Bid printing and chart.
 void ShowBidChart(); // TFrmBidChart: bids "统计分析"
 void ShowBidPrint(); // TFrmBidPrint: bid management "打印"
-// End of bid printing and chart.
 } // namespace FrmClass

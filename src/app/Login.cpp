@@ -1,22 +1,19 @@
 #include "Login.h"
-#include "ADOClass.h"
 #include "ErrorHandler.h"
-#include "MainWindow.h"
 #include "SvgPicture.h"
 #include "Messages.h"
-#include "PassHash.h"
-#include "PubModule.h"
 #include "Settings.h"
+#include "UserStore.h"
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 
-TFrmLogin *FrmLogin = nullptr;
 TFrmLogin::EndProgramHook TFrmLogin::endProgram = &TFrmLogin::defaultEndProgram;
 
 namespace {
@@ -26,9 +23,10 @@ SvgPicture *picture(const QString &file, int w, int h, QWidget *parent)
 }
 } // namespace
 
-TFrmLogin::TFrmLogin()
+TFrmLogin::TFrmLogin(Session &session)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                           | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint)
+                           | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_session(session)
 {
     setObjectName(QStringLiteral("FrmLogin"));
     setWindowTitle(QStringLiteral("系统登录"));
@@ -124,30 +122,20 @@ TFrmLogin::TFrmLogin()
     FormCreate();
 }
 
-TFrmLogin::~TFrmLogin()
-{
-    if (FrmLogin == this)
-        FrmLogin = nullptr;
-}
+TFrmLogin::~TFrmLogin() = default;
 
 void TFrmLogin::FormCreate()
 {
-    ADOQuery = std::make_unique<TADOClass>();
-    ADOQuery->SetSQL(QStringLiteral("Select  *  From  I_SysUser"));
-    ADOQuery->Execute(ADOQuery->GetSQL(), QStringLiteral("Search"));
     CBxUser->clear();
-    Dataset *q = ADOQuery->Query;
-    if (q->Active()) {
-        for (q->First(); !q->Eof(); q->Next())
-            CBxUser->addItem(q->AsString(QStringLiteral("Name")));
-    }
+    CBxUser->addItems(UserStore::names());
     CBxUser->setCurrentIndex(CBxUser->count() > 0 ? 0 : -1);
 }
 
 void TFrmLogin::defaultEndProgram()
 {
-    if (FrmMain)
-        FrmMain->showMinimized();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow *>(w) && w->isVisible())
+            w->showMinimized();
     QCoreApplication::exit(0);
 }
 
@@ -193,35 +181,17 @@ bool TFrmLogin::LoginCheck()
         tell(QStringLiteral("请选择一个正确的用户名!"));
         return false;
     }
-    if (!ADOQuery)
-        ADOQuery = std::make_unique<TADOClass>();
-    ADOQuery->SetSQL(QStringLiteral(" Select  *  From  I_SysUser where Name=?"), {CBxUser->currentText().trimmed()});
-    ADOQuery->Execute(ADOQuery->GetSQL(), QStringLiteral("Search"));
-    Dataset *q = ADOQuery->Query;
-    if (!q->Active() || q->IsEmpty()) {
+    switch (UserStore::signIn(CBxUser->currentText(), TxtPass->text(), m_session)) {
+    case UserStore::SignIn::NoSuchUser:
         tell(QStringLiteral("您选择的用户名不存在!"));
         return false;
-    }
-    q->First();
-    const QString typed = TxtPass->text();
-    const PassCheck check = CheckPassword(typed, q->AsString(QStringLiteral("Pass")));
-    if (check == PassCheck::Wrong) {
+    case UserStore::SignIn::WrongPassword:
         tell(QStringLiteral("您输入的密码不正确,请检查后重新输入？"));
         TxtPass->clear();
         TxtPass->setFocus();
         return false;
+    case UserStore::SignIn::SignedIn:
+        break;
     }
-    if (check == PassCheck::MatchLegacy) {
-        // The reversible legacy form gives way to a hash now that the password is known.
-        TADOClass upgrade;
-        upgrade.SetSQL(QStringLiteral("Update  I_SysUser  Set  Pass=?  Where  ID=?"),
-                       {HashPassword(typed), q->AsInteger(QStringLiteral("ID"))});
-        upgrade.Execute(upgrade.GetSQL(), QStringLiteral("ExecSQL"));
-    }
-    CurrentSession().operatorName = CBxUser->currentText();
-    CurrentSession().rights = Permissions::parse(q->AsString(QStringLiteral("Pur")));
-    if (FrmMain)
-        FrmMain->ShowOperator(CurrentSession().operatorName);
-    ADOQuery.reset();
     return true;
 }

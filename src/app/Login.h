@@ -1,18 +1,18 @@
 #pragma once
 #include <QDialog>
-#include <memory>
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class TADOClass;
+struct Session;
 
-// The login dialog: the program cannot be used until a user logs in here.
-// Every way of closing it runs the login check; "关闭" and Esc end the program.
+// The login dialog: the program cannot be used until a user logs in here, which puts
+// the user's name and permissions in the session. Every way of closing it runs the
+// login check; "关闭" and Esc end the program.
 class TFrmLogin : public QDialog {
     Q_OBJECT
 public:
-    TFrmLogin();
+    explicit TFrmLogin(Session &session);
     ~TFrmLogin() override;
 
     QComboBox *CBxUser;
@@ -39,7 +39,5 @@ private:
     bool LoginCheck();
     bool tryLogin();
 
-    std::unique_ptr<TADOClass> ADOQuery;
+    Session &m_session;
 };
-
-extern TFrmLogin *FrmLogin;

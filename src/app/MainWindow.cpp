@@ -9,8 +9,10 @@
 #include "Readability.h"
 #include "Messages.h"
 #include "PubModule.h"
+#include "Session.h"
 #include "SvgPicture.h"
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -25,8 +27,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-
-TFrmMain *FrmMain = nullptr;
 
 namespace {
 const QColor Navy(0x1d, 0x4f, 0x91);
@@ -147,7 +147,7 @@ SvgPicture *linkPicture(const char *file, int w, int h, QWidget *parent)
 QIcon icon(const char *file) { return QIcon(QStringLiteral(":/images/") + QLatin1String(file)); }
 } // namespace
 
-TFrmMain::TFrmMain()
+TFrmMain::TFrmMain(Session &session) : m_session(session)
 {
     setObjectName(QStringLiteral("FrmMain"));
     QFont f(QStringLiteral("宋体"));
@@ -204,13 +204,13 @@ TFrmMain::TFrmMain()
     setStatusBar(bar);
 
     FormCreate();
+    // After the window is on screen, so the login appears over it.
+    FormUi::onFirstShow(this, [this] {
+        QTimer::singleShot(0, this, [this] { ErrorHandler::guarded([this] { FormShow(); }); });
+    });
 }
 
-TFrmMain::~TFrmMain()
-{
-    if (FrmMain == this)
-        FrmMain = nullptr;
-}
+TFrmMain::~TFrmMain() = default;
 
 void TFrmMain::FormCreate()
 {
@@ -401,17 +401,13 @@ void TFrmMain::ShowOperator(const QString &name)
     StatusPanels[0]->setText(QStringLiteral("操作员：") + name);
 }
 
-void TFrmMain::showEvent(QShowEvent *e)
-{
-    QMainWindow::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        // After the window is on screen, so the login appears over it.
-        QTimer::singleShot(0, this, [this] { ErrorHandler::guarded([this] { FormShow(); }); });
-    }
-}
+void TFrmMain::FormShow() { login(); }
 
-void TFrmMain::FormShow() { FrmClass::ShowLogin(); }
+void TFrmMain::login()
+{
+    if (FrmClass::ShowLogin(m_session) == QDialog::Accepted)
+        ShowOperator(m_session.operatorName);
+}
 
 void TFrmMain::closeEvent(QCloseEvent *e)
 {
@@ -429,131 +425,128 @@ void TFrmMain::dxBarLoginNewClick()
         TFrmMain *w;
         ~Restore() { w->setWindowOpacity(1.0); }
     } restore{this};
-    FrmClass::ShowLogin();
+    login();
 }
 
 void TFrmMain::dxBarExitClick() { close(); }
 
 void TFrmMain::dxBarAboutClick() { FrmClass::ShowAboutBox(); }
 
-// Guarded commands. Where a window is not part of the program yet, the command checks
-// its permission and stops there; the window's launcher call goes after the check.
-
 void TFrmMain::BtnRefItemClick()
 {
-    if (!CheckPurview(Right::LetterView))
+    if (!CheckPurview(m_session, Right::LetterView))
         return;
     FrmClass::ShowRefItem();
 }
 
 void TFrmMain::BtnRefChartClick()
 {
-    if (!CheckPurview(Right::LetterChart))
+    if (!CheckPurview(m_session, Right::LetterChart))
         return;
     FrmClass::ShowRefChart();
 }
 
 void TFrmMain::BtnTransactor1Click()
 {
-    if (!CheckPurview(Right::BidStaff))
+    if (!CheckPurview(m_session, Right::BidStaff))
         return;
     FrmClass::ShowEmpInfo(1);
 }
 
 void TFrmMain::BtnAuditingClick()
 {
-    if (!CheckPurview(Right::LetterStaff))
+    if (!CheckPurview(m_session, Right::LetterStaff))
         return;
     FrmClass::ShowEmpInfo(2);
 }
 
 void TFrmMain::BtnXMJLClick()
 {
-    if (!CheckPurview(Right::LetterStaff))
+    if (!CheckPurview(m_session, Right::LetterStaff))
         return;
     FrmClass::ShowEmpInfo(3);
 }
 
 void TFrmMain::BtnBidRegClick()
 {
-    if (!CheckPurview(Right::BidRegView))
+    if (!CheckPurview(m_session, Right::BidRegView))
         return;
     FrmClass::ShowBidItem(1);
 }
 
 void TFrmMain::BtnBidAffirmClick()
 {
-    if (!CheckPurview(Right::BidAffirm))
+    if (!CheckPurview(m_session, Right::BidAffirm))
         return;
     FrmClass::ShowBidAffirm();
 }
 
 void TFrmMain::BtnBidItemClick()
 {
-    if (!CheckPurview(Right::BidBuildView))
+    if (!CheckPurview(m_session, Right::BidBuildView))
         return;
     FrmClass::ShowBidItem(2);
 }
 
 void TFrmMain::BtnBidTaskClick()
 {
-    if (!CheckPurview(Right::BidTaskView))
+    if (!CheckPurview(m_session, Right::BidTaskView))
         return;
     FrmClass::ShowBidTask();
 }
 
 void TFrmMain::BtnBidChartClick()
 {
-    if (!CheckPurview(Right::BidBuildStats))
+    if (!CheckPurview(m_session, Right::BidBuildStats))
         return;
     FrmClass::ShowBidChart();
 }
 
 void TFrmMain::BtnZGHSClick()
 {
-    if (!CheckPurview(Right::BidStaff))
+    if (!CheckPurview(m_session, Right::BidStaff))
         return;
     FrmClass::ShowEmpInfo(4);
 }
 
 void TFrmMain::BtnSWBClick()
 {
-    if (!CheckPurview(Right::BidStaff))
+    if (!CheckPurview(m_session, Right::BidStaff))
         return;
     FrmClass::ShowEmpInfo(5);
 }
 
 void TFrmMain::BtnJSBClick()
 {
-    if (!CheckPurview(Right::BidStaff))
+    if (!CheckPurview(m_session, Right::BidStaff))
         return;
     FrmClass::ShowEmpInfo(6);
 }
 
 void TFrmMain::BtnSetPassClick()
 {
-    if (!CheckPurview(Right::ChangePassword))
+    if (!CheckPurview(m_session, Right::ChangePassword))
         return;
-    FrmClass::ShowSetPass();
+    FrmClass::ShowSetPass(m_session);
 }
 
 void TFrmMain::BtnUserAddClick()
 {
-    if (!CheckPurview(Right::ManageUsers))
+    if (!CheckPurview(m_session, Right::ManageUsers))
         return;
     FrmClass::ShowUserMg();
 }
 
 void TFrmMain::BtnPurviewClick()
 {
-    if (!CheckPurview(Right::ManageRights))
+    if (!CheckPurview(m_session, Right::ManageRights))
         return;
     FrmClass::ShowPurview();
 }
 
 void TFrmMain::BtnBakupClick()
 {
-    if (!CheckPurview(Right::Backup))
+    if (!CheckPurview(m_session, Right::Backup))
         return;
     FrmClass::ShowBakData();
 }

@@ -5,13 +5,15 @@ class QAction;
 class QLabel;
 class QTabWidget;
 class QToolButton;
+struct Session;
 
 // The program's frame window: menus, toolbar, banner, three pages of command
-// buttons and the status bar. Every guarded command checks its permission first.
+// buttons and the status bar. It holds the sign-in session its windows work in; every
+// guarded command checks the session's permission first.
 class TFrmMain : public QMainWindow {
     Q_OBJECT
 public:
-    TFrmMain();
+    explicit TFrmMain(Session &session);
     ~TFrmMain() override;
 
     // First status bar panel: "操作员：" + name.
@@ -44,13 +46,13 @@ public:
     QLabel *DatabasePanel; // which database is in use
 
 protected:
-    void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     QMenu *createPopupMenu() override { return nullptr; } // bars are not customisable
 
 private:
     void FormCreate();
     void FormShow();
+    void login();
     void buildBars();
     QWidget *buildLetterPage();
     QWidget *buildBidPage();
@@ -59,7 +61,5 @@ private:
                             void (TFrmMain::*handler)());
     QAction *menuItem(QMenu *menu, const char *name, const QString &caption, void (TFrmMain::*handler)());
 
-    bool m_shown = false;
+    Session &m_session;
 };
-
-extern TFrmMain *FrmMain;

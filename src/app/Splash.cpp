@@ -5,8 +5,6 @@
 #include <QSvgRenderer>
 #include <QTimer>
 
-TFrmSplash *FrmSplash = nullptr;
-
 TFrmSplash::TFrmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("FrmSplash"));
@@ -20,11 +18,7 @@ TFrmSplash::TFrmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWind
     Timer1->start();
 }
 
-TFrmSplash::~TFrmSplash()
-{
-    if (FrmSplash == this)
-        FrmSplash = nullptr;
-}
+TFrmSplash::~TFrmSplash() = default;
 
 void TFrmSplash::Timer1Timer() { Timer1->stop(); }
 

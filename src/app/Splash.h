@@ -17,5 +17,3 @@ protected:
 private:
     void Timer1Timer();
 };
-
-extern TFrmSplash *FrmSplash;

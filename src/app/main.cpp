@@ -4,6 +4,7 @@
 #include "DataCon.h"
 #include "ErrorHandler.h"
 #include "MainWindow.h"
+#include "Session.h"
 #include "Splash.h"
 #include "Startup.h"
 #include "StartupProbe.h"
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -20,29 +22,31 @@ int main(int argc, char **argv)
     Startup::prepare(app);
     StartupProbe::install(app);
 
-    FrmSplash = new TFrmSplash;
-    FrmSplash->show();
+    auto splash = std::make_unique<TFrmSplash>();
+    splash->show();
     // Nothing else starts until the splash timer has fired once.
-    while (FrmSplash->Timer1->isActive() && !StartupProbe::active())
+    while (splash->Timer1->isActive() && !StartupProbe::active())
         app.processEvents(QEventLoop::WaitForMoreEvents);
 
     QString error;
     if (!UserHome::prepare(AppPaths::home(), AppPaths::sharedDataDir(), &error))
         qWarning("korvel: %s", qPrintable(error));
     DataFrmCon = new TDataFrmCon;
-    if (!DataFrmCon->DataModuleCreate() || !DataCheck::atStartup()) {
-        delete FrmSplash;
+    if (!DataFrmCon->DataModuleCreate() || !DataCheck::atStartup())
         return 0;
-    }
     DataCheck::install();
-    FrmMain = new TFrmMain;
-    delete FrmSplash;
-    // Fill the screen also where no window manager maximises (a bare X server).
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        FrmMain->setGeometry(screen->availableGeometry());
-    FrmMain->showMaximized();
-    const int rc = app.exec();
-    delete FrmMain;
+    // Who is signed in and what they opened, for as long as the program runs.
+    Session session;
+    int rc = 0;
+    {
+        TFrmMain frame(session);
+        splash.reset();
+        // Fill the screen also where no window manager maximises (a bare X server).
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            frame.setGeometry(screen->availableGeometry());
+        frame.showMaximized();
+        rc = app.exec();
+    }
     delete DataFrmCon;
     return rc;
 }

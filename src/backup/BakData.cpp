@@ -7,7 +7,6 @@
 #include "ErrorHandler.h"
 #include "Messages.h"
 #include "Settings.h"
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -23,8 +22,6 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
-
-TFrmBakData *FrmBakData = nullptr;
 
 namespace {
 const char16_t kFailBackup[] = u"备份失败！";
@@ -270,18 +267,7 @@ TFrmBakData::TFrmBakData(QWidget *parent) : QDialog(parent)
     onSignal(btnRenew, &QPushButton::clicked, this, [this] { BtnRenewClick(); });
 }
 
-TFrmBakData::~TFrmBakData()
-{
-    if (FrmBakData == this)
-        FrmBakData = nullptr;
-}
-
-void TFrmBakData::closeEvent(QCloseEvent *event)
-{
-    if (FrmBakData == this)
-        FrmBakData = nullptr;
-    QDialog::closeEvent(event);
-}
+TFrmBakData::~TFrmBakData() = default;
 
 std::function<void(qint64, qint64)> TFrmBakData::progressFor(const QString &label)
 {

@@ -15,16 +15,11 @@ public:
     void BtnBakupClick();
     void BtnRenewClick();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     std::function<void(qint64, qint64)> progressFor(const QString &label);
     void endProgress();
     class QProgressDialog *m_progress = nullptr;
 };
-
-extern TFrmBakData *FrmBakData;
 
 namespace BakData {
 // done/total of the current step; called between steps, so a handler may process events.

@@ -1,9 +1,9 @@
 #include "AddReport.h"
-#include "ADOClass.h"
 #include "AppPaths.h"
 #include "ErrorHandler.h"
 #include "Messages.h"
 #include "Modal.h"
+#include "ReportFormatStore.h"
 #include "ReportTemplate.h"
 #include <QAction>
 #include <QCryptographicHash>
@@ -135,8 +135,6 @@ void TFrmAddReport::BtnOKClick()
         target = candidate;
     }
     m_stored = QStringLiteral("Report\\") + target;
-    TADOClass q;
-    q.SetSQL(QStringLiteral("Insert Into %1 (ReprotName, ReprotPath) Values (?, ?)").arg(m_table), {name, m_stored});
-    q.Execute(q.GetSQL(), QStringLiteral("ExecSQL"));
+    ReportFormatStore::addFormat(m_table, name, m_stored);
     accept();
 }

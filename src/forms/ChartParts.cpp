@@ -3,6 +3,7 @@
 #include "FormatFloat.h"
 #include "Messages.h"
 #include "Modal.h"
+#include "TableStore.h"
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -545,8 +546,7 @@ void TChartForm::FillLists(const QString &table, const QString &nameColumn, cons
 {
     const QSignalBlocker blockItems(CBXItem);
     const QSignalBlocker blockKinds(CBXSumIF);
-    m_query->SetSQL(QStringLiteral("Select * From ") + table);
-    m_query->Execute(m_query->GetSQL(), QStringLiteral("Search"));
+    TableStore::openAll(*m_query, table);
     CBXItem->clear();
     Dataset *q = m_query->Query;
     for (q->First(); !q->Eof(); q->Next())
@@ -557,16 +557,7 @@ void TChartForm::FillLists(const QString &table, const QString &nameColumn, cons
     CBXSumIF->setCurrentIndex(-1);
 }
 
-int TChartForm::ItemIDAt(const QString &table, int position)
-{
-    TADOClass lookup;
-    lookup.SetSQL(QStringLiteral("Select * From ") + table);
-    lookup.Execute(lookup.GetSQL(), QStringLiteral("Search"));
-    if (position < 0 || position >= lookup.Query->RecordCount())
-        return -1;
-    lookup.Query->MoveTo(position);
-    return int(lookup.Query->AsInteger(QStringLiteral("ItemID")));
-}
+int TChartForm::ItemIDAt(const QString &table, int position) { return TableStore::itemIdAt(table, position); }
 
 QString TChartForm::MonthLabel(int month) { return QString::number(month) + QStringLiteral("月"); }
 

@@ -138,7 +138,7 @@ public slots:
     void BtnPrintClick();
 
 protected:
-    // Fills CBXItem with nameColumn of every row of "Select * From <table>" and chooses
+    // Fills CBXItem with nameColumn of every row of table (stored order) and chooses
     // entry 0; the conditions get their items with nothing chosen. Filling is not a
     // user's change: nothing is drawn.
     void FillLists(const QString &table, const QString &nameColumn, const QStringList &conditions);

@@ -1,6 +1,6 @@
 #include "CustomDialogs.h"
 #include "InputRules.h"
-#include "ADOClass.h"
+#include "TableStore.h"
 #include "Modal.h"
 #include <QComboBox>
 #include <QDialog>
@@ -96,17 +96,7 @@ void FillComboFromTable(QComboBox *combo, const QString &table, const QString &c
     if (!isName(table) || !isName(column))
         throw std::invalid_argument("FillComboFromTable: table and column must be plain names");
     const QString text = combo->currentText();
-    TADOClass query; // freed in every case
-    query.SetSQL(QStringLiteral("Select * from ") + table + QStringLiteral(" order by ID"));
-    query.Execute(query.GetSQL(), QStringLiteral("Search"));
-    QStringList items;
-    Dataset *q = query.Query;
-    if (q->Active() && q->FieldIndex(column) >= 0) {
-        const int col = q->FieldIndex(column);
-        items.reserve(q->RecordCount());
-        for (int r = 0; r < q->RecordCount(); ++r)
-            items << q->TextAt(r, col);
-    }
+    const QStringList items = TableStore::columnByID(table, column);
     // An editable list keeps its text: no passing empty text reaches its listeners.
     const QSignalBlocker block(combo->isEditable() ? combo : nullptr);
     combo->clear();

@@ -7,6 +7,7 @@
 #include "Messages.h"
 #include "Modal.h"
 #include "Report.h"
+#include "ReportFormatStore.h"
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
@@ -142,8 +143,7 @@ void TReportFormatList::AddLabelRows(QGridLayout *grid, int row, const QList<std
 
 void TReportFormatList::FillReportList()
 {
-    m_query->SetSQL(QStringLiteral("Select * From ") + m_table);
-    m_query->Execute(m_query->GetSQL(), QStringLiteral("Search"));
+    ReportFormatStore::openFormats(*m_query, m_table);
     CBXReport->clear();
     Dataset *q = m_query->Query;
     if (!q->Active())

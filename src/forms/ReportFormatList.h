@@ -45,7 +45,7 @@ public:
     TADOClass *query() const { return m_query.get(); }
     QVBoxLayout *conditionLayout() const { return m_conditionLayout; }
 
-    // Runs "Select * From <table>" and fills the list (nothing chosen).
+    // Reads the formats of the table and fills the list (nothing chosen).
     void FillReportList();
     // Entry 0 when the list is not empty.
     void ChooseFirst();

@@ -1,17 +1,15 @@
 #include "AddUser.h"
 #include "ADOClass.h"
 #include "CustomDialogs.h"
+#include "Dataset.h"
 #include "ErrorHandler.h"
+#include "FormUi.h"
 #include "Messages.h"
 #include "PassHash.h"
 #include "Rights.h"
-#include "UserMg.h"
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-TFrmAddUser *FrmAddUser = nullptr;
 
 bool CheckNewPassword(const QString &newPass, const QString &confirm, QString *password)
 {
@@ -53,7 +51,8 @@ void SetInfoBackground(QWidget *w)
 
 QString TFrmAddUser::newUserPurview() { return Permissions::newUserText(); }
 
-TFrmAddUser::TFrmAddUser(QWidget *parent) : QDialog(parent)
+TFrmAddUser::TFrmAddUser(Dataset *users, int mode, QWidget *parent)
+    : QDialog(parent), m_users(users), m_mode(mode)
 {
     setObjectName(QStringLiteral("FrmAddUser"));
     setWindowTitle(QStringLiteral("新增操作用户"));
@@ -79,33 +78,16 @@ TFrmAddUser::TFrmAddUser(QWidget *parent) : QDialog(parent)
     cancel->setGeometry(220, 142, 80, 26);
     onSignal(ok, &QPushButton::clicked, this, [this] { BtnOkClick(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    FormUi::onFirstShow(this, [this] { FormShow(); });
 }
 
-TFrmAddUser::~TFrmAddUser()
-{
-    if (FrmAddUser == this)
-        FrmAddUser = nullptr;
-}
-
-void TFrmAddUser::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        ErrorHandler::guarded([this] { FormShow(); });
-}
-
-void TFrmAddUser::closeEvent(QCloseEvent *event)
-{
-    if (FrmAddUser == this)
-        FrmAddUser = nullptr;
-    QDialog::closeEvent(event);
-}
+TFrmAddUser::~TFrmAddUser() = default;
 
 void TFrmAddUser::FormShow()
 {
-    if (property("Tag").toInt() == 2 && FrmUserMg && !FrmUserMg->ADOQuery->Query->IsEmpty()) {
-        m_key = FrmUserMg->ADOQuery->Query->KeyValue();
-        TxtUser->setText(FrmUserMg->ADOQuery->Query->AsString(QStringLiteral("Name")));
+    if (m_mode == 2 && m_users && !m_users->IsEmpty()) {
+        m_key = m_users->KeyValue();
+        TxtUser->setText(m_users->AsString(QStringLiteral("Name")));
     }
 }
 
@@ -114,10 +96,9 @@ void TFrmAddUser::BtnOkClick()
     QString password;
     if (!CheckNewPassword(txtnewpass->text(), txtenterpass->text(), &password))
         return;
-    const int mode = property("Tag").toInt();
-    if (FrmUserMg && (mode == 1 || mode == 2)) {
-        Dataset *q = FrmUserMg->ADOQuery->Query;
-        if (mode == 1) {
+    if (m_users && (m_mode == 1 || m_mode == 2)) {
+        Dataset *q = m_users;
+        if (m_mode == 1) {
             q->Append();
             q->SetField(QStringLiteral("Name"), TxtUser->text());
             q->SetField(QStringLiteral("Pass"), HashPassword(password));

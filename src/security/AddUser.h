@@ -2,14 +2,15 @@
 #include <QDialog>
 #include <QVariant>
 
+class Dataset;
 class QLineEdit;
 
-// Adds a user (mode 1) or changes the selected user's name and password (mode 2),
-// working on the user management window's query.
+// Adds a user (mode 1) or changes the current user's name and password (mode 2) of
+// users, the user management window's list.
 class TFrmAddUser : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmAddUser(QWidget *parent = nullptr);
+    TFrmAddUser(Dataset *users, int mode, QWidget *parent = nullptr);
     ~TFrmAddUser() override;
 
     void FormShow();
@@ -18,18 +19,14 @@ public:
     // The permission text a new user starts with.
     static QString newUserPurview();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
 private:
+    Dataset *const m_users;
+    const int m_mode;
     QLineEdit *TxtUser;
     QLineEdit *txtnewpass;
     QLineEdit *txtenterpass;
     QVariant m_key; // mode 2: the key of the user being changed
 };
-
-extern TFrmAddUser *FrmAddUser;
 
 // The checks both password windows make; false (after its message) when the two
 // trimmed texts are empty or differ. On true, *password is the trimmed new password.

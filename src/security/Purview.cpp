@@ -2,17 +2,16 @@
 #include "ADOClass.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
+#include "FormUi.h"
 #include "HeaderStrip.h"
 #include "Messages.h"
 #include "TransactionGuard.h"
 #include "Rights.h"
 #include "UserAccess.h"
-#include <QCloseEvent>
+#include "UserStore.h"
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-
-TFrmPurview *FrmPurview = nullptr;
 
 const QStringList &TFrmPurview::captions()
 {
@@ -105,13 +104,13 @@ TFrmPurview::TFrmPurview(QWidget *parent) : QDialog(parent), ADOQuery(new TADOCl
     connect(close, &QPushButton::clicked, this, &QDialog::reject); // Esc too
 
     // FormCreate
-    ADOQuery->SetSQL(QStringLiteral("Select * From I_SysUser"));
-    ADOQuery->Execute(ADOQuery->GetSQL(), QStringLiteral("Search"));
+    UserStore::openUsers(*ADOQuery);
     cxGridUser->setDataSet(ADOQuery->Query);
     // The ticks follow the selected user however the selection moves (mouse or keys),
     // so "授权" always stores what is shown for the user it is stored on.
     onSignal(ADOQuery->Query, &Dataset::currentChanged, this, [this] { LoadUserPurview(); });
     onSignal(cxGridUser, &DataGrid::cellClicked, this, [this] { cxGridTableUserCellClick(); });
+    FormUi::onFirstShow(this, [this] { FormShow(); });
 }
 
 TFrmPurview::~TFrmPurview()
@@ -119,22 +118,6 @@ TFrmPurview::~TFrmPurview()
     delete cxGridUser;
     cxGridUser = nullptr;
     delete ADOQuery;
-    if (FrmPurview == this)
-        FrmPurview = nullptr;
-}
-
-void TFrmPurview::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        ErrorHandler::guarded([this] { FormShow(); });
-}
-
-void TFrmPurview::closeEvent(QCloseEvent *event)
-{
-    if (FrmPurview == this)
-        FrmPurview = nullptr;
-    QDialog::closeEvent(event);
 }
 
 void TFrmPurview::FormShow() { LoadUserPurview(); }
@@ -174,7 +157,7 @@ void TFrmPurview::BtnOKClick()
         // Checked on the stored users and written in one transaction.
         TransactionGuard tx;
         if (q->currentRow() >= 0)
-            why = UserAccess::lockout(UserAccess::storedAccounts(), q->Value(QStringLiteral("ID")), pur);
+            why = UserAccess::lockout(UserStore::storedAccounts(), q->Value(QStringLiteral("ID")), pur);
         if (why.isEmpty()) {
             q->Edit();
             q->SetField(QStringLiteral("Pur"), pur);

@@ -27,14 +27,8 @@ public:
 
     TADOClass *const ADOQuery;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void LoadUserPurview();
     DataGrid *cxGridUser;
     QListWidget *CkListBox;
 };
-
-extern TFrmPurview *FrmPurview;

@@ -1,17 +1,17 @@
 #include "SetPass.h"
 #include "ADOClass.h"
 #include "AddUser.h"
+#include "Dataset.h"
 #include "ErrorHandler.h"
 #include "PassHash.h"
-#include "PubModule.h"
-#include <QCloseEvent>
+#include "Session.h"
+#include "UserStore.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-TFrmSetPass *FrmSetPass = nullptr;
-
-TFrmSetPass::TFrmSetPass(QWidget *parent) : QDialog(parent), ADOQuery(new TADOClass)
+TFrmSetPass::TFrmSetPass(const Session &session, QWidget *parent)
+    : QDialog(parent), ADOQuery(new TADOClass), m_session(session)
 {
     setObjectName(QStringLiteral("FrmSetPass"));
     setWindowTitle(QStringLiteral("修改用户密码"));
@@ -25,7 +25,7 @@ TFrmSetPass::TFrmSetPass(QWidget *parent) : QDialog(parent), ADOQuery(new TADOCl
     QPalette pal = TxtUser->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::Button));
     TxtUser->setPalette(pal);
-    TxtUser->setText(CurrentSession().operatorName);
+    TxtUser->setText(m_session.operatorName);
     txtnewpass = AddLabelledEdit(this, QStringLiteral("新 密 码："), QStringLiteral("txtnewpass"), 40, 56, 72, 230);
     txtenterpass = AddLabelledEdit(this, QStringLiteral("确认密码："), QStringLiteral("txtenterpass"), 40, 90, 72, 230);
     for (QLineEdit *e : {txtnewpass, txtenterpass}) {
@@ -50,15 +50,6 @@ TFrmSetPass::TFrmSetPass(QWidget *parent) : QDialog(parent), ADOQuery(new TADOCl
 TFrmSetPass::~TFrmSetPass()
 {
     delete ADOQuery;
-    if (FrmSetPass == this)
-        FrmSetPass = nullptr;
-}
-
-void TFrmSetPass::closeEvent(QCloseEvent *event)
-{
-    if (FrmSetPass == this)
-        FrmSetPass = nullptr;
-    QDialog::closeEvent(event);
 }
 
 void TFrmSetPass::BtnOkClick()
@@ -66,8 +57,7 @@ void TFrmSetPass::BtnOkClick()
     QString password;
     if (!CheckNewPassword(txtnewpass->text(), txtenterpass->text(), &password))
         return;
-    ADOQuery->SetSQL(QStringLiteral("Select * From I_SysUser Where Name=?"), {CurrentSession().operatorName});
-    ADOQuery->Execute(ADOQuery->GetSQL(), QStringLiteral("Search"));
+    UserStore::openByName(*ADOQuery, m_session.operatorName);
     Dataset *q = ADOQuery->Query;
     if (q->Active() && !q->IsEmpty()) {
         q->First();

@@ -3,24 +3,21 @@
 
 class QLineEdit;
 class TADOClass;
+struct Session;
 
-// Sets a new password for the logged-in user.
+// Sets a new password for the session's operator.
 class TFrmSetPass : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmSetPass(QWidget *parent = nullptr);
+    explicit TFrmSetPass(const Session &session, QWidget *parent = nullptr);
     ~TFrmSetPass() override;
 
     void BtnOkClick();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     TADOClass *ADOQuery;
+    const Session &m_session;
     QLineEdit *TxtUser;
     QLineEdit *txtnewpass;
     QLineEdit *txtenterpass;
 };
-
-extern TFrmSetPass *FrmSetPass;

@@ -1,7 +1,6 @@
 #include "UserAccess.h"
-#include "ADOClass.h"
 #include "Dataset.h"
-#include "PubModule.h"
+#include "Rights.h"
 
 namespace UserAccess {
 bool managesUsers(const QString &pur)
@@ -20,14 +19,6 @@ QList<Account> accountsOf(const Dataset &users)
     for (int r = 0; r < users.RecordCount(); ++r)
         out << Account{users.ValueAt(r, id), users.TextAt(r, pur)};
     return out;
-}
-
-QList<Account> storedAccounts()
-{
-    TADOClass q;
-    q.SetSQL(QStringLiteral("Select ID, Pur From I_SysUser"));
-    q.Execute(q.GetSQL(), QStringLiteral("Search"));
-    return accountsOf(*q.Query);
 }
 
 QString lockout(const QList<Account> &accounts, const QVariant &id, const std::optional<QString> &pur)

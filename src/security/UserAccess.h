@@ -18,9 +18,6 @@ struct Account {
 bool managesUsers(const QString &pur);
 // The accounts of a data set on I_SysUser (its rows as read or changed since).
 QList<Account> accountsOf(const Dataset &users);
-// The accounts stored in the data file, read through the query wrapper (inside a
-// transaction a failed read stops the command).
-QList<Account> storedAccounts();
 
 // Why giving account id the permission text pur (no text: deleting the account)
 // would lock the office out, as a message for the user; empty when it would not.

@@ -3,18 +3,18 @@
 #include "ADOClass.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
-#include "FrmClass.h"
 #include "HeaderStrip.h"
+#include "Modal.h"
 #include "Messages.h"
+#include "AddUser.h"
+#include "Purview.h"
 #include "TransactionGuard.h"
 #include "UserAccess.h"
+#include "UserStore.h"
 #include <QAction>
-#include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-
-TFrmUserMg *FrmUserMg = nullptr;
 
 TFrmUserMg::TFrmUserMg(QWidget *parent) : QDialog(parent), ADOQuery(new TADOClass)
 {
@@ -72,8 +72,7 @@ TFrmUserMg::TFrmUserMg(QWidget *parent) : QDialog(parent), ADOQuery(new TADOClas
     onSignal(pur, &QPushButton::clicked, this, [this] { BtnPurClick(); });
 
     // FormCreate
-    ADOQuery->SetSQL(QStringLiteral("Select * From I_SysUser"));
-    ADOQuery->Execute(ADOQuery->GetSQL(), QStringLiteral("Search"));
+    UserStore::openUsers(*ADOQuery);
     cxGridUser->setDataSet(ADOQuery->Query);
 }
 
@@ -82,20 +81,11 @@ TFrmUserMg::~TFrmUserMg()
     delete cxGridUser;
     cxGridUser = nullptr;
     delete ADOQuery;
-    if (FrmUserMg == this)
-        FrmUserMg = nullptr;
 }
 
-void TFrmUserMg::closeEvent(QCloseEvent *event)
-{
-    if (FrmUserMg == this)
-        FrmUserMg = nullptr;
-    QDialog::closeEvent(event);
-}
+void TFrmUserMg::dxBarAddClick() { LaunchModal<TFrmAddUser>(ADOQuery->Query, 1); }
 
-void TFrmUserMg::dxBarAddClick() { FrmClass::ShowAddUser(1); }
-
-void TFrmUserMg::dxBarModifyClick() { FrmClass::ShowAddUser(2); }
+void TFrmUserMg::dxBarModifyClick() { LaunchModal<TFrmAddUser>(ADOQuery->Query, 2); }
 
 void TFrmUserMg::dxBardelClick()
 {
@@ -113,7 +103,7 @@ void TFrmUserMg::dxBardelClick()
             return;
         // Checked again on the stored users, in the same transaction as the deletion.
         TransactionGuard tx;
-        why = UserAccess::lockout(UserAccess::storedAccounts(), id, std::nullopt);
+        why = UserAccess::lockout(UserStore::storedAccounts(), id, std::nullopt);
         if (why.isEmpty()) {
             q->Delete();
             tx.commit();
@@ -123,4 +113,4 @@ void TFrmUserMg::dxBardelClick()
     Messages::info(why);
 }
 
-void TFrmUserMg::BtnPurClick() { FrmClass::ShowPurview(); }
+void TFrmUserMg::BtnPurClick() { LaunchModal<TFrmPurview>(); }

@@ -6,7 +6,7 @@ class QAction;
 class QMenu;
 class TADOClass;
 
-// Lists the users; the user editor works on this window's query.
+// Lists the users; the user editor it opens works on this window's query.
 class TFrmUserMg : public QDialog {
     Q_OBJECT
 public:
@@ -20,12 +20,7 @@ public:
 
     TADOClass *const ADOQuery;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     DataGrid *cxGridUser;
     QMenu *dxBarPopupMenu1;
 };
-
-extern TFrmUserMg *FrmUserMg;

@@ -4,38 +4,16 @@
 #include "CustomDialogs.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
+#include "FormUi.h"
 #include "HeaderStrip.h"
 #include "Messages.h"
+#include "StaffStore.h"
 #include <QAction>
-#include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 
-TFrmEmpInfo *FrmEmpInfo = nullptr;
-
-namespace {
-struct StaffTable {
-    const char16_t *role;
-    const char *table;
-};
-const StaffTable kTables[] = {
-    {u"业务主办人", "E_Transactor"}, {u"审批人", "E_Auditing"},       {u"项目经理", "E_XMJL"},
-    {u"资格后审编制人", "E_ZGHS"},   {u"商务标编制人", "E_SWB"}, {u"技术标编制人", "E_JSB"},
-};
-} // namespace
-
-QString TFrmEmpInfo::roleOf(int mode)
-{
-    return mode >= 1 && mode <= 6 ? QString::fromUtf16(kTables[mode - 1].role) : QString();
-}
-
-QString TFrmEmpInfo::tableOf(int mode)
-{
-    return mode >= 1 && mode <= 6 ? QString::fromLatin1(kTables[mode - 1].table) : QString();
-}
-
-TFrmEmpInfo::TFrmEmpInfo(QWidget *parent) : QDialog(parent), ADOQuery(new TADOClass)
+TFrmEmpInfo::TFrmEmpInfo(int mode, QWidget *parent) : QDialog(parent), ADOQuery(new TADOClass), m_mode(mode)
 {
     setObjectName(QStringLiteral("FrmEmpInfo"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
@@ -83,6 +61,7 @@ TFrmEmpInfo::TFrmEmpInfo(QWidget *parent) : QDialog(parent), ADOQuery(new TADOCl
     onSignal(dxBarAdd, &QAction::triggered, this, [this] { dxBarAddClick(); });
     onSignal(dxBarModify, &QAction::triggered, this, [this] { dxBarModifyClick(); });
     onSignal(dxBardel, &QAction::triggered, this, [this] { dxBardelClick(); });
+    FormUi::onFirstShow(this, [this] { FormShow(); });
 }
 
 TFrmEmpInfo::~TFrmEmpInfo()
@@ -90,34 +69,16 @@ TFrmEmpInfo::~TFrmEmpInfo()
     delete cxGridEmp; // the grid goes before the data set it shows
     cxGridEmp = nullptr;
     delete ADOQuery;
-    if (FrmEmpInfo == this)
-        FrmEmpInfo = nullptr;
-}
-
-void TFrmEmpInfo::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        ErrorHandler::guarded([this] { FormShow(); });
-}
-
-void TFrmEmpInfo::closeEvent(QCloseEvent *event)
-{
-    if (FrmEmpInfo == this)
-        FrmEmpInfo = nullptr;
-    QDialog::closeEvent(event);
 }
 
 void TFrmEmpInfo::FormShow()
 {
-    const int mode = property("Tag").toInt();
-    const QString role = roleOf(mode);
+    const QString role = StaffStore::roleOf(m_mode);
     setWindowTitle(role);
     LblText->setText(QStringLiteral("此处可以新增、修改") + role + QStringLiteral("。"));
     if (role.isEmpty())
         return;
-    ADOQuery->SetSQL(QStringLiteral("Select * From ") + tableOf(mode));
-    ADOQuery->Execute(ADOQuery->GetSQL(), QStringLiteral("Search"));
+    StaffStore::openStaff(*ADOQuery, m_mode);
 }
 
 void TFrmEmpInfo::dxBarAddClick()

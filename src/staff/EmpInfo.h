@@ -7,11 +7,11 @@ class QLabel;
 class QMenu;
 class TADOClass;
 
-// Keeps one of the six staff lists; the mode (Tag 1 to 6) names the table.
+// Keeps one of the six staff lists; the mode (1 to 6) names the table.
 class TFrmEmpInfo : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmEmpInfo(QWidget *parent = nullptr);
+    explicit TFrmEmpInfo(int mode, QWidget *parent = nullptr);
     ~TFrmEmpInfo() override;
 
     void FormShow();
@@ -19,17 +19,10 @@ public:
     void dxBarModifyClick();
     void dxBardelClick();
 
-    // Window caption and table of a mode; empty for a mode outside 1 to 6.
-    static QString roleOf(int mode);
-    static QString tableOf(int mode);
-
     TADOClass *const ADOQuery;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
 private:
+    const int m_mode;
     QLabel *LblText;
     DataGrid *cxGridEmp;
     QMenu *dxBarPopupMenu1;
@@ -37,5 +30,3 @@ private:
     QAction *dxBarModify;
     QAction *dxBardel;
 };
-
-extern TFrmEmpInfo *FrmEmpInfo;

@@ -2,6 +2,7 @@
 // re-login, the exit question, the About box and the launchers.
 #include "AppPaths.h"
 #include "About.h"
+#include "EmpInfo.h"
 #include "EncPass.h"
 #include "Fixture.h"
 #include "FrmClass.h"
@@ -12,7 +13,7 @@
 #include "Modal.h"
 #include "ModalDriver.h"
 #include "PassHash.h"
-#include "PubModule.h"
+#include "Session.h"
 #include <QDir>
 #include <QAction>
 #include <QComboBox>
@@ -64,15 +65,26 @@ QStringList listed(TFrmLogin *w)
     return names;
 }
 
+// The test's sign-in session and the main window working in it.
+Session session;
+TFrmMain *mainWindow = nullptr;
+
 // The main window, shown maximised; its first showing opens the login through the driver.
 TFrmMain *startMain()
 {
-    FrmMain = new TFrmMain;
-    FrmMain->showMaximized();
-    return FrmMain;
+    mainWindow = new TFrmMain(session);
+    mainWindow->showMaximized();
+    return mainWindow;
 }
 
-QString statusText() { return FrmMain->StatusPanels[0]->text(); }
+// The staff list mode whose role is caption; 0 for none.
+int modeOfRole(const QString &caption)
+{
+    const QStringList roles = {"业务主办人", "审批人", "项目经理", "资格后审编制人", "商务标编制人", "技术标编制人"};
+    return int(roles.indexOf(caption)) + 1;
+}
+
+QString statusText() { return mainWindow->StatusPanels[0]->text(); }
 } // namespace
 
 class TestApp : public QObject {
@@ -102,11 +114,13 @@ void TestApp::init()
 {
     endProgramCalls = 0;
     TFrmLogin::endProgram = &countEndProgram;
+    session = Session();
 }
 
 void TestApp::cleanup()
 {
-    delete FrmMain;
+    delete mainWindow;
+    mainWindow = nullptr;
     TFrmLogin::endProgram = &TFrmLogin::defaultEndProgram;
 }
 
@@ -143,7 +157,7 @@ void TestApp::loginCheck()
     QFETCH(bool, passCleared);
     Fixture f;
     setUsers(f, users);
-    CurrentSession().rights = Permissions::parse("P9=1");
+    session.rights = Permissions::parse("P9=1");
     MessageRecorder rec;
     ModalDriver driver;
     driver.then<TFrmLogin>([&](TFrmLogin *w) -> int {
@@ -178,12 +192,12 @@ void TestApp::loginCheck()
     QCOMPARE(driver.shown(), QStringList{"FrmLogin"});
     QCOMPARE(endProgramCalls, 0);
     if (message.isEmpty()) {
-        QCOMPARE(CurrentSession().operatorName, users[pick][0]); // as listed, not trimmed
+        QCOMPARE(session.operatorName, users[pick][0]); // as listed, not trimmed
         QCOMPARE(statusText(), QStringLiteral("操作员：") + users[pick][0]);
-        QCOMPARE(CurrentSession().rights.value(Right::BidRegModify), QString("0")); // the user's text replaced the old list
-        QCOMPARE(CurrentSession().rights.value(Right::LetterView), users[pick].value(2).isEmpty() ? QString("0") : QString("1"));
+        QCOMPARE(session.rights.value(Right::BidRegModify), QString("0")); // the user's text replaced the old list
+        QCOMPARE(session.rights.value(Right::LetterView), users[pick].value(2).isEmpty() ? QString("0") : QString("1"));
     } else {
-        QCOMPARE(CurrentSession().operatorName, QString());
+        QCOMPARE(session.operatorName, QString());
         QCOMPARE(statusText(), QString());
     }
 }
@@ -215,7 +229,7 @@ void TestApp::emptyUserListLeavesOnlyClose()
     });
     startMain();
     QTRY_COMPARE(driver.pending(), 0);
-    QCOMPARE(CurrentSession().operatorName, QString());
+    QCOMPARE(session.operatorName, QString());
 }
 
 void TestApp::wrongDatabasePasswordListsNoUser()
@@ -262,7 +276,7 @@ void TestApp::unreadableStoredPasswordKeepsDialogOpen()
     });
     startMain();
     QTRY_COMPARE(driver.pending(), 0);
-    QCOMPARE(CurrentSession().operatorName, QString());
+    QCOMPARE(session.operatorName, QString());
     QCOMPARE(f.scalar("SELECT Pass FROM I_SysUser").toString(), QString("not hex"));
 }
 
@@ -283,7 +297,7 @@ void TestApp::legacyPasswordBecomesHash()
 
     // The next login works on the hash.
     driver.then<TFrmLogin>([](TFrmLogin *w) { return loginAs(w, "张三", "old"); });
-    FrmMain->dxBarLoginNewClick();
+    mainWindow->dxBarLoginNewClick();
     QCOMPARE(driver.pending(), 0);
     QCOMPARE(rec.count(), 0);
 }
@@ -296,7 +310,7 @@ void TestApp::startThenCommandsFollowPermissions()
     {
         ModalDriver driver;
         driver.then<TFrmLogin>([](TFrmLogin *w) {
-            [&] { QVERIFY(FrmMain->isVisible() && FrmMain->isMaximized()); }();
+            [&] { QVERIFY(mainWindow->isVisible() && mainWindow->isMaximized()); }();
             return loginAs(w, "张三", "pw");
         });
         startMain();
@@ -332,12 +346,12 @@ void TestApp::startThenCommandsFollowPermissions()
     for (const Command &c : commands) {
         QList<std::function<void()>> triggers;
         if (c.button) {
-            auto *b = FrmMain->findChild<QToolButton *>(c.button);
+            auto *b = mainWindow->findChild<QToolButton *>(c.button);
             QVERIFY2(b, c.button);
             triggers << [b] { b->click(); };
         }
         if (c.item) {
-            auto *a = FrmMain->findChild<QAction *>(c.item);
+            auto *a = mainWindow->findChild<QAction *>(c.item);
             QVERIFY2(a, c.item);
             triggers << [a] { a->trigger(); };
         }
@@ -357,7 +371,7 @@ void TestApp::startThenCommandsFollowPermissions()
         }
     }
     setModalHandler({});
-    QCOMPARE(CurrentSession().operatorName, QString("张三"));
+    QCOMPARE(session.operatorName, QString("张三"));
 }
 
 void TestApp::grantedCommandsOpenTheirWindows()
@@ -388,10 +402,16 @@ void TestApp::grantedCommandsOpenTheirWindows()
         QList<int> modes;
         setModalHandler([&](QDialog *d) {
             opened << d->objectName();
-            modes << d->property("Tag").toInt();
+            if (qobject_cast<TFrmEmpInfo *>(d)) {
+                // A staff list shows its mode as the role in its caption.
+                d->show();
+                modes << modeOfRole(d->windowTitle());
+            } else {
+                modes << d->property("Tag").toInt();
+            }
             return int(QDialog::Rejected);
         });
-        auto *b = FrmMain->findChild<QToolButton *>(e.button);
+        auto *b = mainWindow->findChild<QToolButton *>(e.button);
         QVERIFY2(b, e.button);
         b->click();
         QCOMPARE(opened, QStringList{e.window});
@@ -410,29 +430,29 @@ void TestApp::reloginReplacesOperatorAndPermissions()
     driver.then<TFrmLogin>([](TFrmLogin *w) { return loginAs(w, "张三", "pw"); });
     startMain();
     QTRY_COMPARE(driver.pending(), 0);
-    CurrentSession().letters.id = 7;
-    CurrentSession().bids.name = "二〇〇九年";
+    session.letters.id = 7;
+    session.bids.name = "二〇〇九年";
 
     // A failed attempt first, then 李四; the window is invisible meanwhile.
     driver.then<TFrmLogin>([&](TFrmLogin *w) {
         [&] {
-            QCOMPARE(FrmMain->windowOpacity(), 0.0);
+            QCOMPARE(mainWindow->windowOpacity(), 0.0);
             QCOMPARE(loginAs(w, "李四", "pw"), int(QDialog::Rejected));
             QCOMPARE(statusText(), QString("操作员：张三"));
-            QCOMPARE(CurrentSession().rights.value(Right::LetterView), QString("1"));
+            QCOMPARE(session.rights.value(Right::LetterView), QString("1"));
         }();
         return loginAs(w, "李四", "pw4");
     });
-    FrmMain->findChild<QAction *>("dxBarLoginNew")->trigger();
+    mainWindow->findChild<QAction *>("dxBarLoginNew")->trigger();
     QCOMPARE(driver.pending(), 0);
-    QCOMPARE(FrmMain->windowOpacity(), 1.0);
-    QCOMPARE(CurrentSession().operatorName, QString("李四"));
+    QCOMPARE(mainWindow->windowOpacity(), 1.0);
+    QCOMPARE(session.operatorName, QString("李四"));
     QCOMPARE(statusText(), QString("操作员：李四"));
-    QCOMPARE(CurrentSession().rights.held(), QList<Right>{Right::LetterChart});
-    QCOMPARE(CurrentSession().letters.id, 7);
-    QCOMPARE(CurrentSession().bids.name, QString("二〇〇九年"));
+    QCOMPARE(session.rights.held(), QList<Right>{Right::LetterChart});
+    QCOMPARE(session.letters.id, 7);
+    QCOMPARE(session.bids.name, QString("二〇〇九年"));
     rec.clear();
-    FrmMain->findChild<QToolButton *>("BtnRefItem")->click();
+    mainWindow->findChild<QToolButton *>("BtnRefItem")->click();
     QCOMPARE(rec.texts(), QStringList{Refusal.arg("李四")});
 
     // The menu item does the same; a window left by ending the program still comes back.
@@ -441,9 +461,9 @@ void TestApp::reloginReplacesOperatorAndPermissions()
         w->BtnCancel->click();
         return int(QDialog::Rejected);
     });
-    FrmMain->findChild<QAction *>("dxBarItemLoginNew")->trigger();
+    mainWindow->findChild<QAction *>("dxBarItemLoginNew")->trigger();
     QCOMPARE(endProgramCalls, 1);
-    QCOMPARE(FrmMain->windowOpacity(), 1.0);
+    QCOMPARE(mainWindow->windowOpacity(), 1.0);
     QCOMPARE(rec.count(), 0);
 }
 
@@ -458,20 +478,20 @@ void TestApp::exitQuestion()
     const QString question = QStringLiteral("你真的要退出\"Korvel施工企业经营管理软件\"吗？");
 
     rec.answer(MsgAnswer::No);
-    FrmMain->findChild<QAction *>("dxBarExit")->trigger();
+    mainWindow->findChild<QAction *>("dxBarExit")->trigger();
     rec.answer(MsgAnswer::No);
-    FrmMain->findChild<QAction *>("dxBarItemExit")->trigger();
+    mainWindow->findChild<QAction *>("dxBarItemExit")->trigger();
     rec.answer(MsgAnswer::No);
-    FrmMain->close();
+    mainWindow->close();
     QCOMPARE(rec.texts(), QStringList(3, question));
     QCOMPARE(rec.last().caption, QString("提示"));
     QCOMPARE(rec.last().buttons, MsgButtons::YesNo);
-    QVERIFY(FrmMain->isVisible());
+    QVERIFY(mainWindow->isVisible());
     QCOMPARE(statusText(), QString("操作员：admin"));
 
     rec.answer(MsgAnswer::Yes);
-    FrmMain->findChild<QAction *>("dxBarExit")->trigger();
-    QVERIFY(!FrmMain->isVisible());
+    mainWindow->findChild<QAction *>("dxBarExit")->trigger();
+    QVERIFY(!mainWindow->isVisible());
     QCOMPARE(rec.count(), 4);
 }
 
@@ -484,13 +504,14 @@ void TestApp::aboutBoxAndHelp()
     startMain();
     QTRY_COMPARE(driver.pending(), 0);
 
-    FrmMain->findChild<QAction *>("dxBarItemHelp")->trigger();
+    mainWindow->findChild<QAction *>("dxBarItemHelp")->trigger();
     QCOMPARE(driver.shown().size(), 1);
     QCOMPARE(rec.count(), 0);
 
-    driver.then<TAboutBox>([](TAboutBox *w) {
+    QPointer<TAboutBox> seen;
+    driver.then<TAboutBox>([&](TAboutBox *w) {
+        seen = w;
         [&] {
-            QCOMPARE(AboutBox, w);
             QCOMPARE(w->windowTitle(), QString("关于 Korvel施工企业经营管理软件"));
             QCOMPARE(w->ProductName->text(), QString("Korvel施工企业经营管理软件 2009"));
             QVERIFY(!w->Version->text().isEmpty());
@@ -504,9 +525,9 @@ void TestApp::aboutBoxAndHelp()
         }();
         return w->result();
     });
-    FrmMain->findChild<QAction *>("dxBarAbout")->trigger();
+    mainWindow->findChild<QAction *>("dxBarAbout")->trigger();
     QCOMPARE(driver.pending(), 0);
-    QCOMPARE(AboutBox, nullptr);
+    QVERIFY(seen.isNull());
     QCOMPARE(rec.count(), 0);
 }
 
@@ -522,7 +543,6 @@ void TestApp::launcherCleansUpWhenAnErrorPasses()
     });
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, FrmClass::ShowAboutBox());
     QVERIFY(seen.isNull());
-    QCOMPARE(AboutBox, nullptr);
 }
 
 void TestApp::windowLayout()
@@ -554,8 +574,8 @@ void TestApp::windowLayout()
     });
     startMain();
     QTRY_COMPARE(driver.pending(), 0);
-    QCOMPARE(FrmMain->windowTitle(), QString("Korvel施工企业经营管理软件2009"));
-    auto *pages = FrmMain->PageControl;
+    QCOMPARE(mainWindow->windowTitle(), QString("Korvel施工企业经营管理软件2009"));
+    auto *pages = mainWindow->PageControl;
     QCOMPARE(pages->tabPosition(), QTabWidget::West);
     QCOMPARE(pages->currentIndex(), 0);
     QStringList tabs;
@@ -564,14 +584,14 @@ void TestApp::windowLayout()
     QCOMPARE(tabs, (QStringList{"介绍信管理", "投标管理", "系统管理"}));
     const int widths[3] = {250, 300, 300};
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(FrmMain->StatusPanels[i]->width(), widths[i]);
-    QCOMPARE(FrmMain->StatusPanels[1]->text(), QString());
+        QCOMPARE(mainWindow->StatusPanels[i]->width(), widths[i]);
+    QCOMPARE(mainWindow->StatusPanels[1]->text(), QString());
     // Which database is in use (the server's own form is checked in test_serverrun).
     if (!Fixture::server())
-        QCOMPARE(FrmMain->DatabasePanel->text(), "数据库：" + QDir::toNativeSeparators(AppPaths::dataFile()));
+        QCOMPARE(mainWindow->DatabasePanel->text(), "数据库：" + QDir::toNativeSeparators(AppPaths::dataFile()));
     // Menus in order, with their separators.
     QStringList menus;
-    for (QAction *m : FrmMain->menuBar()->actions()) {
+    for (QAction *m : mainWindow->menuBar()->actions()) {
         QStringList items;
         for (QAction *a : m->menu()->actions())
             items << (a->isSeparator() ? QString("-") : a->text());
@@ -583,11 +603,11 @@ void TestApp::windowLayout()
                         "投标管理(&G): 投标登记(&R)|投标确认(&A)|-|投标任务(&T)|投标管理(&B)|-|统计分析(S)",
                         "帮助(&H): 帮助(&H)|关于(&A)"}));
     // Page buttons: caption and hint.
-    const auto *bidReg = FrmMain->findChild<QToolButton *>("BtnBidReg");
+    const auto *bidReg = mainWindow->findChild<QToolButton *>("BtnBidReg");
     QCOMPARE(bidReg->text(), QString("投标登记"));
     QCOMPARE(bidReg->toolTip(), QString("提示：购买招标文件后在此处可以进行投标工程登记。"));
     // Its hint comes in the program's own hint window, titled with the caption.
-    FrmMain->PageControl->setCurrentIndex(1);
+    mainWindow->PageControl->setCurrentIndex(1);
     QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), bidReg->mapToGlobal(QPoint(10, 10)));
     QVERIFY(QCoreApplication::sendEvent(const_cast<QToolButton *>(bidReg), &help));
     THintWindow *hint = THintWindow::instance();

@@ -13,6 +13,8 @@
 #include "Modal.h"
 #include "PubModule.h"
 #include "Readability.h"
+#include "Session.h"
+#include "UserMg.h"
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -38,9 +40,20 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <stdexcept>
 
 namespace {
 int endProgramCalls = 0;
+
+// The window of class W the walk has open, for commands that open its sub-windows.
+template <class W>
+W *openWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<W *>(w); found && found->isVisible())
+            return found;
+    throw std::runtime_error("the window to open a sub-window from is not open");
+}
 
 // The launchers by name. A path through them opens a window the way the program does:
 // each later step runs inside the window the earlier one opened.
@@ -48,7 +61,7 @@ const QMap<QString, std::function<void()>> &launchers()
 {
     using namespace FrmClass;
     static const QMap<QString, std::function<void()>> all = {
-        {"ShowLogin", ShowLogin},
+        {"ShowLogin", [] { ShowLogin(CurrentSession()); }},
         {"ShowAboutBox", ShowAboutBox},
         {"ShowRefChart", ShowRefChart},
         {"ShowEmpInfo(1)", [] { ShowEmpInfo(1); }},
@@ -58,9 +71,9 @@ const QMap<QString, std::function<void()>> &launchers()
         {"ShowEmpInfo(5)", [] { ShowEmpInfo(5); }},
         {"ShowEmpInfo(6)", [] { ShowEmpInfo(6); }},
         {"ShowUserMg", ShowUserMg},
-        {"ShowAddUser(1)", [] { ShowAddUser(1); }},
-        {"ShowAddUser(2)", [] { ShowAddUser(2); }},
-        {"ShowSetPass", ShowSetPass},
+        {"AddUser(1)", [] { openWindow<TFrmUserMg>()->dxBarAddClick(); }},
+        {"AddUser(2)", [] { openWindow<TFrmUserMg>()->dxBarModifyClick(); }},
+        {"ShowSetPass", [] { ShowSetPass(CurrentSession()); }},
         {"ShowPurview", ShowPurview},
         {"ShowBakData", ShowBakData},
         {"ShowRefItem", ShowRefItem},
@@ -105,8 +118,8 @@ const QList<QStringList> &walks()
         {"ShowEmpInfo(5)"},
         {"ShowEmpInfo(6)"},
         {"ShowUserMg"},
-        {"ShowUserMg", "ShowAddUser(1)"},
-        {"ShowUserMg", "ShowAddUser(2)"},
+        {"ShowUserMg", "AddUser(1)"},
+        {"ShowUserMg", "AddUser(2)"},
         {"ShowSetPass"},
         {"ShowPurview"},
         {"ShowBakData"},
@@ -509,7 +522,8 @@ void TestReadable::everyLauncherIsWalked()
         for (const QString &step : w)
             walked.insert(step.section(QLatin1Char('('), 0, 0));
     QStringList missing;
-    auto it = QRegularExpression(QStringLiteral("void\\s+(Show\\w+)\\s*\\(")).globalMatch(text);
+    auto it = QRegularExpression(QStringLiteral("^\\w+\\s+(Show\\w+)\\s*\\("), QRegularExpression::MultilineOption)
+                  .globalMatch(text);
     int declared = 0;
     while (it.hasNext()) {
         const QString name = it.next().captured(1);
@@ -517,7 +531,7 @@ void TestReadable::everyLauncherIsWalked()
         if (!walked.contains(name))
             missing << name;
     }
-    QVERIFY(declared >= 28);
+    QVERIFY(declared >= 13); // at least the main window's commands
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not walked: ") + missing.join(QStringLiteral(", "))));
 }
 
@@ -602,13 +616,14 @@ void TestReadable::mainWindow()
         login->BtnOK->click();
         return login->result();
     });
-    FrmMain = new TFrmMain;
-    FrmMain->showMaximized();
-    QTRY_VERIFY(!FrmMain->StatusPanels[0]->text().isEmpty());
+    Session session;
+    auto *main = new TFrmMain(session);
+    main->showMaximized();
+    QTRY_VERIFY(!main->StatusPanels[0]->text().isEmpty());
     setModalHandler({});
-    Checker c(FrmMain);
+    Checker c(main);
     c.run();
-    delete FrmMain;
+    delete main;
     QVERIFY2(c.problems.isEmpty(), qPrintable(c.problems.join(QLatin1Char('\n'))));
 }
 

@@ -8,6 +8,7 @@
 #include "Database.h"
 #include "Fixture.h"
 #include "MainWindow.h"
+#include "Session.h"
 #include "MessageRecorder.h"
 #include "PassHash.h"
 #include "PgTest.h"
@@ -64,7 +65,8 @@ void TestServerRun::statusBarNamesTheServerWithoutPassword()
     Fixture f;
     const QUrl url(Database::serverUri());
     QVERIFY(!url.password().isEmpty()); // the test cluster signs in by password
-    TFrmMain main;
+    Session session;
+    TFrmMain main(session);
     const QString text = main.findChild<QLabel *>("DatabasePanel")->text();
     QCOMPARE(text, QStringLiteral("数据库：PostgreSQL %1@%2:%3%4").arg(url.userName(), url.host()).arg(url.port()).arg(url.path()));
     QVERIFY(!text.contains(url.password()));

@@ -4,6 +4,7 @@
 #include "DataFileMark.h"
 #include "Fixture.h"
 #include "FrmClass.h"
+#include "Session.h"
 #include "Login.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
@@ -36,10 +37,10 @@ Run resetUser(const QString &name, const QString &file, const QByteArray &typed,
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
-// Logs in through the login dialog; true when it let the user in.
-bool logIn(const QString &name, const QString &password)
+// Logs in through the login dialog into session; true when it let the user in.
+bool logIn(Session &session, const QString &name, const QString &password)
 {
-    CurrentSession().operatorName.clear();
+    session.operatorName.clear();
     ModalDriver d;
     d.then<TFrmLogin>([&](TFrmLogin *w) {
         w->CBxUser->setCurrentText(name);
@@ -47,8 +48,8 @@ bool logIn(const QString &name, const QString &password)
         w->BtnOK->click();
         return w->result();
     });
-    FrmClass::ShowLogin();
-    return CurrentSession().operatorName == name;
+    FrmClass::ShowLogin(session);
+    return session.operatorName == name;
 }
 } // namespace
 
@@ -87,10 +88,11 @@ void TestRecovery::letsTheUserBackIn()
     QVERIFY(!r.err.contains("新口令")); // never shown back
 
     MessageRecorder rec;
-    QVERIFY(!logIn(name, "旧口令"));
-    QVERIFY(logIn(name, "新口令"));
+    Session session;
+    QVERIFY(!logIn(session, name, "旧口令"));
+    QVERIFY(logIn(session, name, "新口令"));
     for (int n = 1; n <= 23; ++n)
-        QVERIFY(CheckPurview(Rights::at(n - 1)));
+        QVERIFY(CheckPurview(session, Rights::at(n - 1)));
     QCOMPARE(rec.texts(), QStringList{"您输入的密码不正确,请检查后重新输入？"});
     QCOMPARE(f.scalar("SELECT count(*) FROM I_SysUser").toInt(), users);
     const auto row = f.rows("SELECT Pass, Pur FROM I_SysUser WHERE Name=?", {name});

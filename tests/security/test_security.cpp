@@ -10,6 +10,7 @@
 #include "PassHash.h"
 #include "Purview.h"
 #include "PubModule.h"
+#include "Session.h"
 #include "SetPass.h"
 #include "UserMg.h"
 #include "Login.h"
@@ -122,9 +123,9 @@ void TestSecurity::newUserStoresHashOfTrimmedPassword()
     for (const auto &r : f.rows("SELECT Pass FROM I_SysUser"))
         QVERIFY(IsPasswordHash(r[0].toString()));
     // The new user may open the letter account sets and the bid task list only.
-    CurrentSession().rights = Permissions::parse(rows[0][2].toString());
+    const Permissions rights = Permissions::parse(rows[0][2].toString());
     for (int n = 1; n <= 23; ++n)
-        QCOMPARE(CurrentSession().rights.has(Rights::at(n - 1)), n == 1 || n == 12);
+        QCOMPARE(rights.has(Rights::at(n - 1)), n == 1 || n == 12);
 }
 
 void TestSecurity::newUserLogsInThroughTheLoginDialog()
@@ -138,20 +139,21 @@ void TestSecurity::newUserLogsInThroughTheLoginDialog()
     });
     driver.then(editUser("", "经营部", " 口令 ", " 口令"));
     FrmClass::ShowUserMg();
-    driver.then<TFrmLogin>([](TFrmLogin *w) {
+    Session session;
+    driver.then<TFrmLogin>([&](TFrmLogin *w) {
         w->CBxUser->setCurrentText("经营部");
         w->TxtPass->setText(" 口令 "); // the blanks typed at creation are not part of it
         w->BtnOK->click();
-        [&] { QVERIFY(CurrentSession().operatorName.isEmpty()); }();
+        [&] { QVERIFY(session.operatorName.isEmpty()); }();
         w->TxtPass->setText("口令");
         w->BtnOK->click();
         return w->result();
     });
-    FrmClass::ShowLogin();
+    FrmClass::ShowLogin(session);
     QCOMPARE(rec.texts(), QStringList{"您输入的密码不正确,请检查后重新输入？"});
-    QCOMPARE(CurrentSession().operatorName, QString("经营部"));
-    QCOMPARE(CurrentSession().rights.held(), (QList<Right>{Right::LetterView, Right::BidTaskView}));
-    QCOMPARE(CurrentSession().rights.value(Right::LetterModify), QString("20"));
+    QCOMPARE(session.operatorName, QString("经营部"));
+    QCOMPARE(session.rights.held(), (QList<Right>{Right::LetterView, Right::BidTaskView}));
+    QCOMPARE(session.rights.value(Right::LetterModify), QString("20"));
 }
 
 void TestSecurity::passwordChecks_data()
@@ -173,7 +175,8 @@ void TestSecurity::passwordChecks()
     QFETCH(QString, confirm);
     QFETCH(QString, message);
     Fixture f;
-    CurrentSession().operatorName = "admin";
+    Session session;
+    session.operatorName = "admin";
     const QString before = f.scalar("SELECT Pass FROM I_SysUser").toString();
     MessageRecorder rec;
     ModalDriver driver;
@@ -200,7 +203,7 @@ void TestSecurity::passwordChecks()
         [&] { QVERIFY(w->isVisible()); }();
         return int(QDialog::Rejected);
     });
-    FrmClass::ShowSetPass();
+    FrmClass::ShowSetPass(session);
     QCOMPARE(rec.texts(), (QStringList{message, message}));
     QCOMPARE(rec.last().caption, QString("提示"));
     QVERIFY(rec.last().icon == MsgIcon::Information);
@@ -271,7 +274,8 @@ void TestSecurity::setPassChangesTheOperatorOnly()
 {
     Fixture f;
     f.insert("I_SysUser", {{"Name", "李四"}, {"Pass", EncryptPass("li")}, {"Pur", ""}});
-    CurrentSession().operatorName = "李四";
+    Session session;
+    session.operatorName = "李四";
     MessageRecorder rec;
     ModalDriver driver;
     driver.then<TFrmSetPass>([](TFrmSetPass *w) {
@@ -288,7 +292,7 @@ void TestSecurity::setPassChangesTheOperatorOnly()
         [&] { QVERIFY(!w->isVisible()); }();
         return int(QDialog::Accepted);
     });
-    FrmClass::ShowSetPass();
+    FrmClass::ShowSetPass(session);
     QCOMPARE(rec.count(), 0);
     const QString stored = f.scalar("SELECT Pass FROM I_SysUser WHERE Name='李四'").toString();
     QVERIFY(IsPasswordHash(stored));
@@ -300,7 +304,8 @@ void TestSecurity::setPassChangesTheOperatorOnly()
 void TestSecurity::setPassForDeletedUserSavesNothing()
 {
     Fixture f;
-    CurrentSession().operatorName = "已删除";
+    Session session;
+    session.operatorName = "已删除";
     const QString before = f.scalar("SELECT Pass FROM I_SysUser").toString();
     MessageRecorder rec;
     ModalDriver driver;
@@ -312,7 +317,7 @@ void TestSecurity::setPassForDeletedUserSavesNothing()
         [&] { QVERIFY(!w->isVisible()); }();
         return int(QDialog::Accepted);
     });
-    FrmClass::ShowSetPass();
+    FrmClass::ShowSetPass(session);
     QCOMPARE(rec.count(), 0);
     QCOMPARE(f.scalar("SELECT count(*) FROM I_SysUser").toInt(), 1);
     QCOMPARE(f.scalar("SELECT Pass FROM I_SysUser").toString(), before);
@@ -384,9 +389,10 @@ void TestSecurity::purviewStoresAllCodes()
     QCOMPARE(f.scalar("SELECT Pur FROM I_SysUser WHERE Name='新人'").toString(), none);
     const QString adminPur = f.scalar("SELECT Pur FROM I_SysUser WHERE Name='admin'").toString();
     QCOMPARE(adminPur, all);
-    CurrentSession().rights = Permissions::parse(adminPur);
+    Session session;
+    session.rights = Permissions::parse(adminPur);
     for (int n = 1; n <= 23; ++n)
-        QVERIFY(CheckPurview(Rights::at(n - 1)));
+        QVERIFY(CheckPurview(session, Rights::at(n - 1)));
     QCOMPARE(rec.count(), 2);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 #include <functional>
+#include <memory>
+#include <utility>
 
 class QDialog;
 
@@ -10,8 +12,18 @@ int RunModal(QDialog *dialog);
 using ModalHandler = std::function<int(QDialog *)>;
 void setModalHandler(ModalHandler handler);
 
-// Runs `show` on a window created by `create`, deleting it afterwards even when an
-// exception passes. The launchers are built on this.
+// Creates W(args...), runs it modally and deletes it afterwards, also when an exception
+// passes; the window's result. The launchers are built on this.
+template <class W, class... Args>
+int LaunchModal(Args &&...args)
+{
+    const std::unique_ptr<W> w(new W(std::forward<Args>(args)...));
+    return RunModal(w.get());
+}
+
+// The older form, for windows still reached through a global reference: runs `setup`
+// on a new W, then the window, and clears the reference and deletes the window
+// afterwards, also when an exception passes.
 template <class W, class Setup>
 void LaunchModal(W *&globalRef, Setup setup)
 {
