@@ -2,6 +2,7 @@
 #include "About.h"
 #include "Login.h"
 #include "Modal.h"
+#include "LetterWindows.h"
 #include "RefChart.h"
 // Staff registers, users and permissions, backup.
 #include "AddUser.h"
@@ -11,14 +12,8 @@
 #include "SetPass.h"
 #include "UserMg.h"
 // End of staff, users and backup.
-// Letters: account sets, register, editor, search.
-#include "AddEditRef.h"
-#include "AddRefItem.h"
-#include "CorpInfo.h"
-#include "Find.h"
+// Letters.
 #include "RefItem.h"
-#include "Referral.h"
-#include "Print.h"
 // End of letters.
 // Bid registration.
 #include "AddBidItem.h"
@@ -54,7 +49,7 @@ void launch(W *&globalRef, int mode = 0)
 namespace FrmClass {
 void ShowLogin() { launch(FrmLogin); }
 void ShowAboutBox() { launch(AboutBox); }
-void ShowRefChart() { launch(FrmRefChart); }
+void ShowRefChart() { LetterWindows::run<TFrmRefChart>(); }
 // Staff registers, users and permissions, backup.
 void ShowEmpInfo(int mode) { launch(FrmEmpInfo, mode); }
 void ShowUserMg() { launch(FrmUserMg); }
@@ -63,14 +58,8 @@ void ShowSetPass() { launch(FrmSetPass); }
 void ShowPurview() { launch(FrmPurview); }
 void ShowBakData() { launch(FrmBakData); }
 // End of staff, users and backup.
-// Letters: account sets, register, editor, search.
-void ShowRefItem() { launch(FrmRefItem); }
-void ShowAddRefItem(int mode) { launch(FrmAddRefItem, mode); }
-void ShowCorpInfo() { launch(FrmCorpInfo); }
-void ShowReferral() { launch(FrmReferral); }
-void ShowAddEditRef(int mode) { launch(FrmAddEditRef, mode); }
-void ShowFind() { launch(FrmFind); }
-void ShowPrint() { launch(FrmPrint); }
+// Letters.
+void ShowRefItem(Session &session) { LetterWindows::run<TFrmRefItem>(session); }
 // End of letters.
 // Bid registration.
 void ShowBidItem(int mode) { launch(FrmBidItem, mode); }

@@ -1,9 +1,12 @@
 #pragma once
-// Launchers: every window of the program is opened through one of these. Each creates
-// its window with no owner, sets the window's global reference and its mode ("Tag"),
-// runs it modally and deletes it afterwards, also when an exception passes.
+// Launchers: every window the main window opens is opened through one of these. Each
+// creates its window with no owner, sets the window's global reference and its mode
+// ("Tag"), runs it modally and deletes it afterwards, also when an exception passes.
 // Windows add their launcher here as they are written: ShowXxx() for a window
-// TFrmXxx (or TXxx), ShowXxx(int mode) when it takes a mode.
+// TFrmXxx (or TXxx), ShowXxx(int mode) when it takes a mode. Windows that take their
+// context are built with it, and have no global reference.
+
+struct Session;
 
 namespace FrmClass {
 void ShowLogin();    // TFrmLogin: first showing of the main window, "重新登录"
@@ -17,15 +20,9 @@ void ShowSetPass();
 void ShowPurview();
 void ShowBakData();
 // End of staff, users and backup.
-// Letters: account sets, company picker, register, editor (1 add, 2 modify), search.
-void ShowRefItem();
-void ShowAddRefItem(int mode);
-void ShowCorpInfo();
-void ShowReferral();
-void ShowAddEditRef(int mode);
-void ShowFind();
+// Letters: the account sets (they open the rest of the letter windows).
+void ShowRefItem(Session &session);
 // End of letters.
-void ShowPrint(); // TFrmPrint: letter register "预览", "打印"
 // Bid registration: account sets (1 registration, 2 management), set editor, register,
 // registration editor, confirmation, task list.
 void ShowBidItem(int mode);

@@ -443,7 +443,7 @@ void TFrmMain::BtnRefItemClick()
 {
     if (!CheckPurview(Right::LetterView))
         return;
-    FrmClass::ShowRefItem();
+    FrmClass::ShowRefItem(CurrentSession());
 }
 
 void TFrmMain::BtnRefChartClick()
