@@ -37,8 +37,9 @@ void openMatching(TADOClass &q, int setId, const QString &column, const QString 
 void openByHandler(TADOClass &q, int setId)
 {
     search(q,
-           QStringLiteral("Select * From R_RefList Where ItemID=? Order BY ") + Dialect::orderText(QStringLiteral("Transactor"))
-               + QLatin1Char(',') + Dialect::orderValue(QStringLiteral("DateStart")) + QLatin1Char(',')
+           QStringLiteral("Select * From R_RefList Where ItemID=? Order BY ")
+               + Dialect::orderText(QStringLiteral("Transactor")) + QLatin1Char(',')
+               + Dialect::orderValue(QStringLiteral("DateStart")) + QLatin1Char(',')
                + Dialect::orderValue(QStringLiteral("RefNumber")) + QStringLiteral(",ID"),
            {setId});
 }
@@ -58,7 +59,9 @@ void openFeesOfMonth(TADOClass &q, int setId, int month)
 
 void openByHandlerName(TADOClass &q, int setId)
 {
-    search(q, QStringLiteral("Select * From R_RefList Where ItemID=? Order BY ") + Dialect::orderText(QStringLiteral("Transactor")),
+    search(q,
+           QStringLiteral("Select * From R_RefList Where ItemID=? Order BY ")
+               + Dialect::orderText(QStringLiteral("Transactor")),
            {setId});
 }
 
