@@ -45,8 +45,7 @@ int main(int argc, char **argv)
     QString count, sum;
     const Figures open = measure([&] {
         delete reg;
-        reg = new TFrmReferral;
-        FrmReferral = reg;
+        reg = new TFrmReferral(CurrentSession());
         reg->show();
         count = footer(reg->cxGridRefItem, QStringLiteral("RefNumber"));
         sum = footer(reg->cxGridRefItem, QStringLiteral("CountCost"));
@@ -55,7 +54,7 @@ int main(int argc, char **argv)
     std::printf("  footer: %s  %s\n", qPrintable(count), qPrintable(sum));
 
     // Searches in the search window.
-    auto *find = new TFrmFind;
+    auto *find = new TFrmFind(CurrentSession(), reg->RefList());
     find->show();
     QApplication::processEvents(); // first paint of the empty window is not part of a search
     find->ComBoxZD->setCurrentText(QStringLiteral("工程名称"));
@@ -79,8 +78,7 @@ int main(int argc, char **argv)
     TFrmAddEditRef *editor = nullptr;
     const Figures openEditor = measure([&] {
         delete editor;
-        editor = new TFrmAddEditRef;
-        editor->setProperty("Tag", 1);
+        editor = new TFrmAddEditRef(CurrentSession(), reg->RefList(), 1);
         editor->show();
     });
     // Against the shell reading the set's numbers, as the editor once had to (so earlier

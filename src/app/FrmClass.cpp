@@ -2,6 +2,7 @@
 #include "About.h"
 #include "Login.h"
 #include "Modal.h"
+#include "LetterWindows.h"
 #include "RefChart.h"
 #include "Session.h"
 // Staff registers, users and permissions, backup.
@@ -10,14 +11,8 @@
 #include "Purview.h"
 #include "SetPass.h"
 #include "UserMg.h"
-// Letters: account sets, register, editor, search.
-#include "AddEditRef.h"
-#include "AddRefItem.h"
-#include "CorpInfo.h"
-#include "Find.h"
+// Letters.
 #include "RefItem.h"
-#include "Referral.h"
-#include "Print.h"
 // Bid registration.
 #include "AddBidItem.h"
 #include "AddEditBReg.h"
@@ -49,21 +44,15 @@ void launch(W *&globalRef, int mode = 0)
 namespace FrmClass {
 int ShowLogin(Session &session) { return LaunchModal<TFrmLogin>(session); }
 void ShowAboutBox() { LaunchModal<TAboutBox>(); }
-void ShowRefChart() { launch(FrmRefChart); }
+void ShowRefChart() { LaunchModal<TFrmRefChart>(); }
 // Staff registers, users and permissions, backup.
 void ShowEmpInfo(int mode) { LaunchModal<TFrmEmpInfo>(mode); }
 void ShowUserMg() { LaunchModal<TFrmUserMg>(); }
 void ShowSetPass(Session &session) { LaunchModal<TFrmSetPass>(session); }
 void ShowPurview() { LaunchModal<TFrmPurview>(); }
 void ShowBakData() { LaunchModal<TFrmBakData>(); }
-// Letters: account sets, register, editor, search.
-void ShowRefItem() { launch(FrmRefItem); }
-void ShowAddRefItem(int mode) { launch(FrmAddRefItem, mode); }
-void ShowCorpInfo() { launch(FrmCorpInfo); }
-void ShowReferral() { launch(FrmReferral); }
-void ShowAddEditRef(int mode) { launch(FrmAddEditRef, mode); }
-void ShowFind() { launch(FrmFind); }
-void ShowPrint() { launch(FrmPrint); }
+// Letters.
+void ShowRefItem(Session &session) { LaunchModal<TFrmRefItem>(session); }
 // Bid registration.
 void ShowBidItem(int mode) { launch(FrmBidItem, mode); }
 void ShowAddBidItem(int mode) { launch(FrmAddBidItem, mode); }

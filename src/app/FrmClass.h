@@ -18,14 +18,8 @@ void ShowUserMg();
 void ShowSetPass(Session &session);
 void ShowPurview();
 void ShowBakData();
-// Letters: account sets, company picker, register, editor (1 add, 2 modify), search.
-void ShowRefItem();
-void ShowAddRefItem(int mode);
-void ShowCorpInfo();
-void ShowReferral();
-void ShowAddEditRef(int mode);
-void ShowFind();
-void ShowPrint(); // TFrmPrint: letter register "预览", "打印"
+// Letters: the account sets (they open the rest of the letter windows).
+void ShowRefItem(Session &session);
 // Bid registration: account sets (1 registration, 2 management), set editor, register,
 // registration editor, confirmation, task list.
 void ShowBidItem(int mode);

@@ -436,7 +436,7 @@ void TFrmMain::BtnRefItemClick()
 {
     if (!CheckPurview(m_session, Right::LetterView))
         return;
-    FrmClass::ShowRefItem();
+    FrmClass::ShowRefItem(CurrentSession());
 }
 
 void TFrmMain::BtnRefChartClick()

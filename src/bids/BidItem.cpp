@@ -28,7 +28,7 @@ TSetList::Kind bidSets()
 }
 } // namespace
 
-TFrmBidItem::TFrmBidItem(QWidget *parent) : TSetList(bidSets(), parent), cxGridBidItem(grid())
+TFrmBidItem::TFrmBidItem(QWidget *parent) : TSetList(CurrentSession(), bidSets(), parent), cxGridBidItem(grid())
 {
     setFont(QFont(QStringLiteral("宋体"), 9));
     FormUi::onFirstShow(this, [this] { FormShow(); });

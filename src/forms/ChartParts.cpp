@@ -563,10 +563,17 @@ QString TChartForm::MonthLabel(int month) { return QString::number(month) + QStr
 
 void TChartForm::AddMonthlySums(const QString &sql, const QVariantList &params)
 {
+    AddMonthlySums([&](TADOClass &query, int m) {
+        query.SetSQL(sql, QVariantList(params) << m);
+        query.Execute(query.GetSQL(), QStringLiteral("Search"));
+    });
+}
+
+void TChartForm::AddMonthlySums(const std::function<void(TADOClass &, int month)> &open)
+{
     Dataset *q = m_query->Query;
     for (int m = 1; m <= 12; ++m) {
-        m_query->SetSQL(sql, QVariantList(params) << m);
-        m_query->Execute(m_query->GetSQL(), QStringLiteral("Search"));
+        open(*m_query, m);
         q->First();
         m_chart->AddPoint(q->Eof() ? 0.0 : RunningTotals::number(q->AsString(QStringLiteral("Sum_Cost"))),
                           MonthLabel(m));
@@ -576,8 +583,18 @@ void TChartForm::AddMonthlySums(const QString &sql, const QVariantList &params)
 void TChartForm::AddPersonTotals(const QString &sql, const QVariantList &params, const QString &personColumn,
                                  const QString &valueColumn, const QString &totalFormat)
 {
-    m_query->SetSQL(sql, params);
-    m_query->Execute(m_query->GetSQL(), QStringLiteral("Search"));
+    AddPersonTotals(
+        [&](TADOClass &query) {
+            query.SetSQL(sql, params);
+            query.Execute(query.GetSQL(), QStringLiteral("Search"));
+        },
+        personColumn, valueColumn, totalFormat);
+}
+
+void TChartForm::AddPersonTotals(const std::function<void(TADOClass &)> &open, const QString &personColumn,
+                                 const QString &valueColumn, const QString &totalFormat)
+{
+    open(*m_query);
     Dataset *q = m_query->Query;
     if (q->RecordCount() == 0)
         return;

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QBarCategoryAxis;
 class QBarSeries;
@@ -149,9 +150,14 @@ protected:
     // One point per month: sql ends in a month parameter after params and yields
     // Sum_Cost (no row or no value: 0).
     void AddMonthlySums(const QString &sql, const QVariantList &params);
+    // The same with the month's row opened by open into the window's query wrapper.
+    void AddMonthlySums(const std::function<void(TADOClass &, int month)> &open);
     // One point per person in order of first appearance (RunningTotals) over the rows
     // sql returns; no rows, no points.
     void AddPersonTotals(const QString &sql, const QVariantList &params, const QString &personColumn,
+                         const QString &valueColumn, const QString &totalFormat);
+    // The same over the rows open opens into the window's query wrapper.
+    void AddPersonTotals(const std::function<void(TADOClass &)> &open, const QString &personColumn,
                          const QString &valueColumn, const QString &totalFormat);
 
     TADOClass *m_query;

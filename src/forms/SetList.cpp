@@ -6,12 +6,14 @@
 #include "FormUi.h"
 #include "Messages.h"
 #include "PubModule.h"
+#include "SetListStore.h"
 #include "TransactionGuard.h"
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
 
-TSetList::TSetList(const Kind &kind, QWidget *parent) : QDialog(parent), m_kind(kind), ADOItem(new TADOClass)
+TSetList::TSetList(Session &session, const Kind &kind, QWidget *parent)
+    : QDialog(parent), m_session(session), m_kind(kind), ADOItem(new TADOClass)
 {
     setObjectName(kind.objectName);
     setWindowTitle(kind.caption);
@@ -30,8 +32,7 @@ TSetList::TSetList(const Kind &kind, QWidget *parent) : QDialog(parent), m_kind(
                              QStringLiteral("打开"), QStringLiteral("关闭"), &BtnOK, &BtnCancel);
 
     // Creation: every set, in the order the database gives them.
-    ADOItem->SetSQL(QStringLiteral("Select * From ") + kind.table);
-    ADOItem->Execute(ADOItem->GetSQL(), QStringLiteral("Search"));
+    SetListStore::openSets(*ADOItem, kind.table);
     m_grid->setDataSet(ADOItem->Query);
 
     onSignal(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
@@ -74,14 +75,14 @@ bool TSetList::openSet()
 
 void TSetList::dxBarAddClick()
 {
-    if (!CheckPurview(m_kind.permission))
+    if (!CheckPurview(m_session, m_kind.permission))
         return;
     openEditor(1);
 }
 
 void TSetList::dxBarReNameClick()
 {
-    if (!CheckPurview(m_kind.permission))
+    if (!CheckPurview(m_session, m_kind.permission))
         return;
     if (ItemList()->IsEmpty()) {
         Messages::info(m_kind.noSetText);
@@ -92,7 +93,7 @@ void TSetList::dxBarReNameClick()
 
 void TSetList::dxBarDelClick()
 {
-    if (!CheckPurview(m_kind.permission))
+    if (!CheckPurview(m_session, m_kind.permission))
         return;
     Dataset *q = ItemList();
     if (q->IsEmpty()) {
@@ -106,12 +107,7 @@ void TSetList::dxBarDelClick()
     const qint64 id = q->AsInteger(QStringLiteral("ItemID"));
     // The set goes whole or not at all: a failed step stops here and undoes the rest.
     TransactionGuard tx;
-    // A wrapper of its own: running the deletions must not close the list.
-    TADOClass del;
-    for (const QString &table : m_kind.ownedTables) {
-        del.SetSQL(QStringLiteral("Delete from ") + table + QStringLiteral(" where ItemID=?"), {id});
-        del.Execute(del.GetSQL(), QStringLiteral("Del"));
-    }
+    SetListStore::deleteOwnedRows(m_kind.ownedTables, id);
     q->Delete();
     tx.commit();
 }

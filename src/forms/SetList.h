@@ -9,6 +9,7 @@ class QAction;
 class QMenu;
 class QPushButton;
 class TADOClass;
+struct Session;
 
 // The account set lists of letters and bids are one window with different words: a grid
 // of the sets with a pop-up menu, 打开 and 关闭; new, change and delete under one permission.
@@ -30,7 +31,7 @@ public:
         QStringList ownedTables; // rows with the set's ItemID, deleted with it in this order
     };
 
-    TSetList(const Kind &kind, QWidget *parent);
+    TSetList(Session &session, const Kind &kind, QWidget *parent);
     ~TSetList() override;
 
     Dataset *ItemList() const;
@@ -41,7 +42,8 @@ public:
 
 protected:
     DataGrid *grid() const { return m_grid; }
-    // Stores the current set in the public state and opens its window (modal).
+    Session &session() const { return m_session; }
+    // Makes set the session's open set and opens its window (modal).
     virtual void openSetWindow(Dataset *set) = 0;
     virtual void openEditor(int mode) = 0;
 
@@ -52,6 +54,7 @@ private:
     void dxBarReNameClick();
     void dxBarDelClick();
 
+    Session &m_session;
     Kind m_kind;
     DataGrid *m_grid;
     TADOClass *ADOItem;

@@ -1,16 +1,16 @@
 #include "AddEditRef.h"
-#include "ADOClass.h"
 #include "Clock.h"
 #include "CustomDialogs.h"
+#include "Dataset.h"
 #include "ErrorHandler.h"
 #include "InputRules.h"
 #include "LetterNumbers.h"
 #include "LetterRules.h"
+#include "LetterStore.h"
 #include "HeaderStrip.h"
 #include "FormUi.h"
 #include "Messages.h"
-#include "PubModule.h"
-#include "Referral.h"
+#include "Session.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -25,10 +25,31 @@
 #include <QVBoxLayout>
 #include <limits>
 
-TFrmAddEditRef *FrmAddEditRef = nullptr;
+namespace {
+QString textOf(const QWidget *w)
+{
+    if (auto *e = qobject_cast<const QLineEdit *>(w))
+        return e->text();
+    if (auto *c = qobject_cast<const QComboBox *>(w))
+        return c->currentText();
+    if (auto *m = qobject_cast<const QPlainTextEdit *>(w))
+        return m->toPlainText();
+    return {};
+}
 
+void setTextOf(QWidget *w, const QString &text)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setText(text);
+    else if (auto *c = qobject_cast<QComboBox *>(w))
+        c->setEditText(text);
+    else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+        m->setPlainText(text);
+}
+} // namespace
 
-TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TADOClass)
+TFrmAddEditRef::TFrmAddEditRef(Session &session, Dataset *letters, int mode, QWidget *parent)
+    : QDialog(parent), m_session(session), m_letters(letters), m_mode(mode)
 {
     FormUi::setupDialog(this, QStringLiteral("FrmAddEditRef"), QString(), 660, 464);
 
@@ -67,7 +88,6 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     TxtCardCode = FormUi::lineEdit("TxtCardCode", this);
     RefMemo = new QPlainTextEdit(this);
     RefMemo->setObjectName(QStringLiteral("RefMemo"));
-    RefMemo->setAccessibleName(QStringLiteral("备注"));
     cxSpinDateDay = new QSpinBox(this);
     cxSpinDateDay->setObjectName(QStringLiteral("cxSpinDateDay"));
     cxSpinDateDay->setRange(0, 99999);
@@ -77,49 +97,64 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     LblCreateNum->setStyleSheet(QStringLiteral("color: red;"));
     LblCreateNum->setVisible(false);
 
-    const QList<QPair<QWidget *, const char16_t *>> hints = {
-        {TxtNumber, u"说明：介绍信编号只有在帐套第一张介绍信输入时需要\r    录入初始编号，如：2009001,以后软件将自动累加编号"},
-        {TxtName, u"说明:请在此处输入介绍信所开的工程名称"},
-        {TxtUnit, u"说明:请在此处输入介绍信所开的建设单位"},
-        {TxtMan, u"说明:请输入\"兹介绍人\"的姓名。"},
-        {TxtManTel, u"说明：请输入兹介绍人的联系电话"},
-        {DateRefStart, u"说明：修改有效期天数，软件将自动计算作废日期"},
-        {DateRefEnd, u"说明：修改有效期天数，软件将自动计算作废日期"},
-        {cxSpinDateDay, u"说明：修改有效期天数，软件将自动计算作废日期"},
-        {CBXAuditing, u"说明：请输入当前介绍信本公司审批人。"},
-        {CBXType, u"说明：请选择当前介绍信工程的类型。"},
-        {CBXXMJL, u"说明：请输入当前介绍信工程的项目经理。"},
-        {CBXAffiche, u"说明：请输入当前介绍信工程有无招标公告。"},
-        {ComBoxStatus, u"说明：请输入当前介绍信是开具还是预留。"},
-        {TxtSupply, u"说明：请输入当前介绍信招标代理公司名称。"},
-        {TxtAppUnit, u"说明：请输入当前介绍信申请单位名称。"},
-        {CBXTransactor, u"说明：请输入当前介绍信业务主办人姓名。"},
-        {TxtTraTel, u"说明：请输入当前介绍信业务主办人电话。"},
-        {TxtSignUpAddres, u"说明：请输入当前介绍信息报名地址。"},
-        {TxtSignUpCost, u"说明：请输入当前介绍信应收的报名费用。"},
-        {TxtElseCost, u"说明：请输入当前介绍信应收的其他费用。"},
-        {TxtAtrPerson, u"说明：请输入当前介绍信法人委托人的姓名。"},
-        {TxtCardCode, u"说明：请输入当前介绍信法人委托人的身份证号码。"},
-        {RefMemo, u"提示：请在此处写下当前介绍信的一些信息。"},
+    // The columns in the order they are written.
+    const char16_t *const period = u"说明：修改有效期天数，软件将自动计算作废日期";
+    m_fields = {
+        {TxtNumber, "RefNumber", Field::Number, u"介绍信号：",
+         u"说明：介绍信编号只有在帐套第一张介绍信输入时需要\r    录入初始编号，如：2009001,以后软件将自动累加编号"},
+        {TxtUnit, "BuildUnits", Field::Text, u"建设单位：", u"说明:请在此处输入介绍信所开的建设单位"},
+        {TxtName, "ProjectName", Field::Text, u"工程名称：", u"说明:请在此处输入介绍信所开的工程名称"},
+        {TxtMan, "Introducer", Field::Text, u"兹介绍人：", u"说明:请输入\"兹介绍人\"的姓名。"},
+        {CBXManCount, "IntUserCount", Field::Text, u"兹介绍人数：", nullptr},
+        {TxtManTel, "IntContact", Field::Text, u"介绍人联系方式：", u"说明：请输入兹介绍人的联系电话"},
+        {CBXAuditing, "Auditing", Field::Text, u"审 批 人 ：", u"说明：请输入当前介绍信本公司审批人。"},
+        {ComBoxStatus, "Status", Field::Text, u"状    态：", u"说明：请输入当前介绍信是开具还是预留。"},
+        {DateRefStart, "DateStart", Field::Date, u"开具日期：", period},
+        {DateRefEnd, "DateEnd", Field::Date, u"作废日期：", period},
+        {cxSpinDateDay, nullptr, Field::Unstored, u"有效期(天)：", period},
+        {CBXType, "BuildType", Field::Text, u"工程类型：", u"说明：请选择当前介绍信工程的类型。"},
+        {CBXXMJL, "XMJL", Field::Text, u"项目经理：", u"说明：请输入当前介绍信工程的项目经理。"},
+        {CBXAffiche, "Affiche", Field::Text, u"招标公告：", u"说明：请输入当前介绍信工程有无招标公告。"},
+        {TxtSupply, "Supply", Field::Text, u"招标代理：", u"说明：请输入当前介绍信招标代理公司名称。"},
+        {TxtAppUnit, "AppUnit", Field::Text, u"申请单位：", u"说明：请输入当前介绍信申请单位名称。"},
+        {CBXTransactor, "Transactor", Field::Text, u"业务主办人：", u"说明：请输入当前介绍信业务主办人姓名。"},
+        {TxtTraTel, "TraTel", Field::Text, u"电话：", u"说明：请输入当前介绍信业务主办人电话。"},
+        {TxtSignUpAddres, "SignUpAddres", Field::Text, u"报名地址：", u"说明：请输入当前介绍信息报名地址。"},
+        {TxtSignUpCost, "SignUpCost", Field::Money, u"报名费用：", u"说明：请输入当前介绍信应收的报名费用。"},
+        {TxtElseCost, "ElseCost", Field::Money, u"其它费用：", u"说明：请输入当前介绍信应收的其他费用。"},
+        {TxtCountCost, "CountCost", Field::Money, u"金额合计：", nullptr},
+        {TxtAtrPerson, "ArtPerson", Field::Text, u"委托人：", u"说明：请输入当前介绍信法人委托人的姓名。"},
+        {TxtCardCode, "ArtCardCode", Field::Text, u"身份证：", u"说明：请输入当前介绍信法人委托人的身份证号码。"},
+        {RefMemo, "Memo", Field::Text, u"备注", u"提示：请在此处写下当前介绍信的一些信息。"},
     };
-    for (const auto &h : hints)
-        h.first->setToolTip(QString::fromUtf16(h.second));
+    for (const Field &f : std::as_const(m_fields))
+        if (f.hint)
+            f.widget->setToolTip(QString::fromUtf16(f.hint));
+    RefMemo->setAccessibleName(name(RefMemo));
+    auto place = [this](QGridLayout *g, int row, int col, QWidget *w, int span = 1) {
+        FormUi::addField(g, row, col, caption(w), w, span);
+    };
+    // A fee with its unit after it.
+    auto placeFee = [this](QGridLayout *g, int row, QLineEdit *w) {
+        FormUi::addField(g, row, 0, caption(w), FormUi::withUnit(w, QStringLiteral("元")));
+        w->setAccessibleName(name(w));
+    };
 
     // Basic information, top left.
     auto *basic = new QGroupBox(QStringLiteral("基本信息"), this);
     auto *g1 = new QGridLayout(basic);
     g1->setVerticalSpacing(4);
-    FormUi::addField(g1, 0, 0, QStringLiteral("介绍信号："), TxtNumber);
+    place(g1, 0, 0, TxtNumber);
     g1->addWidget(LblCreateNum, 0, 2, 1, 2);
-    FormUi::addField(g1, 1, 0, QStringLiteral("工程名称："), TxtName, 3);
-    FormUi::addField(g1, 2, 0, QStringLiteral("建设单位："), TxtUnit, 3);
-    FormUi::addField(g1, 3, 0, QStringLiteral("兹介绍人："), TxtMan);
-    FormUi::addField(g1, 3, 2, QStringLiteral("兹介绍人数："), CBXManCount);
-    FormUi::addField(g1, 4, 0, QStringLiteral("介绍人联系方式："), TxtManTel, 3);
-    FormUi::addField(g1, 5, 0, QStringLiteral("开具日期："), DateRefStart);
-    FormUi::addField(g1, 5, 2, QStringLiteral("有效期(天)："), cxSpinDateDay);
-    FormUi::addField(g1, 6, 0, QStringLiteral("作废日期："), DateRefEnd);
-    FormUi::addField(g1, 6, 2, QStringLiteral("审 批 人 ："), CBXAuditing);
+    place(g1, 1, 0, TxtName, 3);
+    place(g1, 2, 0, TxtUnit, 3);
+    place(g1, 3, 0, TxtMan);
+    place(g1, 3, 2, CBXManCount);
+    place(g1, 4, 0, TxtManTel, 3);
+    place(g1, 5, 0, DateRefStart);
+    place(g1, 5, 2, cxSpinDateDay);
+    place(g1, 6, 0, DateRefEnd);
+    place(g1, 6, 2, CBXAuditing);
     g1->setColumnStretch(1, 3);
     g1->setColumnStretch(3, 2);
 
@@ -127,36 +162,33 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     auto *project = new QGroupBox(QStringLiteral("工程信息"), this);
     auto *g2 = new QGridLayout(project);
     g2->setVerticalSpacing(4);
-    FormUi::addField(g2, 0, 0, QStringLiteral("工程类型："), CBXType);
-    FormUi::addField(g2, 0, 2, QStringLiteral("项目经理："), CBXXMJL);
-    FormUi::addField(g2, 1, 0, QStringLiteral("招标公告："), CBXAffiche);
-    FormUi::addField(g2, 1, 2, QStringLiteral("状    态："), ComBoxStatus);
-    FormUi::addField(g2, 2, 0, QStringLiteral("招标代理："), TxtSupply, 3);
-    FormUi::addField(g2, 3, 0, QStringLiteral("申请单位："), TxtAppUnit, 3);
-    FormUi::addField(g2, 4, 0, QStringLiteral("业务主办人："), CBXTransactor);
-    FormUi::addField(g2, 4, 2, QStringLiteral("电话："), TxtTraTel);
-    FormUi::addField(g2, 5, 0, QStringLiteral("报名地址："), TxtSignUpAddres, 3);
+    place(g2, 0, 0, CBXType);
+    place(g2, 0, 2, CBXXMJL);
+    place(g2, 1, 0, CBXAffiche);
+    place(g2, 1, 2, ComBoxStatus);
+    place(g2, 2, 0, TxtSupply, 3);
+    place(g2, 3, 0, TxtAppUnit, 3);
+    place(g2, 4, 0, CBXTransactor);
+    place(g2, 4, 2, TxtTraTel);
+    place(g2, 5, 0, TxtSignUpAddres, 3);
     g2->setRowStretch(6, 1);
     g2->setColumnStretch(1, 1);
     g2->setColumnStretch(3, 1);
 
     auto *fees = new QGroupBox(QStringLiteral("收费信息"), this);
     auto *g3 = new QGridLayout(fees);
-    FormUi::addField(g3, 0, 0, QStringLiteral("报名费用："), FormUi::withUnit(TxtSignUpCost, QStringLiteral("元")));
-    TxtSignUpCost->setAccessibleName(QStringLiteral("报名费用"));
-    FormUi::addField(g3, 1, 0, QStringLiteral("其它费用："), FormUi::withUnit(TxtElseCost, QStringLiteral("元")));
-    TxtElseCost->setAccessibleName(QStringLiteral("其它费用"));
-    FormUi::addField(g3, 2, 0, QStringLiteral("金额合计："), FormUi::withUnit(TxtCountCost, QStringLiteral("元")));
-    TxtCountCost->setAccessibleName(QStringLiteral("金额合计"));
+    placeFee(g3, 0, TxtSignUpCost);
+    placeFee(g3, 1, TxtElseCost);
+    placeFee(g3, 2, TxtCountCost);
     g3->setRowStretch(3, 1);
 
     auto *attorney = new QGroupBox(QStringLiteral("法人委托"), this);
     auto *g4 = new QGridLayout(attorney);
-    FormUi::addField(g4, 0, 0, QStringLiteral("委托人："), TxtAtrPerson);
-    FormUi::addField(g4, 1, 0, QStringLiteral("身份证："), TxtCardCode);
+    place(g4, 0, 0, TxtAtrPerson);
+    place(g4, 1, 0, TxtCardCode);
     g4->setRowStretch(2, 1);
 
-    auto *memo = new QGroupBox(QStringLiteral("备注"), this);
+    auto *memo = new QGroupBox(caption(RefMemo), this);
     auto *g5 = new QVBoxLayout(memo);
     g5->addWidget(RefMemo);
 
@@ -193,14 +225,19 @@ TFrmAddEditRef::TFrmAddEditRef(QWidget *parent) : QDialog(parent), ADOQry(new TA
     FormUi::onFirstShow(this, [this] { FormShow(); });
 }
 
-TFrmAddEditRef::~TFrmAddEditRef()
+TFrmAddEditRef::~TFrmAddEditRef() = default;
+
+const TFrmAddEditRef::Field &TFrmAddEditRef::field(const QWidget *widget) const
 {
-    delete ADOQry;
-    if (FrmAddEditRef == this)
-        FrmAddEditRef = nullptr;
+    for (const Field &f : m_fields)
+        if (f.widget == widget)
+            return f;
+    Q_UNREACHABLE(); // every field is declared
 }
 
-int TFrmAddEditRef::mode() const { return property("Tag").toInt(); }
+QString TFrmAddEditRef::caption(const QWidget *widget) const { return QString::fromUtf16(field(widget).caption); }
+
+QString TFrmAddEditRef::name(const QWidget *widget) const { return FormUi::accessibleNameOf(caption(widget)); }
 
 QString TFrmAddEditRef::GetNextNumber(const QString &table, const QString &keyColumn,
                                       const QString &numberColumn, const QString &keyValue,
@@ -211,11 +248,11 @@ QString TFrmAddEditRef::GetNextNumber(const QString &table, const QString &keyCo
 
 void TFrmAddEditRef::FormShow()
 {
-    if (mode() == 1) {
+    if (m_mode == 1) {
         setWindowTitle(QStringLiteral("新增介绍信"));
         QString unreadable;
         const QString number = GetNextNumber(QStringLiteral("R_RefList"), QStringLiteral("ItemID"),
-                                             QStringLiteral("RefNumber"), QString::number(CurrentSession().letters.id),
+                                             QStringLiteral("RefNumber"), QString::number(m_session.letters.id),
                                              &unreadable);
         DateRefStart->setDate(Clock::today());
         cxSpinDateDayPropertiesChange();
@@ -232,33 +269,17 @@ void TFrmAddEditRef::FormShow()
         return;
     }
     setWindowTitle(QStringLiteral("修改介绍信"));
-    if (!FrmReferral)
-        throw UserError(QStringLiteral("介绍信管理窗口没有打开。"));
-    Dataset *q = FrmReferral->RefList();
+    loadCurrent();
+}
+
+void TFrmAddEditRef::loadCurrent()
+{
+    const Dataset *q = m_letters;
     m_key = q->KeyValue();
-    TxtNumber->setText(q->AsString(QStringLiteral("RefNumber")));
+    for (const Field &f : std::as_const(m_fields))
+        if (f.kind == Field::Text || f.kind == Field::Money || f.kind == Field::Number)
+            setTextOf(f.widget, q->AsString(QLatin1String(f.column)));
     TxtNumber->setEnabled(false);
-    TxtUnit->setText(q->AsString(QStringLiteral("BuildUnits")));
-    TxtName->setText(q->AsString(QStringLiteral("ProjectName")));
-    TxtMan->setText(q->AsString(QStringLiteral("Introducer")));
-    CBXManCount->setEditText(q->AsString(QStringLiteral("IntUserCount")));
-    TxtManTel->setText(q->AsString(QStringLiteral("IntContact")));
-    CBXAuditing->setEditText(q->AsString(QStringLiteral("Auditing")));
-    ComBoxStatus->setEditText(q->AsString(QStringLiteral("Status")));
-    CBXType->setEditText(q->AsString(QStringLiteral("BuildType")));
-    CBXXMJL->setEditText(q->AsString(QStringLiteral("XMJL")));
-    CBXAffiche->setEditText(q->AsString(QStringLiteral("Affiche")));
-    TxtSupply->setText(q->AsString(QStringLiteral("Supply")));
-    TxtAppUnit->setText(q->AsString(QStringLiteral("AppUnit")));
-    CBXTransactor->setEditText(q->AsString(QStringLiteral("Transactor")));
-    TxtTraTel->setText(q->AsString(QStringLiteral("TraTel")));
-    TxtSignUpAddres->setText(q->AsString(QStringLiteral("SignUpAddres")));
-    TxtSignUpCost->setText(q->AsString(QStringLiteral("SignUpCost")));
-    TxtElseCost->setText(q->AsString(QStringLiteral("ElseCost")));
-    TxtCountCost->setText(q->AsString(QStringLiteral("CountCost")));
-    TxtAtrPerson->setText(q->AsString(QStringLiteral("ArtPerson")));
-    TxtCardCode->setText(q->AsString(QStringLiteral("ArtCardCode")));
-    RefMemo->setPlainText(q->AsString(QStringLiteral("Memo")));
     const QDate start = QDate::fromString(q->AsString(QStringLiteral("DateStart")), Qt::ISODate);
     const QDate end = QDate::fromString(q->AsString(QStringLiteral("DateEnd")), Qt::ISODate);
     // The pickers and the spin follow each other; set them without the link firing.
@@ -299,23 +320,18 @@ bool TFrmAddEditRef::checkBeforeSave()
         return false;
     }
     // Numbering counts on whole numbers: a first number typed by hand must be one.
-    if (mode() == 1 && TxtNumber->isEnabled() && !LetterRules::IsWholeNumber(TxtNumber->text())) {
+    if (m_mode == 1 && TxtNumber->isEnabled() && !LetterRules::IsWholeNumber(TxtNumber->text())) {
         Messages::info(QStringLiteral("错误：介绍信编号必须是整数，如：2009001，请重新输入。"));
         return false;
     }
-    if (!InputRules::CheckMoney(QStringLiteral("报名费用"), TxtSignUpCost->text())
-        || !InputRules::CheckMoney(QStringLiteral("其它费用"), TxtElseCost->text()))
+    if (!InputRules::CheckMoney(this->name(TxtSignUpCost), TxtSignUpCost->text())
+        || !InputRules::CheckMoney(this->name(TxtElseCost), TxtElseCost->text()))
         return false;
-    if (mode() != 1)
+    if (m_mode != 1)
         return true;
-    ADOQry->SetSQL(QStringLiteral("Select * From R_RefList where ItemID=? and ProjectName=?"),
-                   {CurrentSession().letters.id, name});
-    ADOQry->Execute(ADOQry->GetSQL(), QStringLiteral("Search"));
-    if (ADOQry->Query->Active() && !ADOQry->Query->IsEmpty()) {
-        ADOQry->Query->First();
-        const QString text = QStringLiteral("工程名称：") + name + QStringLiteral("\r\r此介绍信于：")
-            + ADOQry->Query->AsString(QStringLiteral("DateStart")) + QStringLiteral(" 兹介绍人：")
-            + ADOQry->Query->AsString(QStringLiteral("Introducer"))
+    if (const auto issued = LetterStore::findProject(m_session.letters.id, name)) {
+        const QString text = QStringLiteral("工程名称：") + name + QStringLiteral("\r\r此介绍信于：") + issued->dateStart
+            + QStringLiteral(" 兹介绍人：") + issued->introducer
             + QStringLiteral("\n\n已经开具？您真的想开具一张重复的介绍信吗？");
         if (Messages::show(text, QStringLiteral("提示：您所开具的介绍信重复"), MsgIcon::Information,
                            MsgButtons::YesNo)
@@ -327,48 +343,39 @@ bool TFrmAddEditRef::checkBeforeSave()
 
 QList<QPair<QString, QVariant>> TFrmAddEditRef::columns() const
 {
-    QVariant signUp, other, total;
-    InputRules::ParseMoney(TxtSignUpCost->text(), &signUp);
-    InputRules::ParseMoney(TxtElseCost->text(), &other);
-    InputRules::ParseMoney(TxtCountCost->text(), &total);
-    return {
-        {QStringLiteral("BuildUnits"), TxtUnit->text()},
-        {QStringLiteral("ProjectName"), TxtName->text()},
-        {QStringLiteral("Introducer"), TxtMan->text()},
-        {QStringLiteral("IntUserCount"), CBXManCount->currentText()},
-        {QStringLiteral("IntContact"), TxtManTel->text()},
-        {QStringLiteral("Auditing"), CBXAuditing->currentText()},
-        {QStringLiteral("Status"), ComBoxStatus->currentText()},
-        {QStringLiteral("DateStart"), DateRefStart->date()},
-        {QStringLiteral("DateEnd"), DateRefEnd->date()},
-        {QStringLiteral("BuildType"), CBXType->currentText()},
-        {QStringLiteral("XMJL"), CBXXMJL->currentText()},
-        {QStringLiteral("Affiche"), CBXAffiche->currentText()},
-        {QStringLiteral("Supply"), TxtSupply->text()},
-        {QStringLiteral("AppUnit"), TxtAppUnit->text()},
-        {QStringLiteral("Transactor"), CBXTransactor->currentText()},
-        {QStringLiteral("TraTel"), TxtTraTel->text()},
-        {QStringLiteral("SignUpAddres"), TxtSignUpAddres->text()},
-        {QStringLiteral("SignUpCost"), signUp},
-        {QStringLiteral("ElseCost"), other},
-        {QStringLiteral("CountCost"), total},
-        {QStringLiteral("ArtPerson"), TxtAtrPerson->text()},
-        {QStringLiteral("ArtCardCode"), TxtCardCode->text()},
-        {QStringLiteral("Memo"), RefMemo->toPlainText()},
-    };
+    QList<QPair<QString, QVariant>> values;
+    for (const Field &f : m_fields) {
+        const QString column = QLatin1String(f.column);
+        switch (f.kind) {
+        case Field::Text:
+            values.append({column, textOf(f.widget)});
+            break;
+        case Field::Money: {
+            QVariant amount;
+            InputRules::ParseMoney(textOf(f.widget), &amount);
+            values.append({column, amount});
+            break;
+        }
+        case Field::Date:
+            values.append({column, static_cast<const QDateEdit *>(f.widget)->date()});
+            break;
+        case Field::Number:   // numbering stores it
+        case Field::Unstored:
+            break;
+        }
+    }
+    return values;
 }
 
 bool TFrmAddEditRef::store(bool adding)
 {
-    if (!FrmReferral)
-        throw UserError(QStringLiteral("介绍信管理窗口没有打开。"));
-    Dataset *q = FrmReferral->RefList();
+    Dataset *q = m_letters;
     const auto values = columns();
     if (adding) {
         // A counted number another user took meanwhile gives way to the next free one;
         // a typed one in use is refused with the editor kept open.
         const qint64 number = TxtNumber->text().toLongLong();
-        const auto saved = LetterNumbers::Store(q, CurrentSession().letters.id, number, !TxtNumber->isEnabled(), values);
+        const auto saved = LetterNumbers::Store(q, m_session.letters.id, number, !TxtNumber->isEnabled(), values);
         if (saved.outcome == LetterNumbers::Result::Taken) {
             Messages::info(LetterNumbers::TakenText(number));
             return false;
@@ -396,6 +403,6 @@ void TFrmAddEditRef::BtnOKClick()
 {
     if (!checkBeforeSave())
         return;
-    if (store(mode() == 1))
+    if (store(m_mode == 1))
         accept();
 }

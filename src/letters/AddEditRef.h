@@ -9,14 +9,15 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
-class TADOClass;
+class Dataset;
+struct Session;
 
-// The letter editor: adds a letter to the open set (Tag 1) or changes the register's
-// current letter (Tag 2), writing straight into the register's list of letters.
+// The letter editor: adds a letter to the session's open set (mode 1) or changes the
+// current letter of letters (mode 2), writing straight into that list (the register's).
 class TFrmAddEditRef : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmAddEditRef(QWidget *parent = nullptr);
+    TFrmAddEditRef(Session &session, Dataset *letters, int mode, QWidget *parent = nullptr);
     ~TFrmAddEditRef() override;
 
     // The next number of the rows of table whose keyColumn equals keyValue: the highest
@@ -41,17 +42,37 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // One field of the letter, declared once: loading, saving, its label and hint follow it.
+    struct Field {
+        enum Kind {
+            Text,     // the widget's text as it reads
+            Money,    // a fee: stored as a number, empty as nothing
+            Date,     // loaded with the validity period, stored as a date
+            Number,   // loaded only: numbering stores it
+            Unstored, // shown, never stored
+        };
+        QWidget *widget;
+        const char *column;
+        Kind kind;
+        const char16_t *caption; // the label's text
+        const char16_t *hint;
+    };
+    const Field &field(const QWidget *widget) const;
+    QString caption(const QWidget *widget) const;
+    QString name(const QWidget *widget) const; // the caption without its colon
+
     void FormShow();
+    void loadCurrent(); // mode 2: the fields from the current letter
     void BtnOKClick();
     void cxSpinDateDayPropertiesChange();
     void TxtSignUpCostKeyUp();
     bool checkBeforeSave();
     QList<QPair<QString, QVariant>> columns() const; // every column but ItemID and RefNumber
     bool store(bool adding);                         // false: refused, the editor stays open
-    int mode() const;
 
-    TADOClass *ADOQry;
+    Session &m_session;
+    Dataset *m_letters;
+    int m_mode;
+    QList<Field> m_fields;
     QVariant m_key; // mode 2: the key of the letter being changed
 };
-
-extern TFrmAddEditRef *FrmAddEditRef;

@@ -1,9 +1,10 @@
 #include "AddRefItem.h"
 #include "ADOClass.h"
+#include "Dataset.h"
 #include "ErrorHandler.h"
-#include "FrmClass.h"
 #include "FormUi.h"
-#include "RefItem.h"
+#include "LetterSetStore.h"
+#include "LetterWindows.h"
 #include "TransactionGuard.h"
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,8 +15,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TFrmAddRefItem *FrmAddRefItem = nullptr;
-
 namespace {
 QLineEdit *edit(const char *name, const char16_t *hint, QWidget *parent)
 {
@@ -25,12 +24,10 @@ QLineEdit *edit(const char *name, const char16_t *hint, QWidget *parent)
         e->setToolTip(QString::fromUtf16(hint));
     return e;
 }
-
-// The company columns and the fields that show them, in the same order.
-const char *const CorpColumns[] = {"CorpName", "CorpTel", "CorpFax", "CorpAddress", "RefCodeShort", "LicenceName"};
 } // namespace
 
-TFrmAddRefItem::TFrmAddRefItem(QWidget *parent) : QDialog(parent), ADOCorp(new TADOClass)
+TFrmAddRefItem::TFrmAddRefItem(Dataset *sets, int mode, QWidget *parent)
+    : QDialog(parent), m_sets(sets), m_mode(mode), ADOCorp(new TADOClass)
 {
     setObjectName(QStringLiteral("FrmAddRefItem"));
     setWindowTitle(QStringLiteral("新增介绍信帐套"));
@@ -97,42 +94,38 @@ TFrmAddRefItem::TFrmAddRefItem(QWidget *parent) : QDialog(parent), ADOCorp(new T
     FormUi::onFirstShow(this, [this] { FormShow(); });
 }
 
-TFrmAddRefItem::~TFrmAddRefItem()
+TFrmAddRefItem::~TFrmAddRefItem() { delete ADOCorp; }
+
+QList<QPair<QLineEdit *, const char *>> TFrmAddRefItem::companyFields() const
 {
-    delete ADOCorp;
-    if (FrmAddRefItem == this)
-        FrmAddRefItem = nullptr;
+    return {{TxtCorpName, "CorpName"}, {TxtTel, "CorpTel"},       {TxtFax, "CorpFax"},
+            {TxtCorpAddres, "CorpAddress"}, {TxtRefID, "RefCodeShort"}, {TxtLicenceName, "LicenceName"}};
 }
 
-int TFrmAddRefItem::mode() const { return property("Tag").toInt(); }
+void TFrmAddRefItem::showCompany(const Dataset *company)
+{
+    for (const auto &[field, column] : companyFields())
+        field->setText(company->Active() ? company->AsString(QLatin1String(column)) : QString());
+}
 
 void TFrmAddRefItem::FormShow()
 {
-    if (mode() != 2) {
+    if (m_mode != 2) {
         FormUi::proposeYear(cxSpinYear);
         return;
     }
     setWindowTitle(QStringLiteral("修改帐套资料"));
-    if (!FrmRefItem)
-        throw UserError(QStringLiteral("介绍信帐套窗口没有打开。"));
-    Dataset *list = FrmRefItem->ItemList();
-    m_key = list->KeyValue();
-    cxSpinYear->setValue(int(list->AsInteger(QStringLiteral("Year"))));
-    ADOCorp->SetSQL(QStringLiteral("Select * From R_Corp Where ItemID=?"), {list->Value(QStringLiteral("ItemID"))});
-    ADOCorp->Execute(ADOCorp->GetSQL(), QStringLiteral("Search"));
+    m_key = m_sets->KeyValue();
+    cxSpinYear->setValue(int(m_sets->AsInteger(QStringLiteral("Year"))));
+    LetterSetStore::openCompany(*ADOCorp, m_sets->Value(QStringLiteral("ItemID")));
     if (!ADOCorp->Query->Active() || ADOCorp->Query->IsEmpty())
         return;
-    QLineEdit *const fields[] = {TxtCorpName, TxtTel, TxtFax, TxtCorpAddres, TxtRefID, TxtLicenceName};
-    for (int i = 0; i < 6; ++i)
-        fields[i]->setText(ADOCorp->Query->AsString(QLatin1String(CorpColumns[i])));
+    showCompany(ADOCorp->Query);
 }
 
 void TFrmAddRefItem::BtnOKClick()
 {
-    if (!FrmRefItem)
-        throw UserError(QStringLiteral("介绍信帐套窗口没有打开。"));
-    Dataset *list = FrmRefItem->ItemList();
-    QLineEdit *const fields[] = {TxtCorpName, TxtTel, TxtFax, TxtCorpAddres, TxtRefID, TxtLicenceName};
+    Dataset *list = m_sets;
     auto writeSet = [&] {
         list->SetField(QStringLiteral("Year"), cxSpinYear->value());
         list->SetField(QStringLiteral("YearText"), QString::number(cxSpinYear->value()) + QStringLiteral("年"));
@@ -140,17 +133,16 @@ void TFrmAddRefItem::BtnOKClick()
         list->Post();
     };
     auto writeCorp = [&] {
-        for (int i = 0; i < 6; ++i)
-            ADOCorp->Query->SetField(QLatin1String(CorpColumns[i]), fields[i]->text());
+        for (const auto &[field, column] : companyFields())
+            ADOCorp->Query->SetField(QLatin1String(column), field->text());
         ADOCorp->Query->Post();
     };
     // The set and its company row are written together or not at all.
     TransactionGuard tx;
-    if (mode() == 2) {
+    if (m_mode == 2) {
         list->EditKey(m_key); // the set this editor opened on
         writeSet();
-        ADOCorp->SetSQL(QStringLiteral("Select * From R_Corp Where ItemID=?"), {list->Value(QStringLiteral("ItemID"))});
-        ADOCorp->Execute(ADOCorp->GetSQL(), QStringLiteral("Search"));
+        LetterSetStore::openCompany(*ADOCorp, list->Value(QStringLiteral("ItemID")));
         if (ADOCorp->Query->Active() && !ADOCorp->Query->IsEmpty()) {
             ADOCorp->Query->Edit();
             writeCorp();
@@ -159,8 +151,7 @@ void TFrmAddRefItem::BtnOKClick()
         list->Append();
         writeSet();
         const QVariant id = list->Value(QStringLiteral("ItemID"));
-        ADOCorp->SetSQL(QStringLiteral("Select * From R_Corp Where ItemID=?"), {id});
-        ADOCorp->Execute(ADOCorp->GetSQL(), QStringLiteral("Search"));
+        LetterSetStore::openCompany(*ADOCorp, id);
         ADOCorp->Query->Append();
         ADOCorp->Query->SetField(QStringLiteral("ItemID"), id);
         writeCorp();
@@ -169,4 +160,4 @@ void TFrmAddRefItem::BtnOKClick()
     accept();
 }
 
-void TFrmAddRefItem::BtnTyClick() { FrmClass::ShowCorpInfo(); }
+void TFrmAddRefItem::BtnTyClick() { LetterWindows::ShowCorpInfo(*this); }

@@ -4,14 +4,14 @@
 #include "DataGrid.h"
 #include "ErrorHandler.h"
 #include "FormUi.h"
+#include "LetterSetStore.h"
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFrmCorpInfo *FrmCorpInfo = nullptr;
-
-TFrmCorpInfo::TFrmCorpInfo(QWidget *parent) : QDialog(parent), ADOCorp(new TADOClass)
+TFrmCorpInfo::TFrmCorpInfo(TFrmAddRefItem &editor, QWidget *parent)
+    : QDialog(parent), m_editor(editor), ADOCorp(new TADOClass)
 {
     setObjectName(QStringLiteral("FrmCorpInfo"));
     setWindowTitle(QStringLiteral("公司资料"));
@@ -33,8 +33,7 @@ TFrmCorpInfo::TFrmCorpInfo(QWidget *parent) : QDialog(parent), ADOCorp(new TADOC
     FormUi::layoutListDialog(this, QStringLiteral(":/images/ref-letter.svg"), QStringLiteral("此处可以调用你所需要的公司资料。"), cxGridCorp, QStringLiteral("确定"),
                                QStringLiteral("取消"), &BtnOK, &BtnCancel);
 
-    ADOCorp->SetSQL(QStringLiteral("Select * From R_Corp"));
-    ADOCorp->Execute(ADOCorp->GetSQL(), QStringLiteral("Search"));
+    LetterSetStore::openCompanies(*ADOCorp);
     cxGridCorp->setDataSet(ADOCorp->Query);
 
     onSignal(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
@@ -45,24 +44,11 @@ TFrmCorpInfo::~TFrmCorpInfo()
 {
     delete cxGridCorp;
     delete ADOCorp;
-    if (FrmCorpInfo == this)
-        FrmCorpInfo = nullptr;
 }
 
 void TFrmCorpInfo::BtnOKClick()
 {
-    if (FrmAddRefItem) {
-        // With no company rows every field reads empty, and so is emptied.
-        Dataset *q = ADOCorp->Query;
-        auto get = [q](const char *column) {
-            return q->Active() ? q->AsString(QLatin1String(column)) : QString();
-        };
-        FrmAddRefItem->TxtCorpName->setText(get("CorpName"));
-        FrmAddRefItem->TxtTel->setText(get("CorpTel"));
-        FrmAddRefItem->TxtFax->setText(get("CorpFax"));
-        FrmAddRefItem->TxtCorpAddres->setText(get("CorpAddress"));
-        FrmAddRefItem->TxtRefID->setText(get("RefCodeShort"));
-        FrmAddRefItem->TxtLicenceName->setText(get("LicenceName"));
-    }
+    // With no company rows every field reads empty, and so is emptied.
+    m_editor.showCompany(ADOCorp->Query);
     accept();
 }

@@ -4,12 +4,14 @@
 class DataGrid;
 class QPushButton;
 class TADOClass;
+class TFrmAddRefItem;
 
 // The company picker: the company details of every set, to copy one into the set editor.
 class TFrmCorpInfo : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmCorpInfo(QWidget *parent = nullptr);
+    // 确定 copies the chosen company into editor.
+    explicit TFrmCorpInfo(TFrmAddRefItem &editor, QWidget *parent = nullptr);
     ~TFrmCorpInfo() override;
 
     DataGrid *cxGridCorp;
@@ -17,7 +19,6 @@ public:
 
 private:
     void BtnOKClick();
+    TFrmAddRefItem &m_editor;
     TADOClass *ADOCorp;
 };
-
-extern TFrmCorpInfo *FrmCorpInfo;

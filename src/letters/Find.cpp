@@ -1,19 +1,19 @@
 #include "Find.h"
 #include "ADOClass.h"
-#include "Dialect.h"
 #include "DataGrid.h"
+#include "Dataset.h"
 #include "ErrorHandler.h"
-#include "LetterRules.h"
 #include "FormUi.h"
-#include "PubModule.h"
+#include "LetterRules.h"
+#include "LetterStore.h"
 #include "Referral.h"
+#include "Session.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 
-TFrmFind *FrmFind = nullptr;
-
-TFrmFind::TFrmFind(QWidget *parent) : QDialog(parent), ADOFind(new TADOClass)
+TFrmFind::TFrmFind(Session &session, Dataset *letters, QWidget *parent)
+    : QDialog(parent), m_session(session), m_letters(letters), ADOFind(new TADOClass)
 {
     FormUi::setupDialog(this, QStringLiteral("FrmFind"), QStringLiteral("查找介绍信"), 646, 487);
 
@@ -38,8 +38,6 @@ TFrmFind::~TFrmFind()
 {
     delete cxGridFind;
     delete ADOFind;
-    if (FrmFind == this)
-        FrmFind = nullptr;
 }
 
 void TFrmFind::ChBDateClick() { dateBoxClicked(); }
@@ -49,28 +47,21 @@ void TFrmFind::BtnOKClick()
     search(
         ADOFind->Query, QStringLiteral("满足你查找条件的介绍信没有找到？"),
         [this](const QDate &start, const QDate &end) {
-            ADOFind->SetSQL(QStringLiteral("Select * From R_RefList where ItemID=? and DateStart>=? and DateStart<=?")
-                                + LetterRules::NumberOrder(),
-                            {CurrentSession().letters.id, start.toString(Qt::ISODate), end.toString(Qt::ISODate)});
-            ADOFind->Execute(ADOFind->GetSQL(), QStringLiteral("Search"));
+            LetterStore::openIssuedBetween(*ADOFind, m_session.letters.id, start, end);
         },
         [this](int field, const QString &pattern) {
             // The column comes from the fixed list; the keyword travels as a value.
             const QString column = LetterRules::SearchColumn(ComBoxZD->itemText(field));
-            ADOFind->SetSQL(QStringLiteral("Select * From R_RefList where ItemID=? and ") + Dialect::like(column)
-                                + LetterRules::NumberOrder(),
-                            {CurrentSession().letters.id, pattern});
-            ADOFind->Execute(ADOFind->GetSQL(), QStringLiteral("Search"));
+            LetterStore::openMatching(*ADOFind, m_session.letters.id, column, pattern);
         });
 }
 
 void TFrmFind::cxGridTableFindCellDblClick(int row)
 {
     Dataset *found = ADOFind->Query;
-    if (row < 0 || row >= found->RecordCount() || !FrmReferral)
+    if (row < 0 || row >= found->RecordCount())
         return;
     const QVariant number = found->ValueAt(row, found->FieldIndex(QStringLiteral("RefNumber")));
-    Dataset *list = FrmReferral->RefList();
     // Locate moves only when it finds the letter; otherwise the register stays put.
-    list->Locate(QStringLiteral("RefNumber"), number);
+    m_letters->Locate(QStringLiteral("RefNumber"), number);
 }

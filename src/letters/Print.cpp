@@ -1,14 +1,14 @@
 #include "Print.h"
 #include "Readability.h"
 #include "ADOClass.h"
-#include "Dialect.h"
 #include "ChineseWording.h"
 #include "Dataset.h"
 #include "ErrorHandler.h"
 #include "FormatFloat.h"
-#include "PubModule.h"
-#include "Referral.h"
+#include "LetterSetStore.h"
+#include "LetterStore.h"
 #include "Report.h"
+#include "Session.h"
 #include "ReportFormatList.h"
 #include <QFrame>
 #include <QGridLayout>
@@ -18,8 +18,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
-
-TFrmPrint *FrmPrint = nullptr;
 
 const QList<std::pair<QString, QStringList>> &LetterReportVariables()
 {
@@ -59,8 +57,6 @@ QPushButton *button(const QString &name, const QString &text, QWidget *parent, b
     return b;
 }
 
-Dataset *letters() { return FrmReferral ? FrmReferral->RefList() : nullptr; }
-
 // Reads a stored date; empty or unreadable text gives an invalid date.
 QDate dateOf(const Dataset *d, const char *field)
 {
@@ -68,7 +64,8 @@ QDate dateOf(const Dataset *d, const char *field)
 }
 } // namespace
 
-TFrmPrint::TFrmPrint(QWidget *parent) : QDialog(parent), ADOCorp(new TADOClass), ADOGroup(new TADOClass)
+TFrmPrint::TFrmPrint(Session &session, Dataset *letters, std::function<void()> modify, QWidget *parent)
+    : QDialog(parent), m_letters(letters), m_modify(std::move(modify)), ADOCorp(new TADOClass), ADOGroup(new TADOClass)
 {
     setObjectName(QStringLiteral("FrmPrint"));
     setWindowTitle(QStringLiteral("介绍信打印"));
@@ -112,20 +109,14 @@ TFrmPrint::TFrmPrint(QWidget *parent) : QDialog(parent), ADOCorp(new TADOClass),
     connect(Formats->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // FormCreate: company details, the set's letters by handler and date, the formats.
-    ADOCorp->SetSQL(QStringLiteral("Select * From R_Corp where ItemID=?"), {CurrentSession().letters.id});
-    ADOCorp->Execute(ADOCorp->GetSQL(), QStringLiteral("Search"));
-    ADOGroup->SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=? Order BY ") + Dialect::orderText(QStringLiteral("Transactor"))
-                         + QLatin1Char(',') + Dialect::orderValue(QStringLiteral("DateStart")) + QLatin1Char(',')
-                         + Dialect::orderValue(QStringLiteral("RefNumber")) + QStringLiteral(",ID"),
-                     {CurrentSession().letters.id});
-    ADOGroup->Execute(ADOGroup->GetSQL(), QStringLiteral("Search"));
+    LetterSetStore::openCompany(*ADOCorp, session.letters.id);
+    LetterStore::openByHandler(*ADOGroup, session.letters.id);
     Formats->FillReportList();
     ShowCurrentLetter();
     Formats->ChooseFirst();
 
     Report *report = Formats->report();
-    if (Dataset *list = letters())
-        report->RegisterDataSource(QStringLiteral("frxDBDatasetRef"), list);
+    report->RegisterDataSource(QStringLiteral("frxDBDatasetRef"), m_letters);
     report->RegisterDataSource(QStringLiteral("frxDBDatasetGroup"), ADOGroup->Query);
     report->setValueRequest([this](const QString &name) { return frxReportRefGetValue(name); });
     Formats->beforeReport = [this] { BuildReportVariables(); };
@@ -137,13 +128,11 @@ TFrmPrint::~TFrmPrint()
     delete Formats;
     delete ADOGroup;
     delete ADOCorp;
-    if (FrmPrint == this)
-        FrmPrint = nullptr;
 }
 
 void TFrmPrint::ShowCurrentLetter()
 {
-    const Dataset *d = letters();
+    const Dataset *d = m_letters;
     const bool any = d && d->Active() && d->RecordCount() > 0;
     lblname->setText(any ? d->AsString(QStringLiteral("ProjectName")) : QString());
     lblBuild->setText(any ? d->AsString(QStringLiteral("BuildUnits")) : QString());
@@ -152,22 +141,19 @@ void TFrmPrint::ShowCurrentLetter()
 
 void TFrmPrint::BtnPriorClick()
 {
-    if (Dataset *d = letters())
-        d->Prior();
+    m_letters->Prior();
     ShowCurrentLetter();
 }
 
 void TFrmPrint::BtnNextClick()
 {
-    if (Dataset *d = letters())
-        d->Next();
+    m_letters->Next();
     ShowCurrentLetter();
 }
 
 void TFrmPrint::BtnModifiyClick()
 {
-    if (FrmReferral)
-        FrmReferral->dxBarModifiyRefClick();
+    m_modify();
 }
 
 void TFrmPrint::BuildReportVariables()
@@ -221,7 +207,7 @@ std::optional<QVariant> TFrmPrint::frxReportRefGetValue(const QString &name) con
     if (auto it = company.constFind(name); it != company.constEnd())
         return QVariant(haveCorp ? corp->AsString(*it) : QString());
 
-    const Dataset *d = letters();
+    const Dataset *d = m_letters;
     const bool haveLetter = d && d->Active() && d->RecordCount() > 0;
     if (auto it = letter.constFind(name); it != letter.constEnd())
         return QVariant(haveLetter ? d->AsString(*it) : QString());

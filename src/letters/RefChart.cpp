@@ -1,9 +1,8 @@
 #include "RefChart.h"
 #include "ADOClass.h"
-#include "Dialect.h"
+#include "Dataset.h"
+#include "LetterStore.h"
 #include <QComboBox>
-
-TFrmRefChart *FrmRefChart = nullptr;
 
 TFrmRefChart::TFrmRefChart(QWidget *parent) : TChartForm(parent)
 {
@@ -27,25 +26,19 @@ void TFrmRefChart::DrawChart(int kind)
         m_chart->SetValueFormat(QStringLiteral("#,##0.###份"));
         Dataset *q = m_query->Query;
         for (int m = 1; m <= 12; ++m) {
-            m_query->SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=? and DATEPART('m',DateStart)=?"),
-                            {id, m});
-            m_query->Execute(m_query->GetSQL(), QStringLiteral("Search"));
+            LetterStore::openIssuedInMonth(*m_query, id, m);
             m_chart->AddPoint(q->RecordCount(), MonthLabel(m));
         }
         break;
     }
     case 1:
         m_chart->SetValueFormat(QStringLiteral("#,##0.###元"));
-        AddMonthlySums(QStringLiteral("Select Sum(CountCost) as Sum_Cost From R_RefList Where ItemID=? and "
-                                      "DATEPART('m',DateStart)=?"),
-                       {id});
+        AddMonthlySums([id](TADOClass &q, int m) { LetterStore::openFeesOfMonth(q, id, m); });
         break;
     case 2:
         m_chart->SetValueFormat(QStringLiteral("#,##0.###元"));
-        AddPersonTotals(QStringLiteral("Select * From R_RefList Where ItemID=? Order BY ")
-                            + Dialect::orderText(QStringLiteral("Transactor")),
-                        {id},
-                        QStringLiteral("Transactor"), QStringLiteral("CountCost"), QStringLiteral("0.##"));
+        AddPersonTotals([id](TADOClass &q) { LetterStore::openByHandlerName(q, id); }, QStringLiteral("Transactor"),
+                        QStringLiteral("CountCost"), QStringLiteral("0.##"));
         break;
     default:
         break; // no condition chosen: an empty chart under its title

@@ -12,5 +12,3 @@ public:
     // ItemID of the account set at list position; -1 when there is no such set.
     int GetItemID(int position) { return ItemIDAt(QStringLiteral("R_Item"), position); }
 };
-
-extern TFrmRefChart *FrmRefChart;

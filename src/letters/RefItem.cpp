@@ -1,9 +1,7 @@
 #include "RefItem.h"
 #include "Dataset.h"
-#include "FrmClass.h"
-#include "PubModule.h"
-
-TFrmRefItem *FrmRefItem = nullptr;
+#include "LetterWindows.h"
+#include "Session.h"
 
 namespace {
 TSetList::Kind letterSets()
@@ -27,20 +25,18 @@ TSetList::Kind letterSets()
 }
 } // namespace
 
-TFrmRefItem::TFrmRefItem(QWidget *parent) : TSetList(letterSets(), parent), cxGridRefItem(grid()) {}
-
-TFrmRefItem::~TFrmRefItem()
+TFrmRefItem::TFrmRefItem(Session &session, QWidget *parent)
+    : TSetList(session, letterSets(), parent), cxGridRefItem(grid())
 {
-    if (FrmRefItem == this)
-        FrmRefItem = nullptr;
 }
 
 void TFrmRefItem::openSetWindow(Dataset *set)
 {
-    CurrentSession().letters.id = int(set->AsInteger(QStringLiteral("ItemID")));
-    CurrentSession().letters.year = int(set->AsInteger(QStringLiteral("Year")));
-    CurrentSession().letters.name = set->AsString(QStringLiteral("CorpName"));
-    FrmClass::ShowReferral();
+    OpenSet &open = session().letters;
+    open.id = int(set->AsInteger(QStringLiteral("ItemID")));
+    open.year = int(set->AsInteger(QStringLiteral("Year")));
+    open.name = set->AsString(QStringLiteral("CorpName"));
+    LetterWindows::ShowReferral(session());
 }
 
-void TFrmRefItem::openEditor(int mode) { FrmClass::ShowAddRefItem(mode); }
+void TFrmRefItem::openEditor(int mode) { LetterWindows::ShowAddRefItem(ItemList(), mode); }

@@ -5,8 +5,7 @@
 class TFrmRefItem : public TSetList {
     Q_OBJECT
 public:
-    explicit TFrmRefItem(QWidget *parent = nullptr);
-    ~TFrmRefItem() override;
+    explicit TFrmRefItem(Session &session, QWidget *parent = nullptr);
 
     DataGrid *cxGridRefItem;
 
@@ -14,5 +13,3 @@ protected:
     void openSetWindow(Dataset *set) override;
     void openEditor(int mode) override;
 };
-
-extern TFrmRefItem *FrmRefItem;

@@ -4,14 +4,12 @@
 #include "DataGrid.h"
 #include "ErrorHandler.h"
 #include "FormUi.h"
-#include "FrmClass.h"
-#include "LetterRules.h"
+#include "LetterStore.h"
+#include "LetterWindows.h"
 #include "Messages.h"
 #include "PubModule.h"
 #include <QAction>
 #include <QLabel>
-
-TFrmReferral *FrmReferral = nullptr;
 
 QList<GridColumn> LetterColumns(const QString &view, bool withStatus)
 {
@@ -54,7 +52,8 @@ QList<GridColumn> LetterColumns(const QString &view, bool withStatus)
     return cols;
 }
 
-TFrmReferral::TFrmReferral(QWidget *parent) : QDialog(parent), ADORef(new TADOClass)
+TFrmReferral::TFrmReferral(Session &session, QWidget *parent)
+    : QDialog(parent), m_session(session), ADORef(new TADOClass)
 {
     dxBarPreview = MakeAction(this, "dxBarPreview", QStringLiteral("预览"), {}, QStringLiteral(":/images/ref-preview.svg"));
     dxBarPrint = MakeAction(this, "dxBarPrint", QStringLiteral("打印"), {}, QStringLiteral(":/images/ref-print.svg"));
@@ -130,17 +129,14 @@ TFrmReferral::~TFrmReferral()
     // The grid goes before the list it shows.
     delete cxGridRefItem;
     delete ADORef;
-    if (FrmReferral == this)
-        FrmReferral = nullptr;
 }
 
 Dataset *TFrmReferral::RefList() const { return ADORef->Query; }
 
 void TFrmReferral::FormShow()
 {
-    ADORef->SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=?") + LetterRules::NumberOrder(), {CurrentSession().letters.id});
-    ADORef->Execute(ADORef->GetSQL(), QStringLiteral("Search"));
-    PanelItem->setText(FormUi::titleStripText(QStringLiteral("介绍信帐套"), CurrentSession().letters.year, CurrentSession().letters.name));
+    LetterStore::openSet(*ADORef, m_session.letters.id);
+    PanelItem->setText(FormUi::titleStripText(QStringLiteral("介绍信帐套"), m_session.letters.year, m_session.letters.name));
 }
 
 void TFrmReferral::cxGridTableRefItemCellClick(int)
@@ -154,7 +150,7 @@ void TFrmReferral::cxGridTableRefItemCellClick(int)
 
 void TFrmReferral::cxGridTableRefItemCellDblClick(int)
 {
-    if (!CurrentSession().rights.has(Right::LetterModify))
+    if (!m_session.rights.has(Right::LetterModify))
         return;
     if (RefList()->IsEmpty())
         return;
@@ -169,19 +165,19 @@ void TFrmReferral::modifyCurrent()
         Messages::info(QStringLiteral("这张介绍信已被其他用户删除。"));
         return;
     }
-    FrmClass::ShowAddEditRef(2);
+    LetterWindows::ShowAddEditRef(m_session, RefList(), 2);
 }
 
 void TFrmReferral::dxBarAddRefClick()
 {
-    if (!CheckPurview(Right::LetterModify))
+    if (!CheckPurview(m_session, Right::LetterModify))
         return;
-    FrmClass::ShowAddEditRef(1);
+    LetterWindows::ShowAddEditRef(m_session, RefList(), 1);
 }
 
 void TFrmReferral::dxBarModifiyRefClick()
 {
-    if (!CheckPurview(Right::LetterModify))
+    if (!CheckPurview(m_session, Right::LetterModify))
         return;
     if (RefList()->IsEmpty())
         return;
@@ -190,7 +186,7 @@ void TFrmReferral::dxBarModifiyRefClick()
 
 void TFrmReferral::dxBarDelRefClick()
 {
-    if (!CheckPurview(Right::LetterModify))
+    if (!CheckPurview(m_session, Right::LetterModify))
         return;
     if (RefList()->IsEmpty())
         return;
@@ -201,7 +197,7 @@ void TFrmReferral::dxBarDelRefClick()
 
 void TFrmReferral::setBlankOut(int value)
 {
-    if (!CheckPurview(Right::LetterModify))
+    if (!CheckPurview(m_session, Right::LetterModify))
         return;
     Dataset *q = RefList();
     if (q->IsEmpty())
@@ -221,16 +217,16 @@ void TFrmReferral::dxBarUnBlankoutClick() { setBlankOut(0); }
 
 void TFrmReferral::dxBarFindClick()
 {
-    if (!CheckPurview(Right::LetterFind))
+    if (!CheckPurview(m_session, Right::LetterFind))
         return;
-    FrmClass::ShowFind();
+    LetterWindows::ShowFind(m_session, RefList());
 }
 
 void TFrmReferral::dxBarPrintClick()
 {
-    if (!CheckPurview(Right::LetterPrint))
+    if (!CheckPurview(m_session, Right::LetterPrint))
         return;
-    FrmClass::ShowPrint();
+    LetterWindows::ShowPrint(m_session, RefList(), [this] { dxBarModifiyRefClick(); });
 }
 
 void TFrmReferral::dxBarCloseClick() { close(); }

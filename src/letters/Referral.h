@@ -12,14 +12,15 @@ class QMenu;
 class QStatusBar;
 class QToolBar;
 class TADOClass;
+struct Session;
 
-// The letter register: every letter of the open set, with totals, void marks and the
-// commands on them. Its list of letters is the one the editor, search and printing
-// windows work on, through the global FrmReferral.
+// The letter register: every letter of the session's open set, with totals, void marks
+// and the commands on them. Its list of letters is the one the editor, search and
+// printing windows it opens work on.
 class TFrmReferral : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmReferral(QWidget *parent = nullptr);
+    explicit TFrmReferral(Session &session, QWidget *parent = nullptr);
     ~TFrmReferral() override;
 
     Dataset *RefList() const;
@@ -53,10 +54,9 @@ private:
     void setBlankOut(int value);
     void modifyCurrent(); // opens the editor on the current letter, as stored now
 
+    Session &m_session;
     TADOClass *ADORef;
 };
-
-extern TFrmReferral *FrmReferral;
 
 // The letter columns of the register (with the status column and its order) or of the
 // search results, with their captions, widths and footers; column names are the view

@@ -5,7 +5,9 @@
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "Fixture.h"
+#include "AddRefItem.h"
 #include "FrmClass.h"
+#include "LetterWindows.h"
 #include "Login.h"
 #include "MainWindow.h"
 #include "MessageRecorder.h"
@@ -13,10 +15,13 @@
 #include "Modal.h"
 #include "PubModule.h"
 #include "Readability.h"
+#include "RefItem.h"
+#include "Referral.h"
 #include "Session.h"
 #include "UserMg.h"
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
@@ -76,15 +81,8 @@ const QMap<QString, std::function<void()>> &launchers()
         {"ShowSetPass", [] { ShowSetPass(CurrentSession()); }},
         {"ShowPurview", ShowPurview},
         {"ShowBakData", ShowBakData},
-        {"ShowRefItem", ShowRefItem},
-        {"ShowAddRefItem(1)", [] { ShowAddRefItem(1); }},
-        {"ShowAddRefItem(2)", [] { ShowAddRefItem(2); }},
-        {"ShowCorpInfo", ShowCorpInfo},
-        {"ShowReferral", ShowReferral},
-        {"ShowAddEditRef(1)", [] { ShowAddEditRef(1); }},
-        {"ShowAddEditRef(2)", [] { ShowAddEditRef(2); }},
-        {"ShowFind", ShowFind},
-        {"ShowPrint", ShowPrint},
+        {"ShowRefItem", [] { ShowRefItem(CurrentSession()); }},
+        {"ShowReferral", [] { LetterWindows::ShowReferral(CurrentSession()); }},
         {"ShowBidItem(1)", [] { ShowBidItem(1); }},
         {"ShowBidItem(2)", [] { ShowBidItem(2); }},
         {"ShowAddBidItem(1)", [] { ShowAddBidItem(1); }},
@@ -100,6 +98,22 @@ const QMap<QString, std::function<void()>> &launchers()
         {"ShowBidSUM", ShowBidSUM},
         {"ShowBidChart", ShowBidChart},
         {"ShowBidPrint", ShowBidPrint},
+    };
+    return all;
+}
+
+// The launchers a window runs itself, by name: each runs inside the window the earlier
+// step opened, through that window's own command.
+const QMap<QString, std::function<void(QDialog *)>> &childLaunchers()
+{
+    static const QMap<QString, std::function<void(QDialog *)>> all = {
+        {"ShowAddRefItem(1)", [](QDialog *d) { qobject_cast<TFrmRefItem *>(d)->dxBarAdd->trigger(); }},
+        {"ShowAddRefItem(2)", [](QDialog *d) { qobject_cast<TFrmRefItem *>(d)->dxBarReName->trigger(); }},
+        {"ShowCorpInfo", [](QDialog *d) { qobject_cast<TFrmAddRefItem *>(d)->BtnTy->click(); }},
+        {"ShowAddEditRef(1)", [](QDialog *d) { qobject_cast<TFrmReferral *>(d)->dxBarAddRefClick(); }},
+        {"ShowAddEditRef(2)", [](QDialog *d) { qobject_cast<TFrmReferral *>(d)->dxBarModifiyRefClick(); }},
+        {"ShowFind", [](QDialog *d) { qobject_cast<TFrmReferral *>(d)->dxBarFindClick(); }},
+        {"ShowPrint", [](QDialog *d) { qobject_cast<TFrmReferral *>(d)->dxBarPrintClick(); }},
     };
     return all;
 }
@@ -514,9 +528,12 @@ void TestReadable::initTestCase()
 // A launcher added later must be added to the walk too.
 void TestReadable::everyLauncherIsWalked()
 {
-    QFile header(QStringLiteral(KORVEL_SOURCE_DIR "/src/app/FrmClass.h"));
-    QVERIFY(header.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(header.readAll());
+    QString text;
+    for (const char *path : {"/src/app/FrmClass.h", "/src/letters/LetterWindows.h"}) {
+        QFile header(QStringLiteral(KORVEL_SOURCE_DIR) + QLatin1String(path));
+        QVERIFY(header.open(QIODevice::ReadOnly));
+        text += QString::fromUtf8(header.readAll());
+    }
     QSet<QString> walked;
     for (const QStringList &w : walks())
         for (const QString &step : w)
@@ -580,7 +597,10 @@ void TestReadable::windows()
         QCoreApplication::processEvents();
         opened << d->objectName();
         if (++step < path.size()) {
-            launchers().value(path[step])();
+            if (const auto child = childLaunchers().value(path[step]))
+                child(d);
+            else
+                launchers().value(path[step])();
         } else {
             Checker c(d);
             c.run();
@@ -651,7 +671,7 @@ void TestReadable::titleStripContrast()
         ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
         return int(QDialog::Rejected);
     });
-    FrmClass::ShowReferral();
+    LetterWindows::ShowReferral(CurrentSession());
     setModalHandler({});
     QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
 }

@@ -211,7 +211,7 @@ void TestTransactions::failingStepLeavesFileAndWindowAsBefore()
         return int(QDialog::Rejected);
     });
     if (window == "sets")
-        FrmClass::ShowRefItem();
+        FrmClass::ShowRefItem(CurrentSession());
     else if (window == "bid sets")
         FrmClass::ShowBidItem(1);
     else if (window == "users")

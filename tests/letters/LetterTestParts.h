@@ -3,7 +3,7 @@
 #pragma once
 #include "AddEditRef.h"
 #include "Fixture.h"
-#include "FrmClass.h"
+#include "LetterWindows.h"
 #include "ModalDriver.h"
 #include "PubModule.h"
 #include "Referral.h"
@@ -42,7 +42,7 @@ inline void inRegister(ModalDriver &d, int set, const std::function<void(TFrmRef
         body(w);
         return int(QDialog::Rejected);
     });
-    FrmClass::ShowReferral();
+    LetterWindows::ShowReferral(CurrentSession());
 }
 
 // Queues a step for the letter editor: fill, press 确定, hand back whether it closed.

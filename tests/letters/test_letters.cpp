@@ -14,10 +14,13 @@
 #include "PubModule.h"
 #include "RefItem.h"
 #include "LetterNumbers.h"
+#include "LetterStore.h"
+#include "ADOClass.h"
 #include "LetterTestParts.h"
 #include "Referral.h"
 #include <QAction>
 #include <QCheckBox>
+#include <QApplication>
 #include <QClipboard>
 #include <QToolBar>
 #include <QComboBox>
@@ -256,11 +259,13 @@ void TestLetters::aDayAtTheOffice()
         }();
         return list->result();
     });
-    FrmClass::ShowRefItem();
+    FrmClass::ShowRefItem(CurrentSession());
     QCOMPARE(d.pending(), 0);
     QCOMPARE(d.shown(), (QStringList{"FrmRefItem", "FrmAddRefItem", "FrmReferral", "FrmAddEditRef", "FrmAddEditRef",
                                      "FrmAddEditRef", "FrmAddEditRef", "FrmAddEditRef", "FrmFind", "FrmAddEditRef"}));
-    QVERIFY(!FrmReferral && !FrmRefItem && !FrmAddEditRef);
+    // Every window is gone once closed.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!w->objectName().startsWith("Frm"));
 
     // The data file holds what the user saw.
     const int set = f.scalar("SELECT ItemID FROM R_Item").toInt();
@@ -365,7 +370,7 @@ void TestLetters::setEditorCopiesChangesAndDeletes()
         }();
         return int(QDialog::Rejected);
     });
-    FrmClass::ShowRefItem();
+    FrmClass::ShowRefItem(CurrentSession());
     QCOMPARE(rec.count(), 2);
 }
 
@@ -404,7 +409,7 @@ void TestLetters::emptySetListRefusesOpenChangeDelete()
         [&] { QCOMPARE(rec.count(), 4); }();
         return list->result();
     });
-    FrmClass::ShowRefItem();
+    FrmClass::ShowRefItem(CurrentSession());
     QCOMPARE(d.pending(), 0);
     QCOMPARE(f.scalar("SELECT count(*) FROM R_Item").toInt(), 0);
 }
@@ -423,7 +428,7 @@ void TestLetters::setCommandsNeedP7()
         list->dxBarDel->trigger();
         return int(QDialog::Rejected);
     });
-    FrmClass::ShowRefItem();
+    FrmClass::ShowRefItem(CurrentSession());
     QCOMPARE(rec.texts(), (QStringList{refused(), refused(), refused()}));
     QCOMPARE(f.scalar("SELECT count(*) FROM R_Item").toInt(), 1);
 }
@@ -449,7 +454,7 @@ void TestLetters::openingFromThePopupAlsoEndsTheList()
         [&] { QCOMPARE(list->result(), int(QDialog::Accepted)); }();
         return list->result();
     });
-    FrmClass::ShowRefItem();
+    FrmClass::ShowRefItem(CurrentSession());
     QCOMPARE(CurrentSession().letters.id, second);
     QCOMPARE(d.pending(), 0);
     QCOMPARE(rec.count(), 0);
@@ -585,7 +590,7 @@ void TestLetters::doubleClickNeedsP2()
         d.then<TFrmAddEditRef>([](TFrmAddEditRef *e) {
             e->show();
             [&] {
-                QCOMPARE(e->property("Tag").toInt(), 2);
+                QCOMPARE(e->windowTitle(), QString("修改介绍信"));
                 QCOMPARE(e->TxtName->text(), QString("甲"));
             }();
             return int(QDialog::Rejected);
@@ -593,7 +598,7 @@ void TestLetters::doubleClickNeedsP2()
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell);
         return int(QDialog::Rejected);
     });
-    FrmClass::ShowReferral();
+    LetterWindows::ShowReferral(CurrentSession());
     QCOMPARE(d.pending(), 0);
     QCOMPARE(rec.count(), 0);
 }
@@ -683,9 +688,9 @@ void TestLetters::feeKeysAndTotal()
     Fixture f;
     MessageRecorder rec;
     CurrentSession().letters.id = makeSet(f, 2009, "浙江建工");
-    FrmAddEditRef = new TFrmAddEditRef;
-    TFrmAddEditRef *e = FrmAddEditRef;
-    e->setProperty("Tag", 1);
+    TADOClass letters;
+    LetterStore::openSet(letters, CurrentSession().letters.id);
+    auto *e = new TFrmAddEditRef(CurrentSession(), letters.Query, 1);
     e->show();
     QCOMPARE(e->TxtCountCost->text(), QString()); // no fee typed: no total
     typeInto(e->TxtSignUpCost, "1a2-,5.");
@@ -706,7 +711,6 @@ void TestLetters::feeKeysAndTotal()
     QCOMPARE(e->TxtElseCost->text(), QString("0.5.1"));
     QCOMPARE(e->TxtCountCost->text(), QString("12.00"));
     delete e;
-    QVERIFY(!FrmAddEditRef);
     QCOMPARE(rec.count(), 0);
 }
 
@@ -715,8 +719,9 @@ void TestLetters::validityAndExpiry()
     Fixture f;
     MessageRecorder rec;
     CurrentSession().letters.id = makeSet(f, 2009, "浙江建工");
-    TFrmAddEditRef e;
-    e.setProperty("Tag", 1);
+    TADOClass letters;
+    LetterStore::openSet(letters, CurrentSession().letters.id);
+    TFrmAddEditRef e(CurrentSession(), letters.Query, 1);
     e.show();
     QCOMPARE(e.cxSpinDateDay->value(), 30);
     e.DateRefStart->setDate(QDate(2009, 2, 1));

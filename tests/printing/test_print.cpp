@@ -4,7 +4,7 @@
 #include "AddEditRef.h"
 #include "Dataset.h"
 #include "Fixture.h"
-#include "FrmClass.h"
+#include "LetterWindows.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
 #include "PdfText.h"
@@ -16,6 +16,7 @@
 #include "ReportFormatList.h"
 #include <QComboBox>
 #include <QDir>
+#include <QPointer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -62,7 +63,7 @@ void withPrintWindow(ModalDriver &d, int set, const std::function<void(TFrmRefer
         reg->dxBarPrintClick();
         return int(QDialog::Rejected);
     });
-    FrmClass::ShowReferral();
+    LetterWindows::ShowReferral(CurrentSession());
 }
 
 void copyShippedTemplates(const Fixture &f)
@@ -226,11 +227,13 @@ void TestPrint::stepsMoveTheRegistersCursor()
         f.insert("R_RefList", letter(set, 2009000 + i, QStringLiteral("工程%1").arg(i), "赵", "2009-01-10"));
     ModalDriver d;
     int afterClose = -1;
+    QPointer<TFrmPrint> print;
     CurrentSession().letters.id = set;
     d.then<TFrmReferral>([&](TFrmReferral *reg) {
         reg->show();
         reg->RefList()->MoveTo(1);
-        d.then<TFrmPrint>([reg](TFrmPrint *w) {
+        d.then<TFrmPrint>([reg, &print](TFrmPrint *w) {
+            print = w;
             [&] {
             QCOMPARE(w->lblname->text(), QString("工程2"));
             w->BtnPrior->click();
@@ -250,9 +253,9 @@ void TestPrint::stepsMoveTheRegistersCursor()
         afterClose = reg->RefList()->RecNo();
         return int(QDialog::Rejected);
     });
-    FrmClass::ShowReferral();
+    LetterWindows::ShowReferral(CurrentSession());
     QCOMPARE(afterClose, 3); // the register keeps the position
-    QVERIFY(!FrmPrint);
+    QVERIFY(print.isNull()); // gone once closed
 }
 
 void TestPrint::modifyRunsTheRegistersCommand()
@@ -264,7 +267,8 @@ void TestPrint::modifyRunsTheRegistersCommand()
     ModalDriver d;
     withPrintWindow(d, set, [&](TFrmReferral *, TFrmPrint *w) {
         d.then<TFrmAddEditRef>([](TFrmAddEditRef *e) {
-            [&] { QCOMPARE(e->property("Tag").toInt(), 2); }();
+            e->show();
+            [&] { QCOMPARE(e->windowTitle(), QString("修改介绍信")); }();
             return int(QDialog::Rejected);
         });
         w->BtnModifiy->click();
@@ -338,9 +342,9 @@ void TestPrint::previewShowsTheCurrentLetter()
     QStringList previewed;
     withPrintWindow(d, set, [&](TFrmReferral *, TFrmPrint *w) {
         for (int i = 0; i < 2; ++i) {
-            d.then([&](QDialog *preview) {
+            d.then([&, w](QDialog *preview) {
                 previewed << QString(preview->metaObject()->className()).section("::", -1)
-                          << QString(FrmPrint->Formats->report()->prepared().dump().contains("二号桥工程") ? "2" : "1");
+                          << QString(w->Formats->report()->prepared().dump().contains("二号桥工程") ? "2" : "1");
                 return int(QDialog::Rejected);
             });
             w->Formats->BtnPreviewClick();

@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLineSeries>
 #include <QPieSeries>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 
@@ -120,9 +121,10 @@ void TestRefChart::opensWithListsAndNoChart()
     Fixture f;
     addLetters(f);
     ModalDriver driver;
-    driver.then<TFrmRefChart>([](TFrmRefChart *w) {
+    QPointer<TFrmRefChart> opened;
+    driver.then<TFrmRefChart>([&opened](TFrmRefChart *w) {
+        opened = w;
         [&] {
-            QCOMPARE(FrmRefChart, w);
             QCOMPARE(w->windowTitle(), QStringLiteral("介绍信统计分析"));
             QCOMPARE(w->size(), QSize(720, 591));
             const auto *items = w->findChild<QComboBox *>("CBXItem");
@@ -143,7 +145,8 @@ void TestRefChart::opensWithListsAndNoChart()
         return int(QDialog::Rejected);
     });
     FrmClass::ShowRefChart();
-    QCOMPARE(FrmRefChart, nullptr);
+    QVERIFY(driver.shown().contains("FrmRefChart"));
+    QVERIFY(opened.isNull()); // gone once closed
 }
 
 void TestRefChart::pointsOfEachCondition_data()
