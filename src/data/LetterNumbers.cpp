@@ -1,7 +1,7 @@
 #include "LetterNumbers.h"
 #include "ADOClass.h"
 #include "Dataset.h"
-#include "ErrorHandler.h"
+#include "UserError.h"
 #include "LetterRules.h"
 #include "TransactionGuard.h"
 #include <limits>
