@@ -20,24 +20,13 @@
 #include "Referral.h"
 #include "Print.h"
 // End of letters.
-// Bid registration.
-#include "AddBidItem.h"
-#include "AddEditBReg.h"
+// Bids.
 #include "BidAffirm.h"
-#include "BidItem.h"
-#include "BidRegister.h"
-#include "BidTask.h"
-// End of bid registration.
-// Bid management.
-#include "AddEditBid.h"
-#include "BidBuild.h"
-#include "BidFind.h"
-#include "BidSUM.h"
-// End of bid management.
-// Bid printing and chart.
 #include "BidChart.h"
-#include "BidPrint.h"
-// End of bid printing and chart.
+#include "BidItem.h"
+#include "BidModal.h"
+#include "BidTask.h"
+// End of bids.
 
 namespace {
 // The common shape of every launcher: mode 0 means the window takes none.
@@ -72,22 +61,10 @@ void ShowAddEditRef(int mode) { launch(FrmAddEditRef, mode); }
 void ShowFind() { launch(FrmFind); }
 void ShowPrint() { launch(FrmPrint); }
 // End of letters.
-// Bid registration.
-void ShowBidItem(int mode) { launch(FrmBidItem, mode); }
-void ShowAddBidItem(int mode) { launch(FrmAddBidItem, mode); }
-void ShowBidRegister() { launch(FrmBidRegister); }
-void ShowAddEditBReg(int mode) { launch(FrmAddEditBReg, mode); }
-void ShowBidAffirm() { launch(FrmBidAffirm); }
-void ShowBidTask() { launch(FrmBidTask); }
-// End of bid registration.
-// Bid management.
-void ShowBidBuild() { launch(FrmBidBuild); }
-void ShowAddEditBid(int mode) { launch(FrmAddEditBid, mode); }
-void ShowBidFind() { launch(FrmBidFind); }
-void ShowBidSUM() { launch(FrmBidSUM); }
-// End of bid management.
-// Bid printing and chart.
-void ShowBidChart() { launch(FrmBidChart); }
-void ShowBidPrint() { launch(FrmBidPrint); }
-// End of bid printing and chart.
+// Bids. Confirmation, the task list and the chart need no sign-in state of their own.
+void ShowBidItem(Session &session, int mode) { RunBidWindow<TFrmBidItem>(session, mode); }
+void ShowBidAffirm(Session &) { RunBidWindow<TFrmBidAffirm>(); }
+void ShowBidTask(Session &) { RunBidWindow<TFrmBidTask>(); }
+void ShowBidChart(Session &) { RunBidWindow<TFrmBidChart>(); }
+// End of bids.
 } // namespace FrmClass

@@ -5,6 +5,8 @@
 // Windows add their launcher here as they are written: ShowXxx() for a window
 // TFrmXxx (or TXxx), ShowXxx(int mode) when it takes a mode.
 
+struct Session;
+
 namespace FrmClass {
 void ShowLogin();    // TFrmLogin: first showing of the main window, "重新登录"
 void ShowAboutBox(); // TAboutBox: "关于(&A)"
@@ -26,23 +28,11 @@ void ShowAddEditRef(int mode);
 void ShowFind();
 // End of letters.
 void ShowPrint(); // TFrmPrint: letter register "预览", "打印"
-// Bid registration: account sets (1 registration, 2 management), set editor, register,
-// registration editor, confirmation, task list.
-void ShowBidItem(int mode);
-void ShowAddBidItem(int mode);
-void ShowBidRegister();
-void ShowAddEditBReg(int mode);
-void ShowBidAffirm();
-void ShowBidTask();
-// End of bid registration.
-// Bid management: management window, project editor, search, summary.
-void ShowBidBuild(); // TFrmBidBuild: bid management of the open set
-void ShowAddEditBid(int mode); // 2 modify the management list's current project
-void ShowBidFind();
-void ShowBidSUM();
-// End of bid management.
-// Bid printing and chart.
-void ShowBidChart(); // TFrmBidChart: bids "统计分析"
-void ShowBidPrint(); // TFrmBidPrint: bid management "打印"
-// End of bid printing and chart.
+// Bids: account sets (1 registration, 2 management; the sets open their own windows),
+// confirmation, task list, "统计分析".
+void ShowBidItem(Session &session, int mode);
+void ShowBidAffirm(Session &session);
+void ShowBidTask(Session &session);
+void ShowBidChart(Session &session);
+// End of bids.
 } // namespace FrmClass

@@ -478,35 +478,35 @@ void TFrmMain::BtnBidRegClick()
 {
     if (!CheckPurview(Right::BidRegView))
         return;
-    FrmClass::ShowBidItem(1);
+    FrmClass::ShowBidItem(CurrentSession(), 1);
 }
 
 void TFrmMain::BtnBidAffirmClick()
 {
     if (!CheckPurview(Right::BidAffirm))
         return;
-    FrmClass::ShowBidAffirm();
+    FrmClass::ShowBidAffirm(CurrentSession());
 }
 
 void TFrmMain::BtnBidItemClick()
 {
     if (!CheckPurview(Right::BidBuildView))
         return;
-    FrmClass::ShowBidItem(2);
+    FrmClass::ShowBidItem(CurrentSession(), 2);
 }
 
 void TFrmMain::BtnBidTaskClick()
 {
     if (!CheckPurview(Right::BidTaskView))
         return;
-    FrmClass::ShowBidTask();
+    FrmClass::ShowBidTask(CurrentSession());
 }
 
 void TFrmMain::BtnBidChartClick()
 {
     if (!CheckPurview(Right::BidBuildStats))
         return;
-    FrmClass::ShowBidChart();
+    FrmClass::ShowBidChart(CurrentSession());
 }
 
 void TFrmMain::BtnZGHSClick()
