@@ -1,7 +1,8 @@
 #pragma once
 // Launchers: every window of the program is opened through one of these. Each creates
 // its window with no owner, sets the window's global reference and its mode ("Tag"),
-// runs it modally and deletes it afterwards, also when an exception passes.
+// runs it modally and deletes it afterwards, also when an exception passes. The bid
+// launchers instead hand the session and mode to the window's constructor.
 // Windows add their launcher here as they are written: ShowXxx() for a window
 // TFrmXxx (or TXxx), ShowXxx(int mode) when it takes a mode.
 
