@@ -2,6 +2,7 @@
 // re-login, the exit question, the About box and the launchers.
 #include "AppPaths.h"
 #include "About.h"
+#include "BidItem.h"
 #include "EncPass.h"
 #include "Fixture.h"
 #include "FrmClass.h"
@@ -388,7 +389,10 @@ void TestApp::grantedCommandsOpenTheirWindows()
         QList<int> modes;
         setModalHandler([&](QDialog *d) {
             opened << d->objectName();
-            modes << d->property("Tag").toInt();
+            if (auto *bidSets = qobject_cast<TFrmBidItem *>(d))
+                modes << bidSets->mode();
+            else
+                modes << d->property("Tag").toInt();
             return int(QDialog::Rejected);
         });
         auto *b = FrmMain->findChild<QToolButton *>(e.button);
