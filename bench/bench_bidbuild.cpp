@@ -65,8 +65,7 @@ int main(int argc, char **argv)
     const Figures open = measure(
         [&] {
             delete build;
-            build = new TFrmBidBuild;
-            FrmBidBuild = build;
+            build = new TFrmBidBuild(CurrentSession());
             build->show();
             totals = footers(build->cxGridBidBuild);
         },
@@ -76,7 +75,7 @@ int main(int argc, char **argv)
     std::printf("  footers: %s\n", qPrintable(totals));
 
     // Searches in the search window.
-    auto *find = new TFrmBidFind;
+    auto *find = new TFrmBidFind(CurrentSession(), build->BidList());
     find->show();
     QApplication::processEvents(); // the first paint of the empty window is not part of a search
     find->ComBoxZD->setCurrentText(QStringLiteral("工程名称"));
@@ -97,7 +96,7 @@ int main(int argc, char **argv)
     delete find;
 
     // A summary by person over a year.
-    auto *sum = new TFrmBidSUM;
+    auto *sum = new TFrmBidSUM(CurrentSession());
     sum->show();
     QApplication::processEvents();
     const QDate yearAgo = Clock::today().addYears(-1);
@@ -122,9 +121,7 @@ int main(int argc, char **argv)
     QString before, after;
     Figures save;
     for (int i = 0; i < Rounds; ++i) {
-        auto *editor = new TFrmAddEditBid;
-        FrmAddEditBid = editor;
-        editor->setProperty("Tag", 2);
+        auto *editor = new TFrmAddEditBid(CurrentSession(), list, 2);
         editor->show();
         QApplication::processEvents();
         editor->TxtGcCost->setText(QString::number(123456.789 + i));

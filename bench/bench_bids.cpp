@@ -27,15 +27,14 @@ using namespace WindowBench;
 namespace {
 // Best of three: the window made, shown and painted; `check` reads what it shows.
 template <class W>
-Figures openWindow(W *&global, const std::function<void(W *)> &check)
+Figures openWindow(const std::function<W *()> &make, const std::function<void(W *)> &check)
 {
     Figures best;
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer t;
         const double cpu = cpuNow();
         t.start();
-        auto *w = new W;
-        global = w;
+        W *w = make();
         w->show();
         QApplication::processEvents();
         best.wall = std::min(best.wall, t.nsecsElapsed() / 1e9);
@@ -71,7 +70,7 @@ int main(int argc, char **argv)
     const QString today = Clock::today().toString(Qt::ISODate);
 
     QString footer;
-    const Figures reg = openWindow<TFrmBidRegister>(FrmBidRegister, [&](TFrmBidRegister *w) {
+    const Figures reg = openWindow<TFrmBidRegister>([] { return new TFrmBidRegister(CurrentSession()); }, [&](TFrmBidRegister *w) {
         footer = w->cxGridBidRegister->footerText(QStringLiteral("cxGridTableBidRegisterColGcCode"));
     });
     report("open register of the largest set", reg,
@@ -79,14 +78,14 @@ int main(int argc, char **argv)
     std::printf("  footer: %s; peak memory so far %ld kB\n", qPrintable(footer), MemoryKb("VmHWM:"));
 
     int unconfirmed = 0;
-    const Figures affirm = openWindow<TFrmBidAffirm>(FrmBidAffirm, [&](TFrmBidAffirm *w) {
+    const Figures affirm = openWindow<TFrmBidAffirm>([] { return new TFrmBidAffirm; }, [&](TFrmBidAffirm *w) {
         unconfirmed = w->cxGridBidAffirm->rowCount();
     });
     report("open confirmation", affirm, shell(file, QStringLiteral("Select * From B_BidList where BidAffirm=False")));
     std::printf("  unconfirmed projects listed: %d; peak memory so far %ld kB\n", unconfirmed, MemoryKb("VmHWM:"));
 
     int tasks = 0, viewRows = 0;
-    const Figures task = openWindow<TFrmBidTask>(FrmBidTask, [&](TFrmBidTask *w) {
+    const Figures task = openWindow<TFrmBidTask>([] { return new TFrmBidTask; }, [&](TFrmBidTask *w) {
         tasks = w->cxGridBidTask->rowCount();
         viewRows = w->cxGridBidTask->view()->model()->rowCount();
     });

@@ -436,7 +436,7 @@ void TFrmMain::BtnRefItemClick()
 {
     if (!CheckPurview(m_session, Right::LetterView))
         return;
-    FrmClass::ShowRefItem(CurrentSession());
+    FrmClass::ShowRefItem(m_session);
 }
 
 void TFrmMain::BtnRefChartClick()
@@ -471,7 +471,7 @@ void TFrmMain::BtnBidRegClick()
 {
     if (!CheckPurview(m_session, Right::BidRegView))
         return;
-    FrmClass::ShowBidItem(1);
+    FrmClass::ShowBidItem(m_session, 1);
 }
 
 void TFrmMain::BtnBidAffirmClick()
@@ -485,7 +485,7 @@ void TFrmMain::BtnBidItemClick()
 {
     if (!CheckPurview(m_session, Right::BidBuildView))
         return;
-    FrmClass::ShowBidItem(2);
+    FrmClass::ShowBidItem(m_session, 2);
 }
 
 void TFrmMain::BtnBidTaskClick()

@@ -1,5 +1,4 @@
 #include "AddBidItem.h"
-#include "BidItem.h"
 #include "Dataset.h"
 #include "ErrorHandler.h"
 #include "FormUi.h"
@@ -12,9 +11,8 @@
 #include <QVBoxLayout>
 #include <limits>
 
-TFrmAddBidItem *FrmAddBidItem = nullptr;
-
-TFrmAddBidItem::TFrmAddBidItem(QWidget *parent) : QDialog(parent)
+TFrmAddBidItem::TFrmAddBidItem(Dataset *list, int mode, QWidget *parent)
+    : QDialog(parent), m_list(list), m_mode(mode)
 {
     setObjectName(QStringLiteral("FrmAddBidItem"));
     setWindowTitle(QStringLiteral("新增帐套"));
@@ -58,24 +56,14 @@ TFrmAddBidItem::TFrmAddBidItem(QWidget *parent) : QDialog(parent)
     FormUi::onFirstShow(this, [this] { FormShow(); });
 }
 
-TFrmAddBidItem::~TFrmAddBidItem()
-{
-    if (FrmAddBidItem == this)
-        FrmAddBidItem = nullptr;
-}
-
-int TFrmAddBidItem::mode() const { return property("Tag").toInt(); }
-
 void TFrmAddBidItem::FormShow()
 {
-    if (mode() != 2) {
+    if (m_mode != 2) {
         FormUi::proposeYear(cxSpinYear);
         return;
     }
     setWindowTitle(QStringLiteral("修改帐套资料"));
-    if (!FrmBidItem)
-        throw UserError(QStringLiteral("投标帐套窗口没有打开。"));
-    Dataset *list = FrmBidItem->ItemList();
+    Dataset *list = m_list;
     m_key = list->KeyValue();
     cxSpinYear->setValue(int(list->AsInteger(QStringLiteral("Year"))));
     TxtItemName->setText(list->AsString(QStringLiteral("ItemName")));
@@ -83,10 +71,8 @@ void TFrmAddBidItem::FormShow()
 
 void TFrmAddBidItem::BtnOKClick()
 {
-    if (!FrmBidItem)
-        throw UserError(QStringLiteral("投标帐套窗口没有打开。"));
-    Dataset *list = FrmBidItem->ItemList();
-    if (mode() == 2)
+    Dataset *list = m_list;
+    if (m_mode == 2)
         list->EditKey(m_key); // the set this editor opened on
     else
         list->Append();

@@ -6,13 +6,14 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
-// The bid set editor: a new set (Tag 1) or the set list's current set changed (Tag 2),
+class Dataset;
+
+// The bid set editor: a new set (mode 1) or the set list's current set changed (mode 2),
 // written through the set list's own query so the list shows it at once.
 class TFrmAddBidItem : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmAddBidItem(QWidget *parent = nullptr);
-    ~TFrmAddBidItem() override;
+    TFrmAddBidItem(Dataset *list, int mode, QWidget *parent = nullptr);
 
     QSpinBox *cxSpinYear;
     QLineEdit *TxtItemName;
@@ -21,10 +22,8 @@ public:
 private:
     void FormShow();
     void BtnOKClick();
-    int mode() const;
 
+    Dataset *m_list; // the set list's sets
+    int m_mode;
     QVariant m_key; // mode 2: the key of the set being changed
-
 };
-
-extern TFrmAddBidItem *FrmAddBidItem;

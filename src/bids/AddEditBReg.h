@@ -1,5 +1,7 @@
 #pragma once
+#include "BidFields.h"
 #include <QDialog>
+#include <QList>
 #include <QVariant>
 
 class QComboBox;
@@ -8,15 +10,15 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimeEdit;
-class TADOClass;
+class Dataset;
+struct Session;
 
-// The registration editor: registers a project in the open bid set (Tag 1) or changes the
-// register's current project (Tag 2), writing straight into the register's list.
+// The registration editor: registers a project in the open bid set (mode 1) or changes the
+// register's current project (mode 2), writing straight into the register's list.
 class TFrmAddEditBReg : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmAddEditBReg(QWidget *parent = nullptr);
-    ~TFrmAddEditBReg() override;
+    TFrmAddEditBReg(Session &session, Dataset *list, int mode, QWidget *parent = nullptr);
 
     QLineEdit *TxtNumber, *TxtName, *TxtUnit, *TxtBidAddres, *TxtArtPerson;
     QComboBox *CBXType, *CBXCautionMon, *CBXDrawing;
@@ -28,10 +30,10 @@ public:
 private:
     void FormShow();
     void BtnOKClick();
-    int mode() const;
 
-    TADOClass *ADOQry;
+    Session &m_session;
+    Dataset *m_list; // the register's projects
+    int m_mode;
+    QList<BidField> m_fields;
     QVariant m_key; // mode 2: the key of the project being changed
 };
-
-extern TFrmAddEditBReg *FrmAddEditBReg;

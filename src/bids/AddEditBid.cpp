@@ -1,8 +1,7 @@
 #include "AddEditBid.h"
-#include "ADOClass.h"
-#include "BidBuild.h"
 #include "Clock.h"
 #include "CustomDialogs.h"
+#include "Dataset.h"
 #include "ErrorHandler.h"
 #include "FormUi.h"
 #include "InputRules.h"
@@ -17,31 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFrmAddEditBid *FrmAddEditBid = nullptr;
-
-namespace {
-// The four money fields with the captions their messages use, in the order they are checked.
-struct MoneyField {
-    QLineEdit *TFrmAddEditBid::*field;
-    const char *column;
-    const char16_t *caption;
-};
-constexpr MoneyField moneyFields[] = {
-    {&TFrmAddEditBid::TxtGcCost, "GcCost", u"投标报价(万元)"},
-    {&TFrmAddEditBid::TxtYWTC, "YWTC", u"主办人计提绩效"},
-    {&TFrmAddEditBid::TxtTBF, "TBF", u"应收投标费"},
-    {&TFrmAddEditBid::TxtYSTBF, "YSTBF", u"已收投标费"},
-};
-
-Dataset *projects()
-{
-    if (!FrmBidBuild)
-        throw UserError(QStringLiteral("工程投标管理窗口没有打开。"));
-    return FrmBidBuild->BidList();
-}
-} // namespace
-
-TFrmAddEditBid::TFrmAddEditBid(QWidget *parent) : QDialog(parent), ADOQry(new TADOClass)
+TFrmAddEditBid::TFrmAddEditBid(Session &session, Dataset *list, int mode, QWidget *parent)
+    : QDialog(parent), m_session(session), m_list(list), m_mode(mode)
 {
     FormUi::setupDialog(this, QStringLiteral("FrmAddEditBid"), QString(), 600, 470);
 
@@ -62,38 +38,39 @@ TFrmAddEditBid::TFrmAddEditBid(QWidget *parent) : QDialog(parent), ADOQry(new TA
     TxtYSTBF = FormUi::lineEdit("TxtYSTBF", this);
     BidMemo = new QPlainTextEdit(this);
     BidMemo->setObjectName(QStringLiteral("BidMemo"));
-    BidMemo->setAccessibleName(QStringLiteral("备注"));
 
-    const QList<QPair<QWidget *, const char16_t *>> hints = {
-        {TxtNumber, u"说明：请输入工程编号"},
-        {TxtName, u"说明:请在此处输入投标工程名称"},
-        {TxtUnit, u"说明:请在此处输入投标工程的建设单位"},
-        {CBXType, u"说明：请选择当前投标工程的类型。"},
-        {TxtGcCost, u"说明：请输入投标工程的报价(单位：万元)"},
-        {CBXTransactor, u"说明：请输入当前投标工程业务主办人姓名。"},
-        {BidDate, u"说明：请输入当前投标工程的开标日期"},
-        {CBXZGHSR, u"说明：请输入当前投标工程资格后审编制人。"},
-        {TxtYWTC, u"说明：请输入当前投标工程计提的绩效。"},
-        {CBXSWBR, u"说明：请输入当前投标工程商务标编制人。"},
-        {TxtTBF, u"说明：请输入当前投标工程应收的投标费用。。"},
-        {CBXJSBR, u"说明：请输入当前投标工程技术标编制人。"},
-        {TxtYSTBF, u"说明：请输入当前投标工程已收的投标费用。"},
-        {BidMemo, u"提示：请在此处写下当前投标工程的一些信息。"},
+    // Money texts are checked in this order before anything is written.
+    m_fields = {
+        {TxtNumber, "GcCode", QStringLiteral("工程编号"), QStringLiteral("说明：请输入工程编号")},
+        {TxtUnit, "BuildUnits", QStringLiteral("建设单位"), QStringLiteral("说明:请在此处输入投标工程的建设单位")},
+        {TxtName, "ProjectName", QStringLiteral("工程名称"), QStringLiteral("说明:请在此处输入投标工程名称")},
+        {CBXType, "BuildType", QStringLiteral("工程类别"), QStringLiteral("说明：请选择当前投标工程的类型。")},
+        {TxtGcCost, "GcCost", QStringLiteral("投标报价(万元)"), QStringLiteral("说明：请输入投标工程的报价(单位：万元)"),
+         BidField::Money},
+        {CBXTransactor, "Transactor", QStringLiteral("业务主办人"), QStringLiteral("说明：请输入当前投标工程业务主办人姓名。")},
+        {BidDate, "BidDate", QStringLiteral("开标时间"), QStringLiteral("说明：请输入当前投标工程的开标日期"), BidField::Date},
+        {CBXZGHSR, "ZGHSR", QStringLiteral("资格后审编制人"), QStringLiteral("说明：请输入当前投标工程资格后审编制人。")},
+        {CBXSWBR, "SWBR", QStringLiteral("商务标编制人"), QStringLiteral("说明：请输入当前投标工程商务标编制人。")},
+        {CBXJSBR, "JSBR", QStringLiteral("技术标编制人"), QStringLiteral("说明：请输入当前投标工程技术标编制人。")},
+        {TxtYWTC, "YWTC", QStringLiteral("主办人计提绩效"), QStringLiteral("说明：请输入当前投标工程计提的绩效。"), BidField::Money},
+        {TxtTBF, "TBF", QStringLiteral("应收投标费"), QStringLiteral("说明：请输入当前投标工程应收的投标费用。。"), BidField::Money},
+        {TxtYSTBF, "YSTBF", QStringLiteral("已收投标费"), QStringLiteral("说明：请输入当前投标工程已收的投标费用。"),
+         BidField::Money},
+        {BidMemo, "Memo", QStringLiteral("备注"), QStringLiteral("提示：请在此处写下当前投标工程的一些信息。")},
     };
-    for (const auto &h : hints)
-        h.first->setToolTip(QString::fromUtf16(h.second));
+    BidFields::describe(m_fields);
 
     auto *basic = new QGroupBox(QStringLiteral("基本信息"), this);
     basic->setObjectName(QStringLiteral("NxHeaderPanel1"));
     auto *g1 = new QGridLayout(basic);
     g1->setVerticalSpacing(4);
-    FormUi::addField(g1, 0, 0, QStringLiteral("工程编号："), TxtNumber, 3);
-    FormUi::addField(g1, 1, 0, QStringLiteral("工程名称："), TxtName, 3);
-    FormUi::addField(g1, 2, 0, QStringLiteral("建设单位："), TxtUnit, 3);
-    FormUi::addField(g1, 3, 0, QStringLiteral("工程类别："), CBXType);
-    FormUi::addField(g1, 3, 2, QStringLiteral("投标报价(万元)："), TxtGcCost);
-    FormUi::addField(g1, 4, 0, QStringLiteral("业务主办人："), CBXTransactor);
-    FormUi::addField(g1, 4, 2, QStringLiteral("开标时间："), BidDate);
+    BidFields::place(m_fields, g1, 0, 0, TxtNumber, 3);
+    BidFields::place(m_fields, g1, 1, 0, TxtName, 3);
+    BidFields::place(m_fields, g1, 2, 0, TxtUnit, 3);
+    BidFields::place(m_fields, g1, 3, 0, CBXType);
+    BidFields::place(m_fields, g1, 3, 2, TxtGcCost);
+    BidFields::place(m_fields, g1, 4, 0, CBXTransactor);
+    BidFields::place(m_fields, g1, 4, 2, BidDate);
     g1->setColumnStretch(1, 1);
     g1->setColumnStretch(3, 1);
 
@@ -102,15 +79,12 @@ TFrmAddEditBid::TFrmAddEditBid(QWidget *parent) : QDialog(parent), ADOQry(new TA
     auto *g2 = new QGridLayout(people);
     g2->setVerticalSpacing(4);
     const QString yuan = QStringLiteral("元");
-    FormUi::addField(g2, 0, 0, QStringLiteral("资格后审编制人："), CBXZGHSR);
-    FormUi::addField(g2, 0, 2, QStringLiteral("主办人计提绩效："), FormUi::withUnit(TxtYWTC, yuan));
-    FormUi::addField(g2, 1, 0, QStringLiteral("商务标编制人："), CBXSWBR);
-    FormUi::addField(g2, 1, 2, QStringLiteral("应收投标费："), FormUi::withUnit(TxtTBF, yuan));
-    FormUi::addField(g2, 2, 0, QStringLiteral("技术标编制人："), CBXJSBR);
-    FormUi::addField(g2, 2, 2, QStringLiteral("已收投标费："), FormUi::withUnit(TxtYSTBF, yuan));
-    TxtYWTC->setAccessibleName(QStringLiteral("主办人计提绩效"));
-    TxtTBF->setAccessibleName(QStringLiteral("应收投标费"));
-    TxtYSTBF->setAccessibleName(QStringLiteral("已收投标费"));
+    BidFields::place(m_fields, g2, 0, 0, CBXZGHSR);
+    BidFields::place(m_fields, g2, 0, 2, TxtYWTC, 1, FormUi::withUnit(TxtYWTC, yuan));
+    BidFields::place(m_fields, g2, 1, 0, CBXSWBR);
+    BidFields::place(m_fields, g2, 1, 2, TxtTBF, 1, FormUi::withUnit(TxtTBF, yuan));
+    BidFields::place(m_fields, g2, 2, 0, CBXJSBR);
+    BidFields::place(m_fields, g2, 2, 2, TxtYSTBF, 1, FormUi::withUnit(TxtYSTBF, yuan));
     g2->setColumnStretch(1, 1);
     g2->setColumnStretch(3, 1);
 
@@ -127,52 +101,22 @@ TFrmAddEditBid::TFrmAddEditBid(QWidget *parent) : QDialog(parent), ADOQry(new TA
     FillComboFromTable(CBXZGHSR, QStringLiteral("E_ZGHS"), QStringLiteral("Name"));
     FillComboFromTable(CBXSWBR, QStringLiteral("E_SWB"), QStringLiteral("Name"));
     FillComboFromTable(CBXJSBR, QStringLiteral("E_JSB"), QStringLiteral("Name"));
-    for (const MoneyField &m : moneyFields)
-        InputRules::InstallMoneyKeyFilter(this->*m.field);
+    for (const BidField &f : m_fields)
+        if (f.kind == BidField::Money)
+            InputRules::InstallMoneyKeyFilter(static_cast<QLineEdit *>(f.widget));
 
     onSignal(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     onSignal(BtnCancel, &QPushButton::clicked, this, [this] { reject(); });
-}
-
-TFrmAddEditBid::~TFrmAddEditBid()
-{
-    delete ADOQry;
-    if (FrmAddEditBid == this)
-        FrmAddEditBid = nullptr;
-}
-
-void TFrmAddEditBid::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    ErrorHandler::guarded([this] { FormShow(); });
+    FormUi::onFirstShow(this, [this] { FormShow(); });
 }
 
 void TFrmAddEditBid::FormShow()
 {
     setWindowTitle(QStringLiteral("修改投标工程"));
-    const Dataset *q = projects();
-    if (q->IsEmpty())
+    if (m_list->IsEmpty())
         return;
-    m_key = q->KeyValue();
-    TxtNumber->setText(q->AsString(QStringLiteral("GcCode")));
-    TxtUnit->setText(q->AsString(QStringLiteral("BuildUnits")));
-    TxtName->setText(q->AsString(QStringLiteral("ProjectName")));
-    CBXType->setEditText(q->AsString(QStringLiteral("BuildType")));
-    TxtGcCost->setText(q->AsString(QStringLiteral("GcCost")));
-    CBXTransactor->setEditText(q->AsString(QStringLiteral("Transactor")));
-    const QDate date = QDate::fromString(q->AsString(QStringLiteral("BidDate")), Qt::ISODate);
-    if (date.isValid())
-        BidDate->setDate(date);
-    CBXZGHSR->setEditText(q->AsString(QStringLiteral("ZGHSR")));
-    CBXSWBR->setEditText(q->AsString(QStringLiteral("SWBR")));
-    CBXJSBR->setEditText(q->AsString(QStringLiteral("JSBR")));
-    TxtYWTC->setText(q->AsString(QStringLiteral("YWTC")));
-    TxtTBF->setText(q->AsString(QStringLiteral("TBF")));
-    TxtYSTBF->setText(q->AsString(QStringLiteral("YSTBF")));
-    BidMemo->setPlainText(q->AsString(QStringLiteral("Memo")));
+    m_key = m_list->KeyValue();
+    BidFields::load(m_fields, *m_list);
 }
 
 bool TFrmAddEditBid::checkBeforeSave()
@@ -183,36 +127,19 @@ bool TFrmAddEditBid::checkBeforeSave()
     }
     // Every money text is checked before anything is written, so a refused save leaves
     // the project as it was and the editor keeps what was typed.
-    for (const MoneyField &m : moneyFields)
-        if (!InputRules::CheckMoney(QString::fromUtf16(m.caption), (this->*m.field)->text()))
-            return false;
-    return true;
+    return BidFields::checkMoney(m_fields);
 }
 
 void TFrmAddEditBid::BtnOKClick()
 {
     if (!checkBeforeSave())
         return;
-    Dataset *q = projects();
+    Dataset *q = m_list;
     if (q->IsEmpty())
         return;
     q->EditKey(m_key); // the project this editor opened on
     try {
-        q->SetField(QStringLiteral("GcCode"), TxtNumber->text());
-        q->SetField(QStringLiteral("BuildUnits"), TxtUnit->text());
-        q->SetField(QStringLiteral("ProjectName"), TxtName->text());
-        q->SetField(QStringLiteral("BuildType"), CBXType->currentText());
-        q->SetField(QStringLiteral("Transactor"), CBXTransactor->currentText());
-        q->SetField(QStringLiteral("BidDate"), BidDate->date());
-        q->SetField(QStringLiteral("ZGHSR"), CBXZGHSR->currentText());
-        q->SetField(QStringLiteral("SWBR"), CBXSWBR->currentText());
-        q->SetField(QStringLiteral("JSBR"), CBXJSBR->currentText());
-        for (const MoneyField &m : moneyFields) {
-            QVariant value; // an empty text clears the column
-            InputRules::ParseMoney((this->*m.field)->text(), &value);
-            q->SetField(QLatin1String(m.column), value);
-        }
-        q->SetField(QStringLiteral("Memo"), BidMemo->toPlainText());
+        BidFields::save(m_fields, *q);
         q->Post();
     } catch (...) {
         q->Cancel(); // a refused row leaves the list as it was

@@ -1,5 +1,7 @@
 #pragma once
+#include "BidFields.h"
 #include <QDialog>
+#include <QList>
 #include <QVariant>
 
 class QComboBox;
@@ -7,16 +9,16 @@ class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class TADOClass;
+class Dataset;
+struct Session;
 
-// The project editor: changes the management list's current project (Tag 2) — price,
+// The project editor: changes the management list's current project (mode 2) — price,
 // people, fees and performance pay — writing straight into that list, so the management
 // grid and its footers follow at once.
 class TFrmAddEditBid : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmAddEditBid(QWidget *parent = nullptr);
-    ~TFrmAddEditBid() override;
+    TFrmAddEditBid(Session &session, Dataset *list, int mode, QWidget *parent = nullptr);
 
     QLineEdit *TxtNumber, *TxtName, *TxtUnit, *TxtGcCost, *TxtYWTC, *TxtTBF, *TxtYSTBF;
     QComboBox *CBXType, *CBXTransactor, *CBXZGHSR, *CBXSWBR, *CBXJSBR;
@@ -24,17 +26,14 @@ public:
     QPlainTextEdit *BidMemo;
     QPushButton *BtnOK, *BtnCancel;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void FormShow();
     void BtnOKClick();
     bool checkBeforeSave();
 
-    TADOClass *ADOQry;
+    Session &m_session;
+    Dataset *m_list; // the management list's projects
+    int m_mode;
+    QList<BidField> m_fields;
     QVariant m_key; // the key of the project being changed
-    bool m_shown = false;
 };
-
-extern TFrmAddEditBid *FrmAddEditBid;

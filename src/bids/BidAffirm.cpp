@@ -1,12 +1,10 @@
 #include "BidAffirm.h"
 #include "ADOClass.h"
-#include "Dialect.h"
+#include "BidStore.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
 #include "FormUi.h"
 #include <QPushButton>
-
-TFrmBidAffirm *FrmBidAffirm = nullptr;
 
 TFrmBidAffirm::TFrmBidAffirm(QWidget *parent) : QDialog(parent), ADOAffirm(new TADOClass)
 {
@@ -35,9 +33,7 @@ TFrmBidAffirm::TFrmBidAffirm(QWidget *parent) : QDialog(parent), ADOAffirm(new T
                              cxGridBidAffirm, QStringLiteral("确定"), {}, &BtnOK, nullptr);
 
     // Creation: the unconfirmed projects of all sets.
-    ADOAffirm->SetSQL(QStringLiteral("Select * From B_BidList where BidAffirm=False Order By ")
-                      + Dialect::orderValue(QStringLiteral("BidDate")) + QStringLiteral(",ID"));
-    ADOAffirm->Execute(ADOAffirm->GetSQL(), QStringLiteral("Search"));
+    BidStore::openUnconfirmed(*ADOAffirm);
     cxGridBidAffirm->setDataSet(ADOAffirm->Query);
 
     onSignal(BtnOK, &QPushButton::clicked, this, [this] { accept(); });
@@ -47,8 +43,6 @@ TFrmBidAffirm::~TFrmBidAffirm()
 {
     delete cxGridBidAffirm;
     delete ADOAffirm;
-    if (FrmBidAffirm == this)
-        FrmBidAffirm = nullptr;
 }
 
 Dataset *TFrmBidAffirm::AffirmList() const { return ADOAffirm->Query; }

@@ -23,5 +23,3 @@ public:
 private:
     TADOClass *ADOAffirm;
 };
-
-extern TFrmBidAffirm *FrmBidAffirm;

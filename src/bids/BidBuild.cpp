@@ -1,16 +1,19 @@
 #include "BidBuild.h"
 #include "ADOClass.h"
 #include "Actions.h"
+#include "AddEditBid.h"
+#include "BidFind.h"
+#include "Modal.h"
+#include "BidPrint.h"
+#include "BidStore.h"
+#include "BidSUM.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
 #include "FormUi.h"
-#include "FrmClass.h"
 #include "Messages.h"
 #include "PubModule.h"
 #include <QAction>
 #include <QLabel>
-
-TFrmBidBuild *FrmBidBuild = nullptr;
 
 QList<GridColumn> BidColumns(const QString &view, int memoWidth)
 {
@@ -43,7 +46,8 @@ QList<GridColumn> BidColumns(const QString &view, int memoWidth)
             col("Memo", u"备注", memoWidth)};
 }
 
-TFrmBidBuild::TFrmBidBuild(QWidget *parent) : QDialog(parent), ADOBid(new TADOClass)
+TFrmBidBuild::TFrmBidBuild(Session &session, QWidget *parent)
+    : QDialog(parent), m_session(session), ADOBid(new TADOClass)
 {
     dxBarPrint = MakeAction(this, "dxBarPrint", QStringLiteral("打印"), {}, QStringLiteral(":/images/ref-print.svg"));
     dxBarModifiyRef = MakeAction(this, "dxBarModifiyRef", QStringLiteral("修改"), {}, QStringLiteral(":/images/ref-modify.svg"));
@@ -89,6 +93,7 @@ TFrmBidBuild::TFrmBidBuild(QWidget *parent) : QDialog(parent), ADOBid(new TADOCl
     connect(cxGridBidBuild, &DataGrid::cellDoubleClicked, this, [this](int row, const QString &) {
         ErrorHandler::guarded([=, this] { cxGridTableBidBuildCellDblClick(row); });
     });
+    FormUi::onFirstShow(this, [this] { FormShow(); });
 }
 
 TFrmBidBuild::~TFrmBidBuild()
@@ -96,26 +101,14 @@ TFrmBidBuild::~TFrmBidBuild()
     // The grid goes before the list it shows.
     delete cxGridBidBuild;
     delete ADOBid;
-    if (FrmBidBuild == this)
-        FrmBidBuild = nullptr;
 }
 
 Dataset *TFrmBidBuild::BidList() const { return ADOBid->Query; }
 
-void TFrmBidBuild::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    ErrorHandler::guarded([this] { FormShow(); });
-}
-
 void TFrmBidBuild::FormShow()
 {
-    ADOBid->SetSQL(QStringLiteral("Select * From B_BidList Where ItemID=? and  BidAffirm=True"), {CurrentSession().bids.id});
-    ADOBid->Execute(ADOBid->GetSQL(), QStringLiteral("Search"));
-    PanelItem->setText(FormUi::titleStripText(QStringLiteral("投标工程帐套"), CurrentSession().bids.year, CurrentSession().bids.name));
+    BidStore::openConfirmed(*ADOBid, m_session.bids.id);
+    PanelItem->setText(FormUi::titleStripText(QStringLiteral("投标工程帐套"), m_session.bids.year, m_session.bids.name));
 }
 
 void TFrmBidBuild::cxGridTableBidBuildCellClick(int)
@@ -129,26 +122,26 @@ void TFrmBidBuild::cxGridTableBidBuildCellClick(int)
 
 void TFrmBidBuild::cxGridTableBidBuildCellDblClick(int)
 {
-    if (!CurrentSession().rights.has(Right::BidBuildModify))
+    if (!m_session.rights.has(Right::BidBuildModify))
         return;
     if (BidList()->IsEmpty())
         return;
-    FrmClass::ShowAddEditBid(2);
+    LaunchModal<TFrmAddEditBid>(m_session, BidList(), 2);
 }
 
 void TFrmBidBuild::dxBarModifiyRefClick()
 {
-    if (!CheckPurview(Right::BidBuildModify))
+    if (!CheckPurview(m_session, Right::BidBuildModify))
         return;
     // No project, nothing to change: the editor would have no row to load.
     if (BidList()->IsEmpty())
         return;
-    FrmClass::ShowAddEditBid(2);
+    LaunchModal<TFrmAddEditBid>(m_session, BidList(), 2);
 }
 
 void TFrmBidBuild::dxBarDelRefClick()
 {
-    if (!CheckPurview(Right::BidBuildModify))
+    if (!CheckPurview(m_session, Right::BidBuildModify))
         return;
     if (BidList()->IsEmpty())
         return;
@@ -159,23 +152,23 @@ void TFrmBidBuild::dxBarDelRefClick()
 
 void TFrmBidBuild::dxBarFindClick()
 {
-    if (!CheckPurview(Right::BidBuildFind))
+    if (!CheckPurview(m_session, Right::BidBuildFind))
         return;
-    FrmClass::ShowBidFind();
+    LaunchModal<TFrmBidFind>(m_session, BidList());
 }
 
 void TFrmBidBuild::dxBarBidSumClick()
 {
-    if (!CheckPurview(Right::BidBuildStats))
+    if (!CheckPurview(m_session, Right::BidBuildStats))
         return;
-    FrmClass::ShowBidSUM();
+    LaunchModal<TFrmBidSUM>(m_session);
 }
 
 void TFrmBidBuild::dxBarPrintClick()
 {
-    if (!CheckPurview(Right::BidBuildPrint))
+    if (!CheckPurview(m_session, Right::BidBuildPrint))
         return;
-    FrmClass::ShowBidPrint();
+    LaunchModal<TFrmBidPrint>(m_session, BidList());
 }
 
 void TFrmBidBuild::dxBarCloseClick() { close(); }

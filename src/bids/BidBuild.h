@@ -12,14 +12,15 @@ class QMenu;
 class QStatusBar;
 class QToolBar;
 class TADOClass;
+struct Session;
 
 // Bid project management: the confirmed projects of the open bid set with their price,
 // people, fees and performance pay. Its list is the one the project editor, the bid
-// search and the bid printing window work on, through the global FrmBidBuild.
+// search and the bid printing window work on; it hands it to them.
 class TFrmBidBuild : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmBidBuild(QWidget *parent = nullptr);
+    explicit TFrmBidBuild(Session &session, QWidget *parent = nullptr);
     ~TFrmBidBuild() override;
 
     // The management list: the confirmed projects of the open set.
@@ -42,19 +43,14 @@ public:
     void dxBarBidSumClick();
     void dxBarCloseClick();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void FormShow();
     void cxGridTableBidBuildCellClick(int row);
     void cxGridTableBidBuildCellDblClick(int row);
 
+    Session &m_session;
     TADOClass *ADOBid;
-    bool m_shown = false;
 };
-
-extern TFrmBidBuild *FrmBidBuild;
 
 // The fourteen project columns of the management, search and summary grids, with their
 // captions, widths and footers; the remarks column is memoWidth wide. Column names are

@@ -1,9 +1,7 @@
 #include "BidChart.h"
-#include "Dialect.h"
+#include "BidStore.h"
 #include <QComboBox>
 #include <array>
-
-TFrmBidChart *FrmBidChart = nullptr;
 
 namespace {
 // One statistics condition: its item, the chart's title, what it groups by and adds up.
@@ -55,14 +53,10 @@ void TFrmBidChart::DrawChart(int kind)
     if (id < 0)
         return; // no bid account set to chart
     if (!k.person) {
-        AddMonthlySums(QStringLiteral("Select Sum(GcCost) as Sum_Cost From B_BidList Where ItemID=? and "
-                                      "BidAffirm=True and DATEPART('m',BidDate)=?"),
-                       {id});
+        AddMonthlySums(BidStore::monthlyValueStatement(), {id});
         return;
     }
     const QString person = text(k.person);
     // The person column comes from the table above, never from input.
-    AddPersonTotals(QStringLiteral("Select * From B_BidList Where ItemID=? and BidAffirm=True Order BY ")
-                        + Dialect::orderText(person),
-                    {id}, person, text(k.value), text(k.totalFormat));
+    AddPersonTotals(BidStore::personRowsStatement(person), {id}, person, text(k.value), text(k.totalFormat));
 }

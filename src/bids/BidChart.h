@@ -13,5 +13,3 @@ public:
     // ItemID of the bid account set at list position; -1 when there is no such set.
     int GetItemID(int position) { return ItemIDAt(QStringLiteral("B_Item"), position); }
 };
-
-extern TFrmBidChart *FrmBidChart;

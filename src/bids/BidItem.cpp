@@ -1,11 +1,12 @@
 #include "BidItem.h"
+#include "AddBidItem.h"
+#include "BidBuild.h"
+#include "Modal.h"
+#include "BidRegister.h"
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "FormUi.h"
-#include "FrmClass.h"
-#include "PubModule.h"
-
-TFrmBidItem *FrmBidItem = nullptr;
+#include "Session.h"
 
 namespace {
 TSetList::Kind bidSets()
@@ -28,34 +29,29 @@ TSetList::Kind bidSets()
 }
 } // namespace
 
-TFrmBidItem::TFrmBidItem(QWidget *parent) : TSetList(CurrentSession(), bidSets(), parent), cxGridBidItem(grid())
+TFrmBidItem::TFrmBidItem(Session &session, int mode, QWidget *parent)
+    : TSetList(session, bidSets(), parent), cxGridBidItem(grid()), m_session(session), m_mode(mode)
 {
     setFont(QFont(QStringLiteral("宋体"), 9));
     FormUi::onFirstShow(this, [this] { FormShow(); });
 }
 
-TFrmBidItem::~TFrmBidItem()
-{
-    if (FrmBidItem == this)
-        FrmBidItem = nullptr;
-}
-
 void TFrmBidItem::FormShow()
 {
     // Management opens sets only: no creating, changing or deleting from here.
-    if (property("Tag").toInt() == 2)
+    if (m_mode == 2)
         cxGridBidItem->setPopupMenu(nullptr);
 }
 
 void TFrmBidItem::openSetWindow(Dataset *set)
 {
-    CurrentSession().bids.id = int(set->AsInteger(QStringLiteral("ItemID")));
-    CurrentSession().bids.year = int(set->AsInteger(QStringLiteral("Year")));
-    CurrentSession().bids.name = set->AsString(QStringLiteral("ItemName"));
-    if (property("Tag").toInt() == 2)
-        FrmClass::ShowBidBuild();
+    m_session.bids.id = int(set->AsInteger(QStringLiteral("ItemID")));
+    m_session.bids.year = int(set->AsInteger(QStringLiteral("Year")));
+    m_session.bids.name = set->AsString(QStringLiteral("ItemName"));
+    if (m_mode == 2)
+        LaunchModal<TFrmBidBuild>(m_session);
     else
-        FrmClass::ShowBidRegister();
+        LaunchModal<TFrmBidRegister>(m_session);
 }
 
-void TFrmBidItem::openEditor(int mode) { FrmClass::ShowAddBidItem(mode); }
+void TFrmBidItem::openEditor(int mode) { LaunchModal<TFrmAddBidItem>(ItemList(), mode); }

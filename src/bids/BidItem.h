@@ -1,13 +1,16 @@
 #pragma once
 #include "SetList.h"
 
-// The bid account sets: lists them, creates, changes, deletes and opens them. Tag 1 opens
-// a set for registration, Tag 2 for management (no pop-up menu then).
+struct Session;
+
+// The bid account sets: lists them, creates, changes, deletes and opens them. Mode 1 opens
+// a set for registration, mode 2 for management (no pop-up menu then).
 class TFrmBidItem : public TSetList {
     Q_OBJECT
 public:
-    explicit TFrmBidItem(QWidget *parent = nullptr);
-    ~TFrmBidItem() override;
+    TFrmBidItem(Session &session, int mode, QWidget *parent = nullptr);
+
+    int mode() const { return m_mode; }
 
     DataGrid *cxGridBidItem;
 
@@ -17,6 +20,7 @@ protected:
 
 private:
     void FormShow();
-};
 
-extern TFrmBidItem *FrmBidItem;
+    Session &m_session;
+    int m_mode;
+};

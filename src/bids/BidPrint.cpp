@@ -1,6 +1,6 @@
 #include "BidPrint.h"
-#include "BidBuild.h"
-#include "PubModule.h"
+#include "Dataset.h"
+#include "Session.h"
 #include "Report.h"
 #include "ReportFormatList.h"
 #include <QGridLayout>
@@ -8,9 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-TFrmBidPrint *FrmBidPrint = nullptr;
-
-TFrmBidPrint::TFrmBidPrint(QWidget *parent) : QDialog(parent)
+TFrmBidPrint::TFrmBidPrint(Session &session, Dataset *projects, QWidget *parent) : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("FrmBidPrint"));
     setWindowTitle(QStringLiteral("投标项目打印"));
@@ -36,23 +34,20 @@ TFrmBidPrint::TFrmBidPrint(QWidget *parent) : QDialog(parent)
     ShowItemInfo();
     Formats->ChooseFirst();
     Report *report = Formats->report();
-    if (FrmBidBuild)
-        if (Dataset *list = FrmBidBuild->BidList())
-            report->RegisterDataSource(QStringLiteral("frxDBDatasetBid"), list);
+    if (projects)
+        report->RegisterDataSource(QStringLiteral("frxDBDatasetBid"), projects);
     report->setValueRequest([this](const QString &name) { return frxReportBidGetValue(name); });
 }
 
 TFrmBidPrint::~TFrmBidPrint()
 {
     delete Formats; // its report reads the management list: it goes first
-    if (FrmBidPrint == this)
-        FrmBidPrint = nullptr;
 }
 
 void TFrmBidPrint::ShowItemInfo()
 {
-    lblname->setText(QString::number(CurrentSession().bids.year) + QStringLiteral("年"));
-    lblBuild->setText(CurrentSession().bids.name);
+    lblname->setText(QString::number(m_session.bids.year) + QStringLiteral("年"));
+    lblBuild->setText(m_session.bids.name);
 }
 
 std::optional<QVariant> TFrmBidPrint::frxReportBidGetValue(const QString &name) const
@@ -60,6 +55,6 @@ std::optional<QVariant> TFrmBidPrint::frxReportBidGetValue(const QString &name) 
     if (name == QStringLiteral("{软件名称}"))
         return QVariant(QStringLiteral("Korvel介绍信管理软件"));
     if (name == QStringLiteral("{年度}"))
-        return QVariant(CurrentSession().bids.year);
+        return QVariant(m_session.bids.year);
     return std::nullopt;
 }

@@ -5,14 +5,16 @@
 
 class QGroupBox;
 class QLabel;
+class Dataset;
 class TReportFormatList;
+struct Session;
 
 // Prints the bid projects of the open bid account set through a bid report format: the
-// templates read the management window's list as it stands, in its order.
+// templates read the management list as it stands, in its order.
 class TFrmBidPrint : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmBidPrint(QWidget *parent = nullptr);
+    TFrmBidPrint(Session &session, Dataset *projects, QWidget *parent = nullptr);
     ~TFrmBidPrint() override;
 
     TReportFormatList *Formats;
@@ -23,6 +25,7 @@ public:
     void ShowItemInfo();
     // The value of a bid variable ("{年度}" …), or nothing for names that are not ours.
     std::optional<QVariant> frxReportBidGetValue(const QString &name) const;
-};
 
-extern TFrmBidPrint *FrmBidPrint;
+private:
+    Session &m_session;
+};

@@ -1,20 +1,20 @@
 #include "BidRegister.h"
 #include "Actions.h"
 #include "ADOClass.h"
+#include "AddEditBReg.h"
+#include "Modal.h"
+#include "BidStore.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
 #include "FormUi.h"
-#include "FrmClass.h"
 #include "PubModule.h"
 #include "Report.h"
 #include "ReportFormatList.h"
 #include <QAction>
 #include <QLabel>
 
-TFrmBidRegister *FrmBidRegister = nullptr;
-
-TFrmBidRegister::TFrmBidRegister(QWidget *parent)
-    : QDialog(parent), ADOBid(new TADOClass), m_report(new Report(this))
+TFrmBidRegister::TFrmBidRegister(Session &session, QWidget *parent)
+    : QDialog(parent), m_session(session), ADOBid(new TADOClass), m_report(new Report(this))
 {
     m_report->setObjectName(QStringLiteral("frxReportBid"));
     dxBarPrint = MakeAction(this, "dxBarPrint", QStringLiteral("打印"), {}, QStringLiteral(":/images/ref-print.svg"));
@@ -82,18 +82,15 @@ TFrmBidRegister::~TFrmBidRegister()
     delete cxGridBidRegister;
     delete m_report;
     delete ADOBid;
-    if (FrmBidRegister == this)
-        FrmBidRegister = nullptr;
 }
 
 Dataset *TFrmBidRegister::BidList() const { return ADOBid->Query; }
 
 void TFrmBidRegister::FormShow()
 {
-    ADOBid->SetSQL(QStringLiteral("Select * From B_BidList Where ItemID=?"), {CurrentSession().bids.id});
-    ADOBid->Execute(ADOBid->GetSQL(), QStringLiteral("Search"));
+    BidStore::openRegister(*ADOBid, m_session.bids.id);
     m_report->RegisterDataSource(QStringLiteral("frxDBDatasetBid"), ADOBid->Query);
-    PanelItem->setText(FormUi::titleStripText(QStringLiteral("投标工程帐套"), CurrentSession().bids.year, CurrentSession().bids.name));
+    PanelItem->setText(FormUi::titleStripText(QStringLiteral("投标工程帐套"), m_session.bids.year, m_session.bids.name));
 }
 
 void TFrmBidRegister::cxGridTableBidRegisterCellClick(int)
@@ -107,33 +104,33 @@ void TFrmBidRegister::cxGridTableBidRegisterCellClick(int)
 
 void TFrmBidRegister::cxGridTableBidRegisterCellDblClick(int)
 {
-    if (!CurrentSession().rights.has(Right::BidRegModify))
+    if (!m_session.rights.has(Right::BidRegModify))
         return;
     if (BidList()->IsEmpty())
         return;
-    FrmClass::ShowAddEditBReg(2);
+    LaunchModal<TFrmAddEditBReg>(m_session, BidList(), 2);
 }
 
 void TFrmBidRegister::dxBarAddRefClick()
 {
-    if (!CheckPurview(Right::BidRegModify))
+    if (!CheckPurview(m_session, Right::BidRegModify))
         return;
-    FrmClass::ShowAddEditBReg(1);
+    LaunchModal<TFrmAddEditBReg>(m_session, BidList(), 1);
 }
 
 void TFrmBidRegister::dxBarModifiyRefClick()
 {
-    if (!CheckPurview(Right::BidRegModify))
+    if (!CheckPurview(m_session, Right::BidRegModify))
         return;
     // Nothing to change in an empty register.
     if (BidList()->IsEmpty())
         return;
-    FrmClass::ShowAddEditBReg(2);
+    LaunchModal<TFrmAddEditBReg>(m_session, BidList(), 2);
 }
 
 void TFrmBidRegister::dxBarPrintClick()
 {
-    if (!CheckPurview(Right::BidRegPrint))
+    if (!CheckPurview(m_session, Right::BidRegPrint))
         return;
     LoadFixedTemplate(m_report, QStringLiteral("Report\\投标工程登记表.fr3"));
     m_report->ShowReport(this);

@@ -10,14 +10,15 @@ class QStatusBar;
 class QToolBar;
 class Report;
 class TADOClass;
+struct Session;
 
 // The bid register: every project of the open bid set, with the commands that register
 // and change projects and print the register. Its list is the one the registration
-// editor writes into, through the global FrmBidRegister.
+// editor writes into.
 class TFrmBidRegister : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmBidRegister(QWidget *parent = nullptr);
+    explicit TFrmBidRegister(Session &session, QWidget *parent = nullptr);
     ~TFrmBidRegister() override;
 
     Dataset *BidList() const;
@@ -42,8 +43,7 @@ private:
     void cxGridTableBidRegisterCellClick(int row);
     void cxGridTableBidRegisterCellDblClick(int row);
 
+    Session &m_session;
     TADOClass *ADOBid;
     Report *m_report;
 };
-
-extern TFrmBidRegister *FrmBidRegister;

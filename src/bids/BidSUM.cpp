@@ -1,13 +1,15 @@
 #include "BidSUM.h"
 #include "ADOClass.h"
 #include "BidBuild.h"
+#include "BidRules.h"
+#include "BidStore.h"
 #include "Clock.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
 #include "FormUi.h"
 #include "InputRules.h"
 #include "Messages.h"
-#include "PubModule.h"
+#include "Session.h"
 #include "Report.h"
 #include "ReportFormatList.h"
 #include <QComboBox>
@@ -20,23 +22,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFrmBidSUM *FrmBidSUM = nullptr;
-
 namespace {
-struct Kind {
-    const char16_t *entry;
-    const char *column;
-    const char16_t *templ;
-};
-// The kinds of person, in the order of the list.
-constexpr Kind kinds[] = {
-    {u"业务主办人", "Transactor", u"Report\\业务主办人投标项目汇总表.fr3"},
-    {u"资格后审编制人", "ZGHSR", u"Report\\资格后审编制人工程汇总表.fr3"},
-    {u"商务标编制人", "SWBR", u"Report\\商务标编制人工程汇总表.fr3"},
-    {u"技术标编制人", "JSBR", u"Report\\技术标编制人工程汇总表.fr3"},
-};
-constexpr int kindCount = int(std::size(kinds));
-
 const QString &variableCategory()
 {
     static const QString category = QStringLiteral(" 统计条件变量");
@@ -52,12 +38,8 @@ QPushButton *flatButton(const char *name, const QString &text, const char *icon,
 }
 } // namespace
 
-QString TFrmBidSUM::TemplateOf(int kind)
-{
-    return kind >= 0 && kind < kindCount ? QString::fromUtf16(kinds[kind].templ) : QString();
-}
-
-TFrmBidSUM::TFrmBidSUM(QWidget *parent) : QDialog(parent), frxReportBid(new Report(this)), ADOSum(new TADOClass)
+TFrmBidSUM::TFrmBidSUM(Session &session, QWidget *parent)
+    : QDialog(parent), frxReportBid(new Report(this)), m_session(session), ADOSum(new TADOClass)
 {
     FormUi::setupDialog(this, QStringLiteral("FrmBidSUM"), QStringLiteral("投标项目统计"), 760, 500);
 
@@ -67,8 +49,8 @@ TFrmBidSUM::TFrmBidSUM(QWidget *parent) : QDialog(parent), frxReportBid(new Repo
     DatePEnd->setDate(Clock::today());
     CBXZD = new QComboBox(this);
     CBXZD->setObjectName(QStringLiteral("CBXZD"));
-    for (const Kind &k : kinds)
-        CBXZD->addItem(QString::fromUtf16(k.entry));
+    for (const BidRules::PersonKind &k : BidRules::PersonKinds())
+        CBXZD->addItem(k.entry);
     CBXZD->setCurrentIndex(0);
     TxtFindtext = FormUi::lineEdit("TxtFindtext", this);
     BtnSUM = FormUi::pushButton("BtnSUM", QStringLiteral("统计"), this);
@@ -121,8 +103,6 @@ TFrmBidSUM::~TFrmBidSUM()
     delete cxGridBidSUM;
     delete frxReportBid;
     delete ADOSum;
-    if (FrmBidSUM == this)
-        FrmBidSUM = nullptr;
 }
 
 void TFrmBidSUM::BtnSUMClick()
@@ -130,13 +110,10 @@ void TFrmBidSUM::BtnSUMClick()
     const QString keyword = TxtFindtext->text();
     if (!InputRules::KeywordGiven(keyword))
         return;
-    const int kind = std::clamp(CBXZD->currentIndex(), 0, kindCount - 1);
-    // The column comes from the fixed list; the name travels as a value, compared exactly.
-    ADOSum->SetSQL(QStringLiteral("Select * From B_BidList where ItemID=? and ") + QLatin1String(kinds[kind].column)
-                       + QStringLiteral("=? and BidDate>=? and BidDate<=?"),
-                   {CurrentSession().bids.id, keyword, DatePStart->date().toString(Qt::ISODate),
-                    DatePEnd->date().toString(Qt::ISODate)});
-    ADOSum->Execute(ADOSum->GetSQL(), QStringLiteral("Search"));
+    const QList<BidRules::PersonKind> &kinds = BidRules::PersonKinds();
+    const int kind = std::clamp(CBXZD->currentIndex(), 0, int(kinds.size()) - 1);
+    BidStore::openPersonSummary(*ADOSum, m_session.bids.id, kinds.at(kind).column, keyword, DatePStart->date(),
+                                DatePEnd->date());
     const bool found = !ADOSum->Query->IsEmpty();
     BtnPrint->setEnabled(found);
     BtnDesign->setEnabled(found);
@@ -146,7 +123,7 @@ void TFrmBidSUM::BtnSUMClick()
 
 void TFrmBidSUM::loadTemplate()
 {
-    LoadFixedTemplate(frxReportBid, TemplateOf(CBXZD->currentIndex()));
+    LoadFixedTemplate(frxReportBid, BidRules::SummaryTemplate(CBXZD->currentIndex()));
     // The designer lists the summary's own variables.
     ReportVariables &vars = frxReportBid->Variables();
     if (!vars.categories().contains(variableCategory())) {
@@ -164,7 +141,7 @@ void TFrmBidSUM::BtnPrintClick()
 
 void TFrmBidSUM::BtnDesignClick()
 {
-    const QString path = ReportTemplatePath(TemplateOf(CBXZD->currentIndex()));
+    const QString path = ReportTemplatePath(BidRules::SummaryTemplate(CBXZD->currentIndex()));
     loadTemplate();
     // A template not yet there is saved where the kind's fixed template belongs.
     if (frxReportBid->fileName().isEmpty())

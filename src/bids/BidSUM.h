@@ -10,6 +10,7 @@ class QLineEdit;
 class QPushButton;
 class Report;
 class TADOClass;
+struct Session;
 
 // The summary by person: the projects of the open set that one business handler or
 // compiler worked on over a range of opening dates, with totals, printed through the
@@ -17,12 +18,8 @@ class TADOClass;
 class TFrmBidSUM : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmBidSUM(QWidget *parent = nullptr);
+    explicit TFrmBidSUM(Session &session, QWidget *parent = nullptr);
     ~TFrmBidSUM() override;
-
-    // The fixed template of a kind of person (position in CBXZD), e.g.
-    // "Report\业务主办人投标项目汇总表.fr3"; empty for no kind.
-    static QString TemplateOf(int kind);
 
     QDateEdit *DatePStart, *DatePEnd;
     QComboBox *CBXZD;
@@ -41,7 +38,6 @@ private:
     // Clears the report and loads the template of the kind chosen now.
     void loadTemplate();
 
+    Session &m_session;
     TADOClass *ADOSum;
 };
-
-extern TFrmBidSUM *FrmBidSUM;

@@ -1,5 +1,7 @@
 #include "BidTask.h"
 #include "ADOClass.h"
+#include "BidRules.h"
+#include "BidStore.h"
 #include "Clock.h"
 #include "DataGrid.h"
 #include "Dataset.h"
@@ -7,18 +9,6 @@
 #include "HeaderStrip.h"
 #include <QTableView>
 #include <QVBoxLayout>
-
-TFrmBidTask *FrmBidTask = nullptr;
-
-namespace {
-// The countdown as a whole number, or -1 for no value.
-int daysOf(const QVariant &v)
-{
-    bool ok = false;
-    const qint64 n = v.isNull() ? -1 : v.toLongLong(&ok);
-    return ok && n >= 0 && n <= 7 ? int(n) : -1;
-}
-} // namespace
 
 const QVector<QIcon> &TFrmBidTask::cxImageList1()
 {
@@ -31,19 +21,9 @@ const QVector<QIcon> &TFrmBidTask::cxImageList1()
     return icons;
 }
 
-QString TFrmBidTask::CountDownText(const QVariant &value)
-{
-    const int days = daysOf(value);
-    if (days == 0)
-        return QStringLiteral("标");
-    if (days > 0)
-        return QStringLiteral("天");
-    return Dataset::DisplayText(value);
-}
-
 QIcon TFrmBidTask::CountDownIcon(const QVariant &value)
 {
-    const int days = daysOf(value);
+    const int days = BidRules::CountDownDays(value);
     return days >= 0 ? cxImageList1()[days] : QIcon();
 }
 
@@ -63,7 +43,7 @@ TFrmBidTask::TFrmBidTask(QWidget *parent) : QDialog(parent), ADOTask(new TADOCla
     };
     GridColumn countDown = col("CountDown", u"倒计时", 60, Qt::AlignRight | Qt::AlignVCenter);
     countDown.name = QStringLiteral("cxGridTableBidTaskColDJS");
-    countDown.textOf = &TFrmBidTask::CountDownText;
+    countDown.textOf = &BidRules::CountDownText;
     countDown.iconOf = &TFrmBidTask::CountDownIcon;
     GridColumn date = col("BidDate", u"开标日期", 80);
     date.visible = false;
@@ -89,15 +69,10 @@ TFrmBidTask::TFrmBidTask(QWidget *parent) : QDialog(parent), ADOTask(new TADOCla
                           ->parentWidget());
     layout->addWidget(cxGridBidTask, 1);
 
-    // Creation: every countdown from today, then the openings from today on. Today is
-    // bound as a date text, so the statements agree with the program's clock.
-    const QString today = Clock::today().toString(Qt::ISODate);
-    ADOTask->SetSQL(QStringLiteral("update B_BidList Set CountDown=Datediff('d',?,BidDate)"), {today});
-    ADOTask->Execute(ADOTask->GetSQL(), QStringLiteral("ExecSQL"));
-    ADOTask->SetSQL(QStringLiteral("Select GcCode,ProjectName,BuildUnits,BidTime,BidDate,BidAddres,ArtPerson,"
-                                   "CautionMon,Drawing,Memo,CountDown From B_BidList Where BidDate>=? Order By BidDate,ID"),
-                    {today});
-    ADOTask->Execute(ADOTask->GetSQL(), QStringLiteral("Search"));
+    // Creation: every countdown from today, then the openings from today on.
+    const QDate today = Clock::today();
+    BidStore::updateCountDowns(today);
+    BidStore::openTaskList(*ADOTask, today);
     cxGridBidTask->setDataSet(ADOTask->Query);
 }
 
@@ -105,8 +80,6 @@ TFrmBidTask::~TFrmBidTask()
 {
     delete cxGridBidTask;
     delete ADOTask;
-    if (FrmBidTask == this)
-        FrmBidTask = nullptr;
 }
 
 Dataset *TFrmBidTask::TaskList() const { return ADOTask->Query; }

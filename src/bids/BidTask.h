@@ -19,9 +19,7 @@ public:
     Dataset *TaskList() const;
     // The countdown pictures: 0 the opening day, 1 to 7 the days left.
     static const QVector<QIcon> &cxImageList1();
-    // What the countdown cell shows for a value: "标" on the opening day, "天" for 1 to 7
-    // days (the picture holds the number), the number itself beyond.
-    static QString CountDownText(const QVariant &value);
+    // The picture of the countdown cell (BidRules::CountDownText gives its text).
     static QIcon CountDownIcon(const QVariant &value);
 
     DataGrid *cxGridBidTask;
@@ -29,5 +27,3 @@ public:
 private:
     TADOClass *ADOTask;
 };
-
-extern TFrmBidTask *FrmBidTask;

@@ -2,6 +2,7 @@
 // re-login, the exit question, the About box and the launchers.
 #include "AppPaths.h"
 #include "About.h"
+#include "BidItem.h"
 #include "EmpInfo.h"
 #include "EncPass.h"
 #include "Fixture.h"
@@ -406,8 +407,10 @@ void TestApp::grantedCommandsOpenTheirWindows()
                 // A staff list shows its mode as the role in its caption.
                 d->show();
                 modes << modeOfRole(d->windowTitle());
+            } else if (auto *bidSets = qobject_cast<TFrmBidItem *>(d)) {
+                modes << bidSets->mode();
             } else {
-                modes << d->property("Tag").toInt();
+                modes << 0;
             }
             return int(QDialog::Rejected);
         });

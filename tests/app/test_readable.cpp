@@ -2,6 +2,10 @@
 // and a reader's eye meet it: each visible text exposed with the text drawn, nothing
 // hidden exposed, and every row, button and label big enough for its text.
 // Run twice by ctest: at 100 % and with QT_SCALE_FACTOR=2.
+#include "BidBuild.h"
+#include "BidItem.h"
+#include "Modal.h"
+#include "BidRegister.h"
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "Fixture.h"
@@ -50,12 +54,12 @@
 namespace {
 int endProgramCalls = 0;
 
-// The window of class W the walk has open, for commands that open its sub-windows.
+// The open window of class W, for commands that open its sub-windows.
 template <class W>
 W *openWindow()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *found = qobject_cast<W *>(w); found && found->isVisible())
+        if (auto *found = qobject_cast<W *>(w))
             return found;
     throw std::runtime_error("the window to open a sub-window from is not open");
 }
@@ -83,21 +87,21 @@ const QMap<QString, std::function<void()>> &launchers()
         {"ShowBakData", ShowBakData},
         {"ShowRefItem", [] { ShowRefItem(CurrentSession()); }},
         {"ShowReferral", [] { LetterWindows::ShowReferral(CurrentSession()); }},
-        {"ShowBidItem(1)", [] { ShowBidItem(1); }},
-        {"ShowBidItem(2)", [] { ShowBidItem(2); }},
-        {"ShowAddBidItem(1)", [] { ShowAddBidItem(1); }},
-        {"ShowAddBidItem(2)", [] { ShowAddBidItem(2); }},
-        {"ShowBidRegister", ShowBidRegister},
-        {"ShowAddEditBReg(1)", [] { ShowAddEditBReg(1); }},
-        {"ShowAddEditBReg(2)", [] { ShowAddEditBReg(2); }},
-        {"ShowBidAffirm", ShowBidAffirm},
-        {"ShowBidTask", ShowBidTask},
-        {"ShowBidBuild", ShowBidBuild},
-        {"ShowAddEditBid(2)", [] { ShowAddEditBid(2); }},
-        {"ShowBidFind", ShowBidFind},
-        {"ShowBidSUM", ShowBidSUM},
-        {"ShowBidChart", ShowBidChart},
-        {"ShowBidPrint", ShowBidPrint},
+        {"ShowBidItem(1)", [] { ShowBidItem(CurrentSession(), 1); }},
+        {"ShowBidItem(2)", [] { ShowBidItem(CurrentSession(), 2); }},
+        {"AddBidItem(1)", [] { openWindow<TFrmBidItem>()->dxBarAdd->trigger(); }},
+        {"AddBidItem(2)", [] { openWindow<TFrmBidItem>()->dxBarReName->trigger(); }},
+        {"BidRegister", [] { LaunchModal<TFrmBidRegister>(CurrentSession()); }},
+        {"AddEditBReg(1)", [] { openWindow<TFrmBidRegister>()->dxBarAddRefClick(); }},
+        {"AddEditBReg(2)", [] { openWindow<TFrmBidRegister>()->dxBarModifiyRefClick(); }},
+        {"ShowBidAffirm", [] { ShowBidAffirm(); }},
+        {"ShowBidTask", [] { ShowBidTask(); }},
+        {"BidBuild", [] { LaunchModal<TFrmBidBuild>(CurrentSession()); }},
+        {"AddEditBid(2)", [] { openWindow<TFrmBidBuild>()->dxBarModifiyRefClick(); }},
+        {"BidFind", [] { openWindow<TFrmBidBuild>()->dxBarFindClick(); }},
+        {"BidSUM", [] { openWindow<TFrmBidBuild>()->dxBarBidSumClick(); }},
+        {"ShowBidChart", [] { ShowBidChart(); }},
+        {"BidPrint", [] { openWindow<TFrmBidBuild>()->dxBarPrintClick(); }},
     };
     return all;
 }
@@ -148,18 +152,18 @@ const QList<QStringList> &walks()
         {"ShowReferral", "ShowPrint"},
         {"ShowBidItem(1)"},
         {"ShowBidItem(2)"},
-        {"ShowBidItem(1)", "ShowAddBidItem(1)"},
-        {"ShowBidItem(1)", "ShowAddBidItem(2)"},
-        {"ShowBidRegister"},
-        {"ShowBidRegister", "ShowAddEditBReg(1)"},
-        {"ShowBidRegister", "ShowAddEditBReg(2)"},
+        {"ShowBidItem(1)", "AddBidItem(1)"},
+        {"ShowBidItem(1)", "AddBidItem(2)"},
+        {"BidRegister"},
+        {"BidRegister", "AddEditBReg(1)"},
+        {"BidRegister", "AddEditBReg(2)"},
         {"ShowBidAffirm"},
         {"ShowBidTask"},
-        {"ShowBidBuild"},
-        {"ShowBidBuild", "ShowAddEditBid(2)"},
-        {"ShowBidBuild", "ShowBidFind"},
-        {"ShowBidBuild", "ShowBidSUM"},
-        {"ShowBidBuild", "ShowBidPrint"},
+        {"BidBuild"},
+        {"BidBuild", "AddEditBid(2)"},
+        {"BidBuild", "BidFind"},
+        {"BidBuild", "BidSUM"},
+        {"BidBuild", "BidPrint"},
         {"ShowBidChart"},
     };
     return all;

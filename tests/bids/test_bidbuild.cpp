@@ -3,12 +3,13 @@
 #include "AddEditBid.h"
 #include "BidBuild.h"
 #include "BidFind.h"
+#include "Modal.h"
+#include "BidRules.h"
 #include "BidSUM.h"
 #include "Clock.h"
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "Fixture.h"
-#include "FrmClass.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
 #include "PubModule.h"
@@ -67,7 +68,7 @@ void inManagement(ModalDriver &d, int set, const std::function<void(TFrmBidBuild
         body(w);
         return int(QDialog::Rejected);
     });
-    FrmClass::ShowBidBuild();
+    LaunchModal<TFrmBidBuild>(CurrentSession());
 }
 
 // The four footers: count, price, fees receivable and received, performance pay.
@@ -712,7 +713,7 @@ void TestBidBuild::summaryPrintsTheKindChosenAtPrinting()
     QCOMPARE(titles, (QStringList{"业务主办人投标项目汇总表", "rows", "资格后审编制人工程汇总表", "rows",
                                   "商务标编制人工程汇总表", "rows", "技术标编制人工程汇总表", "rows"}));
     QCOMPARE(rec.count(), 0);
-    QCOMPARE(TFrmBidSUM::TemplateOf(1), QString("Report\\资格后审编制人工程汇总表.fr3"));
+    QCOMPARE(BidRules::SummaryTemplate(1), QString("Report\\资格后审编制人工程汇总表.fr3"));
 }
 
 void TestBidBuild::summaryDesignOpensTheKindsTemplate()

@@ -11,6 +11,8 @@
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "Fixture.h"
+#include "Modal.h"
+#include "BidRules.h"
 #include "FrmClass.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
@@ -78,7 +80,7 @@ void inRegister(ModalDriver &d, int set, const std::function<void(TFrmBidRegiste
         body(w);
         return int(QDialog::Rejected);
     });
-    FrmClass::ShowBidRegister();
+    LaunchModal<TFrmBidRegister>(CurrentSession());
 }
 
 // The pop-up menu a right click on the grid opens, if any.
@@ -243,7 +245,7 @@ void TestBidReg::aDayOfRegistration()
         }();
         return list->result();
     });
-    FrmClass::ShowBidItem(1);
+    FrmClass::ShowBidItem(CurrentSession(), 1);
     QCOMPARE(d.pending(), 0);
     const int set = CurrentSession().bids.id;
     QCOMPARE(CurrentSession().bids.year, 2026);
@@ -325,7 +327,7 @@ void TestBidReg::setEditorChangesASet()
         [&] { QCOMPARE(column(list->cxGridBidItem, "ItemName"), QStringList{" 新名 "}); }();
         return int(QDialog::Rejected);
     });
-    FrmClass::ShowBidItem(1);
+    FrmClass::ShowBidItem(CurrentSession(), 1);
     QCOMPARE(f.rows("Select ItemID, Year, YearText, ItemName From B_Item"),
              (QList<QVariantList>{{set, 2027, "2027年", " 新名 "}}));
     QCOMPARE(f.scalar("Select count(*) From B_BidList where ItemID=?", {set}).toInt(), 1);
@@ -353,7 +355,7 @@ void TestBidReg::emptySetListSaysSo()
         list->BtnOK->click();
         return list->result();
     });
-    FrmClass::ShowBidItem(1);
+    FrmClass::ShowBidItem(CurrentSession(), 1);
     QCOMPARE(rec.texts(), (QStringList{none, none, none, none}));
     QCOMPARE(rec.last().caption, QString("提示"));
     QCOMPARE(d.pending(), 0);
@@ -375,7 +377,7 @@ void TestBidReg::setCommandsNeedP19()
         list->dxBarDel->trigger();
         return int(QDialog::Rejected);
     });
-    FrmClass::ShowBidItem(1);
+    FrmClass::ShowBidItem(CurrentSession(), 1);
     QCOMPARE(rec.texts(), (QStringList{refused(), refused(), refused()}));
     QCOMPARE(f.scalar("Select count(*) From B_Item").toInt(), 1);
 }
@@ -407,7 +409,7 @@ void TestBidReg::deletingASetRemovesOnlyItsProjects()
         }();
         return int(QDialog::Rejected);
     });
-    FrmClass::ShowBidItem(1);
+    FrmClass::ShowBidItem(CurrentSession(), 1);
     QCOMPARE(f.rows("Select ItemID, ProjectName From B_BidList"), (QList<QVariantList>{{b, "乙一"}}));
     QCOMPARE(f.rows("Select ItemID From B_Item"), (QList<QVariantList>{{b}}));
 }
@@ -428,13 +430,13 @@ void TestBidReg::managementModeOpensWithoutMenu()
         list->BtnOK->click();
         return list->result();
     });
-    FrmClass::ShowBidItem(1);
+    FrmClass::ShowBidItem(CurrentSession(), 1);
     QCOMPARE(CurrentSession().bids.name, QString("甲"));
     // Management of the second set: no menu; the list hides, hands over and ends.
     d.then<TFrmBidItem>([&](TFrmBidItem *list) {
         list->show();
         [&] {
-            QCOMPARE(list->property("Tag").toInt(), 2);
+            QCOMPARE(list->mode(), 2);
             QCOMPARE(rightClickMenu(list->cxGridBidItem), nullptr);
         }();
         list->cxGridBidItem->dataSet()->MoveTo(1);
@@ -451,7 +453,7 @@ void TestBidReg::managementModeOpensWithoutMenu()
         [&] { QCOMPARE(w->PanelItem->text(), QString("         投标工程帐套：2026年  乙")); }();
         return int(QDialog::Rejected);
     });
-    FrmClass::ShowBidItem(2);
+    FrmClass::ShowBidItem(CurrentSession(), 2);
     QCOMPARE(d.pending(), 0);
     QCOMPARE(CurrentSession().bids.id, b);
     QCOMPARE(CurrentSession().bids.year, 2026);
@@ -715,8 +717,8 @@ void TestBidReg::taskListIconsDiffer()
             }
         }
     }
-    QCOMPARE(TFrmBidTask::CountDownText(QVariant()), QString());
-    QCOMPARE(TFrmBidTask::CountDownText(-2), QString("-2"));
+    QCOMPARE(BidRules::CountDownText(QVariant()), QString());
+    QCOMPARE(BidRules::CountDownText(-2), QString("-2"));
 }
 
 QTEST_MAIN(TestBidReg)

@@ -213,7 +213,7 @@ void TestTransactions::failingStepLeavesFileAndWindowAsBefore()
     if (window == "sets")
         FrmClass::ShowRefItem(CurrentSession());
     else if (window == "bid sets")
-        FrmClass::ShowBidItem(1);
+        FrmClass::ShowBidItem(CurrentSession(), 1);
     else if (window == "users")
         FrmClass::ShowUserMg();
     else

@@ -7,6 +7,7 @@
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
 #include "PdfText.h"
+#include "PubModule.h"
 #include <QBarSet>
 #include <QBarSeries>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QLineSeries>
 #include <QPieSeries>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 
@@ -108,9 +110,10 @@ void TestBidChart::opensWithListsAndNoChart()
     addProjects(f);
     MessageRecorder messages;
     ModalDriver driver;
-    driver.then<TFrmBidChart>([](TFrmBidChart *w) {
+    QPointer<TFrmBidChart> opened;
+    driver.then<TFrmBidChart>([&opened](TFrmBidChart *w) {
+        opened = w;
         [&] {
-            QCOMPARE(FrmBidChart, w);
             QCOMPARE(w->windowTitle(), QStringLiteral("投标项目统计分析"));
             QCOMPARE(w->size(), QSize(720, 591));
             QCOMPARE(items(w)->count(), 2);
@@ -133,7 +136,7 @@ void TestBidChart::opensWithListsAndNoChart()
     });
     FrmClass::ShowBidChart();
     QCOMPARE(driver.pending(), 0);
-    QCOMPARE(FrmBidChart, nullptr);
+    QVERIFY(opened.isNull()); // gone once closed
     QCOMPARE(messages.count(), 0);
 }
 

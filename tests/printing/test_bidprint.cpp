@@ -2,10 +2,10 @@
 // variables, shipped bid formats printing the management list in its order, and the
 // format buttons with nothing chosen.
 #include "BidBuild.h"
+#include "Modal.h"
 #include "BidPrint.h"
 #include "Dataset.h"
 #include "Fixture.h"
-#include "FrmClass.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
 #include "PdfText.h"
@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -71,14 +72,14 @@ void withBidPrint(ModalDriver &d, const std::function<void(TFrmBidBuild *, TFrmB
         build->dxBarPrintClick();
         return int(QDialog::Rejected);
     });
-    FrmClass::ShowBidBuild();
+    LaunchModal<TFrmBidBuild>(CurrentSession());
 }
 
 // Previews the chosen format through the window and writes what the preview shows to a PDF.
 QString previewToPdf(ModalDriver &d, TFrmBidPrint *w, const QString &pdf)
 {
-    d.then<rpt::PreviewWindow>([pdf](rpt::PreviewWindow *) {
-        FrmBidPrint->Formats->report()->ExportPdf(pdf);
+    d.then<rpt::PreviewWindow>([pdf, w](rpt::PreviewWindow *) {
+        w->Formats->report()->ExportPdf(pdf);
         return int(QDialog::Rejected);
     });
     w->Formats->BtnPreviewClick();
@@ -100,8 +101,9 @@ void TestBidPrint::showsTheSetAndAnswersBidVariables()
     addProjects(f);
     MessageRecorder messages;
     ModalDriver d;
-    withBidPrint(d, [](TFrmBidBuild *, TFrmBidPrint *w) {
-        QCOMPARE(FrmBidPrint, w);
+    QPointer<TFrmBidPrint> opened;
+    withBidPrint(d, [&opened](TFrmBidBuild *, TFrmBidPrint *w) {
+        opened = w;
         QCOMPARE(w->windowTitle(), QStringLiteral("投标项目打印"));
         QCOMPARE(w->size(), QSize(408, 298));
         QCOMPARE(w->GroupBox1->title(), QStringLiteral("打印信息"));
@@ -122,7 +124,7 @@ void TestBidPrint::showsTheSetAndAnswersBidVariables()
             QVERIFY2(!w->frxReportBidGetValue(QString::fromUtf8(other)).has_value(), other);
     });
     QCOMPARE(d.pending(), 0);
-    QCOMPARE(FrmBidPrint, nullptr);
+    QVERIFY(opened.isNull()); // gone once closed
     QCOMPARE(messages.count(), 0);
 }
 

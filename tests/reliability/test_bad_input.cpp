@@ -5,6 +5,7 @@
 #include "BidBuild.h"
 #include "BidRegister.h"
 #include "EmpInfo.h"
+#include "Modal.h"
 #include "FrmClass.h"
 #include "LetterTestParts.h"
 #include "MessageRecorder.h"
@@ -207,7 +208,7 @@ void TestBadInput::bidRegistrationStoresAnyText()
             w->dxBarAddRef->trigger();
             return int(QDialog::Rejected);
         });
-        FrmClass::ShowBidRegister();
+        LaunchModal<TFrmBidRegister>(CurrentSession());
         ++tried;
         QVERIFY2(closed, what);
         QCOMPARE(rec.count(), 0);
@@ -239,7 +240,7 @@ void TestBadInput::bidEditorStoresTextAndRefusesNonNumbers()
             w->dxBarModifiyRef->trigger();
             return int(QDialog::Rejected);
         });
-        FrmClass::ShowBidBuild();
+        LaunchModal<TFrmBidBuild>(CurrentSession());
         ++tried;
         return closed;
     };

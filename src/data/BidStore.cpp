@@ -1,0 +1,91 @@
+#include "BidStore.h"
+#include "ADOClass.h"
+#include "Dialect.h"
+
+namespace {
+const QString &confirmed()
+{
+    static const QString sql = QStringLiteral("Select * From B_BidList where ItemID=? and  BidAffirm=True");
+    return sql;
+}
+
+void open(TADOClass &q, const QString &sql, const QVariantList &params = {})
+{
+    q.SetSQL(sql, params);
+    q.Execute(q.GetSQL(), QStringLiteral("Search"));
+}
+} // namespace
+
+namespace BidStore {
+void openRegister(TADOClass &q, int setId)
+{
+    open(q, QStringLiteral("Select * From B_BidList Where ItemID=?"), {setId});
+}
+
+void openConfirmed(TADOClass &q, int setId)
+{
+    open(q, QStringLiteral("Select * From B_BidList Where ItemID=? and  BidAffirm=True"), {setId});
+}
+
+void openUnconfirmed(TADOClass &q)
+{
+    open(q, QStringLiteral("Select * From B_BidList where BidAffirm=False Order By ")
+                + Dialect::orderValue(QStringLiteral("BidDate")) + QStringLiteral(",ID"));
+}
+
+bool projectNameTaken(int setId, const QString &name)
+{
+    TADOClass q;
+    open(q, QStringLiteral("Select * From B_BidList where ItemID=? and ProjectName=?"), {setId, name});
+    return q.Query->Active() && !q.Query->IsEmpty();
+}
+
+void findConfirmedByDates(TADOClass &q, int setId, const QDate &start, const QDate &end)
+{
+    open(q, confirmed() + QStringLiteral(" and BidDate>=? and BidDate<=? Order By BidDate,ID"),
+         {setId, start.toString(Qt::ISODate), end.toString(Qt::ISODate)});
+}
+
+void findConfirmedByKeyword(TADOClass &q, int setId, const QString &column, const QString &pattern)
+{
+    // The keyword travels as a value; the column is one of the fixed search columns.
+    open(q, confirmed() + QStringLiteral(" and ") + Dialect::like(column), {setId, pattern});
+}
+
+void openPersonSummary(TADOClass &q, int setId, const QString &personColumn, const QString &name,
+                       const QDate &start, const QDate &end)
+{
+    // The name is compared exactly, as a value.
+    open(q, QStringLiteral("Select * From B_BidList where ItemID=? and ") + personColumn
+                + QStringLiteral("=? and BidDate>=? and BidDate<=?"),
+         {setId, name, start.toString(Qt::ISODate), end.toString(Qt::ISODate)});
+}
+
+void updateCountDowns(const QDate &today)
+{
+    // Today is bound as a date text, so the statement agrees with the program's clock.
+    TADOClass q;
+    q.SetSQL(QStringLiteral("update B_BidList Set CountDown=Datediff('d',?,BidDate)"), {today.toString(Qt::ISODate)});
+    q.Execute(q.GetSQL(), QStringLiteral("ExecSQL"));
+}
+
+void openTaskList(TADOClass &q, const QDate &today)
+{
+    open(q,
+         QStringLiteral("Select GcCode,ProjectName,BuildUnits,BidTime,BidDate,BidAddres,ArtPerson,"
+                        "CautionMon,Drawing,Memo,CountDown From B_BidList Where BidDate>=? Order By BidDate,ID"),
+         {today.toString(Qt::ISODate)});
+}
+
+QString monthlyValueStatement()
+{
+    return QStringLiteral("Select Sum(GcCost) as Sum_Cost From B_BidList Where ItemID=? and "
+                          "BidAffirm=True and DATEPART('m',BidDate)=?");
+}
+
+QString personRowsStatement(const QString &personColumn)
+{
+    return QStringLiteral("Select * From B_BidList Where ItemID=? and BidAffirm=True Order BY ")
+           + Dialect::orderText(personColumn);
+}
+} // namespace BidStore
