@@ -132,6 +132,13 @@ inline void report(const QString &what, double ours, double theirs)
 // What a window benchmark runs in: a temporary program folder (kept when BENCH_KEEP is
 // set) whose data file the caller fills, then open() points the data module at it with
 // the given permissions; every message is counted and answered Yes.
+// The session the benchmarks sign in to and hand to the windows they open.
+inline Session &benchSession()
+{
+    static Session session;
+    return session;
+}
+
 struct BenchSession {
     QTemporaryDir dir;
     QString file;
@@ -158,7 +165,7 @@ struct BenchSession {
         DataFrmCon = new TDataFrmCon;
         DataFrmCon->DataPath = file;
         DataFrmCon->ADOConData();
-        CurrentSession().rights = Permissions::parse(rights);
+        benchSession().rights = Permissions::parse(rights);
     }
 };
 } // namespace WindowBench

@@ -49,9 +49,9 @@ int main(int argc, char **argv)
     const QString &file = session.file;
     const BidData data = FillBids(file, n);
     session.open(QStringLiteral("P14=1\r\nP15=1\r\nP17=1"));
-    CurrentSession().bids.id = data.largest;
-    CurrentSession().bids.year = Clock::today().year();
-    CurrentSession().bids.name = QStringLiteral("最大的帐套");
+    benchSession().bids.id = data.largest;
+    benchSession().bids.year = Clock::today().year();
+    benchSession().bids.name = QStringLiteral("最大的帐套");
     const QString id = QString::number(data.largest);
     const QString confirmed = QStringLiteral("Select * From B_BidList Where ItemID=%1 and  BidAffirm=True").arg(id);
     std::printf("projects in the file: %d; largest set %d holds %d\n", n, data.largest,
@@ -65,7 +65,7 @@ int main(int argc, char **argv)
     const Figures open = measure(
         [&] {
             delete build;
-            build = new TFrmBidBuild(CurrentSession());
+            build = new TFrmBidBuild(benchSession());
             build->show();
             totals = footers(build->cxGridBidBuild);
         },
@@ -75,7 +75,7 @@ int main(int argc, char **argv)
     std::printf("  footers: %s\n", qPrintable(totals));
 
     // Searches in the search window.
-    auto *find = new TFrmBidFind(CurrentSession(), build->BidList());
+    auto *find = new TFrmBidFind(benchSession(), build->BidList());
     find->show();
     QApplication::processEvents(); // the first paint of the empty window is not part of a search
     find->ComBoxZD->setCurrentText(QStringLiteral("工程名称"));
@@ -96,7 +96,7 @@ int main(int argc, char **argv)
     delete find;
 
     // A summary by person over a year.
-    auto *sum = new TFrmBidSUM(CurrentSession());
+    auto *sum = new TFrmBidSUM(benchSession());
     sum->show();
     QApplication::processEvents();
     const QDate yearAgo = Clock::today().addYears(-1);
@@ -121,7 +121,7 @@ int main(int argc, char **argv)
     QString before, after;
     Figures save;
     for (int i = 0; i < Rounds; ++i) {
-        auto *editor = new TFrmAddEditBid(CurrentSession(), list, 2);
+        auto *editor = new TFrmAddEditBid(benchSession(), list, 2);
         editor->show();
         QApplication::processEvents();
         editor->TxtGcCost->setText(QString::number(123456.789 + i));

@@ -64,13 +64,13 @@ int main(int argc, char **argv)
     // Peak memory from here on is the windows' (writing 5 resets the kernel's high-water mark).
     resetPeakMemory();
     session.open(QStringLiteral("P9=1\r\nP10=1"));
-    CurrentSession().bids.id = data.largest;
-    CurrentSession().bids.year = Clock::today().year();
-    CurrentSession().bids.name = QStringLiteral("最大的帐套");
+    benchSession().bids.id = data.largest;
+    benchSession().bids.year = Clock::today().year();
+    benchSession().bids.name = QStringLiteral("最大的帐套");
     const QString today = Clock::today().toString(Qt::ISODate);
 
     QString footer;
-    const Figures reg = openWindow<TFrmBidRegister>([] { return new TFrmBidRegister(CurrentSession()); }, [&](TFrmBidRegister *w) {
+    const Figures reg = openWindow<TFrmBidRegister>([] { return new TFrmBidRegister(benchSession()); }, [&](TFrmBidRegister *w) {
         footer = w->cxGridBidRegister->footerText(QStringLiteral("cxGridTableBidRegisterColGcCode"));
     });
     report("open register of the largest set", reg,

@@ -34,9 +34,9 @@ int main(int argc, char **argv)
     const QString &file = session.file;
     const int set = FillLetters(file, n);
     session.open(QStringLiteral("P2=1\r\nP3=1"));
-    CurrentSession().letters.id = set;
-    CurrentSession().letters.year = 2009;
-    CurrentSession().letters.name = QStringLiteral("浙江某某建设集团有限公司");
+    benchSession().letters.id = set;
+    benchSession().letters.year = 2009;
+    benchSession().letters.name = QStringLiteral("浙江某某建设集团有限公司");
     const QString id = QString::number(set);
     std::printf("letters in the set: %d\n", n);
 
@@ -45,7 +45,7 @@ int main(int argc, char **argv)
     QString count, sum;
     const Figures open = measure([&] {
         delete reg;
-        reg = new TFrmReferral(CurrentSession());
+        reg = new TFrmReferral(benchSession());
         reg->show();
         count = footer(reg->cxGridRefItem, QStringLiteral("RefNumber"));
         sum = footer(reg->cxGridRefItem, QStringLiteral("CountCost"));
@@ -54,7 +54,7 @@ int main(int argc, char **argv)
     std::printf("  footer: %s  %s\n", qPrintable(count), qPrintable(sum));
 
     // Searches in the search window.
-    auto *find = new TFrmFind(CurrentSession(), reg->RefList());
+    auto *find = new TFrmFind(benchSession(), reg->RefList());
     find->show();
     QApplication::processEvents(); // first paint of the empty window is not part of a search
     find->ComBoxZD->setCurrentText(QStringLiteral("工程名称"));
@@ -78,7 +78,7 @@ int main(int argc, char **argv)
     TFrmAddEditRef *editor = nullptr;
     const Figures openEditor = measure([&] {
         delete editor;
-        editor = new TFrmAddEditRef(CurrentSession(), reg->RefList(), 1);
+        editor = new TFrmAddEditRef(benchSession(), reg->RefList(), 1);
         editor->show();
     });
     // Against the shell reading the set's numbers, as the editor once had to (so earlier

@@ -39,7 +39,6 @@ bool TDataFrmCon::DataModuleCreate()
     if (m_server) {
         // PostgreSQL's own sign-in replaces the data file's checks; a server that cannot
         // be used is said here, naming it, and the program ends.
-        CurrentSession().rights = Permissions();
         try {
             ADOConData();
             return true;
@@ -62,7 +61,6 @@ bool TDataFrmCon::DataModuleCreate()
         Messages::info(QStringLiteral("数据文件正在由另一个运行中的本程序恢复备份，请稍后再启动。"));
         return false;
     }
-    CurrentSession().rights = Permissions();
     return true;
 }
 

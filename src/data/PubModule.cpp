@@ -1,12 +1,6 @@
 #include "PubModule.h"
 #include "Messages.h"
 
-Session &CurrentSession()
-{
-    static Session session;
-    return session;
-}
-
 bool CheckPurview(const Session &session, Right r)
 {
     if (session.rights.has(r))
@@ -15,5 +9,3 @@ bool CheckPurview(const Session &session, Right r)
                    + QStringLiteral("”  您没有操作此功能的权限?"));
     return false;
 }
-
-bool CheckPurview(Right r) { return CheckPurview(CurrentSession(), r); }

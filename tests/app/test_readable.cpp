@@ -2,6 +2,7 @@
 // and a reader's eye meet it: each visible text exposed with the text drawn, nothing
 // hidden exposed, and every row, button and label big enough for its text.
 // Run twice by ctest: at 100 % and with QT_SCALE_FACTOR=2.
+#include "TestSession.h"
 #include "BidBuild.h"
 #include "BidItem.h"
 #include "Modal.h"

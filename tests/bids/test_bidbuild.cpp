@@ -1,5 +1,6 @@
 // Bid project management, its editor, the bid search and the summary by person, driven
 // as a user would through the launchers.
+#include "TestSession.h"
 #include "AddEditBid.h"
 #include "BidBuild.h"
 #include "BidFind.h"

@@ -1,5 +1,6 @@
 // The bid windows of registration driven as a user would: account sets, register,
 // registration editor, confirmation and the task list.
+#include "TestSession.h"
 #include "AddBidItem.h"
 #include "AddEditBReg.h"
 #include "BidAffirm.h"

@@ -1,4 +1,5 @@
 // The data file, the connection, the query wrapper, public state and password forms.
+#include "TestSession.h"
 #include "ADOClass.h"
 #include "AppPaths.h"
 #include "Clock.h"
@@ -297,7 +298,7 @@ void TestData::purview()
     const Right right = Right(code.mid(1).toInt());
     QCOMPARE(CurrentSession().rights.value(right), value);
     MessageRecorder rec;
-    QCOMPARE(CheckPurview(right), granted);
+    QCOMPARE(CheckPurview(CurrentSession(), right), granted);
     QCOMPARE(rec.count(), granted ? 0 : 1);
 }
 
@@ -307,7 +308,7 @@ void TestData::checkPurviewRefusalNamesOperator()
     CurrentSession().operatorName = "张三";
     CurrentSession().rights = Permissions::parse("P1=1\r\np12=1\r\nP2=20");
     MessageRecorder rec;
-    QVERIFY(!CheckPurview(Right::LetterModify));
+    QVERIFY(!CheckPurview(CurrentSession(), Right::LetterModify));
     QCOMPARE(rec.last().text, QString("当前操作员：“张三”  您没有操作此功能的权限?"));
     QCOMPARE(rec.last().caption, QString("提示"));
     // A later load replaces the whole list.

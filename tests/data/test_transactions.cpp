@@ -1,4 +1,5 @@
 // All or nothing: commands that write several rows, failing part-way for real.
+#include "TestSession.h"
 #include "ADOClass.h"
 #include "AddRefItem.h"
 #include "BidItem.h"

@@ -1,6 +1,7 @@
 // What the letter window tests share: an account set, a letter, the register opened
 // as the set list leaves it, and a step that fills the letter editor.
 #pragma once
+#include "TestSession.h"
 #include "AddEditRef.h"
 #include "Fixture.h"
 #include "LetterWindows.h"

@@ -1,4 +1,5 @@
 // The letter windows driven as a user would: account sets, register, editor, search.
+#include "TestSession.h"
 #include "AddEditRef.h"
 #include "AddRefItem.h"
 #include "Clock.h"

@@ -1,6 +1,7 @@
 // The bid printing window over the management window: set information, the bid
 // variables, shipped bid formats printing the management list in its order, and the
 // format buttons with nothing chosen.
+#include "TestSession.h"
 #include "BidBuild.h"
 #include "Modal.h"
 #include "BidPrint.h"

@@ -1,5 +1,6 @@
 // The letter printing window: letter variables, stepping the register's cursor, the
 // designer's variable list, and shipped letter formats filled from real letters.
+#include "TestSession.h"
 #include "ADOClass.h"
 #include "AddEditRef.h"
 #include "Dataset.h"

@@ -1,5 +1,6 @@
 // Whatever a user types or pastes: the editors of letters, staff and users store it
 // exactly as typed, never crash, and their number fields refuse what is not a number.
+#include "TestSession.h"
 #include "AddEditBReg.h"
 #include "AddEditBid.h"
 #include "BidBuild.h"

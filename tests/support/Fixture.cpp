@@ -1,3 +1,4 @@
+#include "TestSession.h"
 #include "Fixture.h"
 #include "AppPaths.h"
 #include "Clock.h"

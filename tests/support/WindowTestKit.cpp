@@ -1,3 +1,4 @@
+#include "TestSession.h"
 #include "WindowTestKit.h"
 #include "DataGrid.h"
 #include "Dataset.h"

@@ -20,25 +20,3 @@ int LaunchModal(Args &&...args)
     const std::unique_ptr<W> w(new W(std::forward<Args>(args)...));
     return RunModal(w.get());
 }
-
-// The older form, for windows still reached through a global reference: runs `setup`
-// on a new W, then the window, and clears the reference and deletes the window
-// afterwards, also when an exception passes.
-template <class W, class Setup>
-void LaunchModal(W *&globalRef, Setup setup)
-{
-    W *w = new W();
-    globalRef = w;
-    struct Cleanup {
-        W *&ref;
-        W *w;
-        ~Cleanup()
-        {
-            if (ref == w)
-                ref = nullptr;
-            delete w;
-        }
-    } cleanup{globalRef, w};
-    setup(w);
-    RunModal(w);
-}

@@ -1,0 +1,7 @@
+#include "TestSession.h"
+
+Session &CurrentSession()
+{
+    static Session session;
+    return session;
+}
