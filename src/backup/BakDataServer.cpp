@@ -112,31 +112,6 @@ bool runTool(const QString &name, const QStringList &args, const QProcessEnviron
     return true;
 }
 
-// The other copies of the program connected to the database at uri, as "user@address".
-bool otherCopies(const QString &uri, QStringList *others, QString *error)
-{
-    const QString name = QStringLiteral("korvel-restore-") + QUuid::createUuid().toString(QUuid::Id128);
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        if (Database::openServer(db, uri, error)) {
-            QSqlQuery q(db);
-            ok = q.prepare(QStringLiteral(
-                     "SELECT usename, coalesce(host(client_addr), client_hostname, 'local') FROM pg_stat_activity"
-                     " WHERE datname = current_database() AND pid <> pg_backend_pid()"
-                     " AND application_name LIKE 'korvel/%' AND application_name <> ?"));
-            q.addBindValue(Database::applicationName());
-            ok = ok && q.exec();
-            while (ok && q.next())
-                *others << q.value(0).toString() + QLatin1Char('@') + q.value(1).toString();
-            if (!ok)
-                *error = q.lastError().text();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
 } // namespace
 
 namespace BakData {
@@ -243,7 +218,7 @@ RestoreResult restoreServer(const QString &uri, const QString &dump, const Progr
     // Another PC still working on the data would go on writing its rows over the restored
     // ones: only the one copy of the program connected may restore, as with the data file.
     others->clear();
-    if (!otherCopies(uri, others, error))
+    if (!Database::otherCopies(uri, others, error))
         return RestoreResult::Failed;
     if (!others->isEmpty())
         return RestoreResult::InUse;

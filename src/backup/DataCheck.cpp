@@ -116,7 +116,7 @@ Finding examineDatabase(const QString &path)
         result = fromCode(rc, db);
     if (result.fault == Fault::None) {
         st = nullptr;
-        rc = sqlite3_prepare_v2(db, "SELECT Value FROM I_DbInfo WHERE Name='Format'", -1, &st, nullptr);
+        rc = sqlite3_prepare_v2(db, DataFile::FormatQuery, -1, &st, nullptr);
         if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
             const int format = sqlite3_column_int(st, 0);
             if (format > DataFile::FormatVersion)

@@ -10,6 +10,8 @@ namespace DataFile {
 constexpr int ApplicationId = 0x4B4F5256; // "KORV"
 // The layout of the tables this version reads and writes (I_DbInfo 'Format').
 constexpr int FormatVersion = Schema::FormatVersion;
+// Reads the stored format of a data file (for checks that open the file themselves).
+inline constexpr char FormatQuery[] = "SELECT Value FROM I_DbInfo WHERE Name='Format'";
 
 struct ReportFormat {
     QString table; // R_Report or B_Report

@@ -1,4 +1,6 @@
 #include "Database.h"
+#include <QUuid>
+#include <QSqlQuery>
 #include "AppPaths.h"
 #include <QCoreApplication>
 #include <QSqlError>
@@ -68,5 +70,30 @@ bool openServer(QSqlDatabase &db, const QString &uri, QString *error)
     // libpq's own words never hold the password; the address is named without it.
     *error = QStringLiteral("%1: %2").arg(withoutPassword(uri), db.lastError().databaseText().trimmed());
     return false;
+}
+// The other copies of the program connected to the database at uri, as "user@address".
+bool otherCopies(const QString &uri, QStringList *others, QString *error)
+{
+    const QString name = QStringLiteral("korvel-restore-") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        if (Database::openServer(db, uri, error)) {
+            QSqlQuery q(db);
+            ok = q.prepare(QStringLiteral(
+                     "SELECT usename, coalesce(host(client_addr), client_hostname, 'local') FROM pg_stat_activity"
+                     " WHERE datname = current_database() AND pid <> pg_backend_pid()"
+                     " AND application_name LIKE 'korvel/%' AND application_name <> ?"));
+            q.addBindValue(Database::applicationName());
+            ok = ok && q.exec();
+            while (ok && q.next())
+                *others << q.value(0).toString() + QLatin1Char('@') + q.value(1).toString();
+            if (!ok)
+                *error = q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
 }
 } // namespace Database

@@ -1,6 +1,7 @@
 #pragma once
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // Where the program's data lives: the data file beside the program (the default), or,
 // when KORVEL_DATABASE holds a postgresql:// URI, that PostgreSQL database shared by
@@ -19,4 +20,6 @@ QString driverName();            // the Qt driver of the current mode
 QString applicationName();
 // Opens db (a QPSQL connection) on uri. False with the reason (no password in it).
 bool openServer(QSqlDatabase &db, const QString &uri, QString *error);
+// The other copies of the program connected to the database at uri, as "user@address".
+bool otherCopies(const QString &uri, QStringList *others, QString *error);
 } // namespace Database
