@@ -52,12 +52,14 @@ inline void resetPeak()
     f << "5";
 }
 
-inline void row(const std::string &step, double oursMs, double referenceMs, const std::string &reference,
-                double peak, const std::string &goal = {}, bool met = false)
+inline void row(const std::string &step, double oursMs, double referenceMs, const std::string &reference, double peak,
+                const std::string &goal = {}, bool met = false)
 {
     std::printf("BENCH\t%s\t%.1f\t%.1f\t%s\t%.1f\t%s\t%s\n", step.c_str(), oursMs, referenceMs,
                 reference.empty() ? "-" : reference.c_str(), peak, goal.empty() ? "-" : goal.c_str(),
-                goal.empty() ? "-" : met ? "yes" : "no");
+                goal.empty() ? "-"
+                    : met    ? "yes"
+                             : "no");
     std::fflush(stdout);
 }
 

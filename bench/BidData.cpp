@@ -11,32 +11,29 @@
 namespace {
 const char *const kCities[] = {"杭州", "宁波", "温州", "绍兴", "湖州", "嘉兴", "金华", "衢州", "台州", "丽水", "舟山"};
 const char *const kDistricts[] = {"城东", "城西", "江南", "滨江", "开发区", "高新区", "北仑", "柯桥", "经济技术开发区"};
-const char *const kWorks[] = {"道路改造工程", "综合楼工程", "污水管网工程", "学校教学楼新建工程", "桥梁加固工程",
-    "安置房一期工程", "河道整治工程", "体育馆装饰工程", "医院门诊楼工程", "公园景观绿化工程", "供电线路迁改工程",
-    "农贸市场改造工程"};
-const char *const kUnits[] = {"城市建设投资有限公司", "交通投资集团有限公司", "教育局", "卫生健康局", "水利局",
-    "国有资产经营有限公司", "住房和城乡建设局", "城市管理局", "开发建设有限公司"};
+const char *const kWorks[] = {"道路改造工程",   "综合楼工程",       "污水管网工程",     "学校教学楼新建工程",
+                              "桥梁加固工程",   "安置房一期工程",   "河道整治工程",     "体育馆装饰工程",
+                              "医院门诊楼工程", "公园景观绿化工程", "供电线路迁改工程", "农贸市场改造工程"};
+const char *const kUnits[] = {"城市建设投资有限公司", "交通投资集团有限公司", "教育局",     "卫生健康局",      "水利局",
+                              "国有资产经营有限公司", "住房和城乡建设局",     "城市管理局", "开发建设有限公司"};
 const char *const kTypes[] = {"土建", "装饰", "安装", "市政", "园林", "修缮", "公路", "水利", "通信", "电力", "疏浚"};
 const char *const kPlaces[] = {"公共资源交易中心三楼", "建设工程交易中心开标室", "招标代理公司会议室",
-    "行政服务中心二楼第一开标室"};
-const char *const kPeople[] = {"王建国", "李晓明", "张伟", "陈立新", "刘海涛", "杨静", "赵志刚", "周敏", "吴国平",
-    "郑丽华", "孙建军", "钱芳"};
+                               "行政服务中心二楼第一开标室"};
+const char *const kPeople[] = {"王建国", "李晓明", "张伟",   "陈立新", "刘海涛", "杨静",
+                               "赵志刚", "周敏",   "吴国平", "郑丽华", "孙建军", "钱芳"};
 const char *const kBond[] = {"已交纳", "未交纳", "正在办理"};
 const char *const kDrawing[] = {"已购买", "未购买"};
 const char *const kTimes[] = {"09:00:00", "09:30:00", "10:00:00", "14:00:00", "14:30:00"};
 
-template <size_t N>
-QString pick(const char *const (&list)[N], int i)
-{
-    return QString::fromUtf8(list[size_t(i) % N]);
-}
+template <size_t N> QString pick(const char *const (&list)[N], int i) { return QString::fromUtf8(list[size_t(i) % N]); }
 } // namespace
 
 BidData FillBids(const QString &dataFile, int projects, int sets)
 {
     QFile::remove(dataFile);
     QString error;
-    if (!DataFile::create(dataFile, QStringLiteral("$Mirtal$"), QStringLiteral("admin"), QStringLiteral("admin"), &error))
+    if (!DataFile::create(dataFile, QStringLiteral("$Mirtal$"), QStringLiteral("admin"), QStringLiteral("admin"),
+                          &error))
         throw std::runtime_error(error.toStdString());
     BidData out;
     sets = std::max(sets, 1);
@@ -80,16 +77,27 @@ BidData FillBids(const QString &dataFile, int projects, int sets)
                                                        : today.addDays(s % 1096 - 548);
                 const bool confirmed = serial % 3 != 0;
                 const double cost = confirmed ? 50 + (s % 50000) / 10.0 : 0;
-                const QVariantList v = {itemId, QStringLiteral("%1-%2").arg(year % 100).arg(serial + 1, 5, 10, QLatin1Char('0')),
+                const QVariantList v = {
+                    itemId,
+                    QStringLiteral("%1-%2").arg(year % 100).arg(serial + 1, 5, 10, QLatin1Char('0')),
                     pick(kCities, s / 3) + pick(kDistricts, s / 5) + pick(kWorks, s / 7)
                         + QStringLiteral("（%1标段）").arg(serial % 97 + 1),
-                    pick(kCities, s / 3) + pick(kUnits, s / 11), pick(kTypes, s / 13), bidDate.toString(Qt::ISODate),
-                    pick(kTimes, s / 17), pick(kCities, s / 3) + pick(kPlaces, s / 19), pick(kPeople, s / 23),
-                    pick(kBond, s / 29), pick(kDrawing, s / 31),
-                    serial % 5 == 0 ? QStringLiteral("需提前一天到场核验原件") : QString(), confirmed ? 1 : 0,
-                    int(today.daysTo(bidDate)), confirmed ? QVariant(cost) : QVariant(),
-                    confirmed ? pick(kPeople, s / 37) : QString(), confirmed ? pick(kPeople, s / 41) : QString(),
-                    confirmed ? pick(kPeople, s / 43) : QString(), confirmed ? pick(kPeople, s / 47) : QString(),
+                    pick(kCities, s / 3) + pick(kUnits, s / 11),
+                    pick(kTypes, s / 13),
+                    bidDate.toString(Qt::ISODate),
+                    pick(kTimes, s / 17),
+                    pick(kCities, s / 3) + pick(kPlaces, s / 19),
+                    pick(kPeople, s / 23),
+                    pick(kBond, s / 29),
+                    pick(kDrawing, s / 31),
+                    serial % 5 == 0 ? QStringLiteral("需提前一天到场核验原件") : QString(),
+                    confirmed ? 1 : 0,
+                    int(today.daysTo(bidDate)),
+                    confirmed ? QVariant(cost) : QVariant(),
+                    confirmed ? pick(kPeople, s / 37) : QString(),
+                    confirmed ? pick(kPeople, s / 41) : QString(),
+                    confirmed ? pick(kPeople, s / 43) : QString(),
+                    confirmed ? pick(kPeople, s / 47) : QString(),
                     confirmed ? QVariant(1000.0 + s % 9 * 500) : QVariant(),
                     confirmed ? QVariant(s % 4 ? 1000.0 + s % 9 * 500 : 0.0) : QVariant(),
                     confirmed ? QVariant(cost * 2.5) : QVariant()};

@@ -21,8 +21,7 @@ namespace WindowBench {
 inline double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 
 // Best of `rounds` runs of a step of ours, each until its events are handled.
-template <class Fn>
-double ours(Fn step, int rounds = 3)
+template <class Fn> double ours(Fn step, int rounds = 3)
 {
     double best = 1e9;
     for (int i = 0; i < rounds; ++i) {
@@ -60,8 +59,7 @@ struct Figures {
 };
 
 // Best of `rounds` runs of a step of ours, wall and CPU, each until its events are handled.
-template <class Fn>
-Figures measure(Fn step, int rounds = 3)
+template <class Fn> Figures measure(Fn step, int rounds = 3)
 {
     Figures best;
     for (int i = 0; i < rounds; ++i) {
@@ -78,8 +76,7 @@ Figures measure(Fn step, int rounds = 3)
 
 // The sqlite3 shell on the same statements: best of `rounds`, wall and CPU of the child.
 // sqlFor(i) gives the statement of round i (a write that must change something each time).
-template <class SqlFor>
-Figures shellFigures(const QString &file, SqlFor sqlFor, int rounds = 3)
+template <class SqlFor> Figures shellFigures(const QString &file, SqlFor sqlFor, int rounds = 3)
 {
     Figures best;
     for (int i = 0; i < rounds; ++i) {
@@ -89,23 +86,25 @@ Figures shellFigures(const QString &file, SqlFor sqlFor, int rounds = 3)
         getrusage(RUSAGE_CHILDREN, &after);
         const auto secs = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
         best.wall = std::min(best.wall, wall);
-        best.cpu = std::min(best.cpu, secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime)
-                                          - secs(before.ru_stime));
+        best.cpu = std::min(
+            best.cpu, secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime) - secs(before.ru_stime));
     }
     return best;
 }
 inline Figures shell(const QString &file, const QString &sql, int rounds = 3)
 {
-    return shellFigures(file, [&sql](int) { return sql; }, rounds);
+    return shellFigures(
+        file, [&sql](int) { return sql; }, rounds);
 }
 
 // The line for people, and the table row (CPU figures, named after the benchmark) with
 // the goal when the step has one: ours at most goalRatio times the shell's CPU time.
 inline void report(const QString &what, const Figures &ours, const Figures &theirs, double goalRatio = 0)
 {
-    std::printf("%-40s ours %6.3f s  sqlite3 %6.3f s  ratio %5.2f   | cpu ours %6.3f s  sqlite3 %6.3f s  ratio %5.2f%s\n",
-                qPrintable(what), ours.wall, theirs.wall, ours.wall / theirs.wall, ours.cpu, theirs.cpu,
-                ours.cpu / theirs.cpu, ours.wall > 1.0 ? "   (over 1 s)" : "");
+    std::printf(
+        "%-40s ours %6.3f s  sqlite3 %6.3f s  ratio %5.2f   | cpu ours %6.3f s  sqlite3 %6.3f s  ratio %5.2f%s\n",
+        qPrintable(what), ours.wall, theirs.wall, ours.wall / theirs.wall, ours.cpu, theirs.cpu, ours.cpu / theirs.cpu,
+        ours.wall > 1.0 ? "   (over 1 s)" : "");
     char goal[32] = "";
     if (goalRatio > 0)
         std::snprintf(goal, sizeof goal, "<= %.1fx", goalRatio);
@@ -124,10 +123,10 @@ inline void resetPeakMemory()
 // row gives these wall figures.
 inline void report(const QString &what, double ours, double theirs)
 {
-    std::printf("%-40s ours %7.3f s   sqlite3 %7.3f s   ratio %5.2f%s\n", qPrintable(what), ours, theirs,
-                ours / theirs, ours > 1.0 ? "   (over 1 s)" : "");
-    bench::row(QStringLiteral("%1: %2 (wall)").arg(QCoreApplication::applicationName(), what).toStdString(),
-               ours * 1e3, theirs * 1e3, "sqlite3 shell, same statement", 0);
+    std::printf("%-40s ours %7.3f s   sqlite3 %7.3f s   ratio %5.2f%s\n", qPrintable(what), ours, theirs, ours / theirs,
+                ours > 1.0 ? "   (over 1 s)" : "");
+    bench::row(QStringLiteral("%1: %2 (wall)").arg(QCoreApplication::applicationName(), what).toStdString(), ours * 1e3,
+               theirs * 1e3, "sqlite3 shell, same statement", 0);
 }
 // What a window benchmark runs in: a temporary program folder (kept when BENCH_KEEP is
 // set) whose data file the caller fills, then open() points the data module at it with

@@ -86,15 +86,15 @@ int main(int argc, char **argv)
     const double shellSeconds = t.nsecsElapsed() / 1e9;
 
     std::printf("data file: %.0f MB\n", sizeMb);
-    std::printf("backup (online, stepped):  %.2f s, %d steps, longest step %lld ms\n", backup.seconds,
-                backup.steps, backup.longestStepMs);
+    std::printf("backup (online, stepped):  %.2f s, %d steps, longest step %lld ms\n", backup.seconds, backup.steps,
+                backup.longestStepMs);
     std::printf("sqlite3 shell .backup:     %.2f s\n", shellSeconds);
     std::printf("ratio ours/shell: %.2f (goal <= 2)\n", backup.seconds / shellSeconds);
     bench::row("backup " + std::to_string(int(sizeMb)) + " MB file (wall)", backup.seconds * 1e3, shellSeconds * 1e3,
                "sqlite3 shell .backup", bench::peakMb(), "<= 2.0x", backup.seconds <= 2 * shellSeconds);
     std::printf("verify before restore:     %.2f s (%s)\n", verifySeconds, why.isEmpty() ? "ok" : qPrintable(why));
-    std::printf("restore copy (stepped):    %.2f s, %d steps, longest step %lld ms\n", restore.seconds,
-                restore.steps, restore.longestStepMs);
+    std::printf("restore copy (stepped):    %.2f s, %d steps, longest step %lld ms\n", restore.seconds, restore.steps,
+                restore.longestStepMs);
     delete DataFrmCon;
     DataFrmCon = nullptr;
     return 0;

@@ -90,8 +90,9 @@ int main(int argc, char **argv)
     const Figures dates = measure([&] { find->BtnOK->click(); }, Rounds);
     report(QStringLiteral("date search (%1 rows)").arg(find->cxGridBidFind->rowCount()), dates,
            shell(file,
-                 confirmed + QStringLiteral(" and BidDate>='%1' and BidDate<='%2'")
-                                 .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)),
+                 confirmed
+                     + QStringLiteral(" and BidDate>='%1' and BidDate<='%2'")
+                           .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)),
                  Rounds));
     delete find;
 
@@ -141,15 +142,17 @@ int main(int argc, char **argv)
            shellFigures(
                file,
                [&](int i) {
-                   return QStringLiteral("UPDATE B_BidList SET GcCode='ZJ-%2', BuildUnits='建设局', ProjectName='工程%2',"
-                                         " BuildType='市政', Transactor='王建国', BidDate='2026-01-01', ZGHSR='张伟',"
-                                         " SWBR='杨静', JSBR='周敏', GcCost=%2.5, YWTC=%2, TBF=NULL, YSTBF=1000,"
-                                         " Memo='' WHERE ID=%1")
+                   return QStringLiteral(
+                              "UPDATE B_BidList SET GcCode='ZJ-%2', BuildUnits='建设局', ProjectName='工程%2',"
+                              " BuildType='市政', Transactor='王建国', BidDate='2026-01-01', ZGHSR='张伟',"
+                              " SWBR='杨静', JSBR='周敏', GcCost=%2.5, YWTC=%2, TBF=NULL, YSTBF=1000,"
+                              " Memo='' WHERE ID=%1")
                        .arg(projectId)
                        .arg(900 + i);
                },
                Rounds));
-    std::printf("  price footer %s -> %s; messages shown: %d\n", qPrintable(before), qPrintable(after), session.messages);
+    std::printf("  price footer %s -> %s; messages shown: %d\n", qPrintable(before), qPrintable(after),
+                session.messages);
     delete build;
     std::printf("peak memory of the windows (VmHWM) %ld kB\n", MemoryKb("VmHWM:"));
     return 0;

@@ -63,8 +63,9 @@ int main(int argc, char **argv)
                            .arg(m);
         }
         const double shell = ShellSeconds(file, sql, Rounds);
-        WindowBench::report(QStringLiteral("%1 (%2 points)").arg(w.kinds()->itemText(kind)).arg(w.chart()->points().size()),
-                            ours, shell);
+        WindowBench::report(
+            QStringLiteral("%1 (%2 points)").arg(w.kinds()->itemText(kind)).arg(w.chart()->points().size()), ours,
+            shell);
     }
     std::printf("messages shown: %d\n", messages);
     return 0;

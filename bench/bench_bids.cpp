@@ -26,8 +26,7 @@ using namespace WindowBench;
 
 namespace {
 // Best of three: the window made, shown and painted; `check` reads what it shows.
-template <class W>
-Figures openWindow(const std::function<W *()> &make, const std::function<void(W *)> &check)
+template <class W> Figures openWindow(const std::function<W *()> &make, const std::function<void(W *)> &check)
 {
     Figures best;
     for (int i = 0; i < 3; ++i) {
@@ -70,31 +69,34 @@ int main(int argc, char **argv)
     const QString today = Clock::today().toString(Qt::ISODate);
 
     QString footer;
-    const Figures reg = openWindow<TFrmBidRegister>([] { return new TFrmBidRegister(benchSession()); }, [&](TFrmBidRegister *w) {
-        footer = w->cxGridBidRegister->footerText(QStringLiteral("cxGridTableBidRegisterColGcCode"));
-    });
+    const Figures reg = openWindow<TFrmBidRegister>([] { return new TFrmBidRegister(benchSession()); },
+                                                    [&](TFrmBidRegister *w) {
+                                                        footer = w->cxGridBidRegister->footerText(
+                                                            QStringLiteral("cxGridTableBidRegisterColGcCode"));
+                                                    });
     report("open register of the largest set", reg,
            shell(file, QStringLiteral("Select * From B_BidList Where ItemID=%1").arg(data.largest)));
     std::printf("  footer: %s; peak memory so far %ld kB\n", qPrintable(footer), MemoryKb("VmHWM:"));
 
     int unconfirmed = 0;
-    const Figures affirm = openWindow<TFrmBidAffirm>([] { return new TFrmBidAffirm; }, [&](TFrmBidAffirm *w) {
-        unconfirmed = w->cxGridBidAffirm->rowCount();
-    });
+    const Figures affirm = openWindow<TFrmBidAffirm>(
+        [] { return new TFrmBidAffirm; }, [&](TFrmBidAffirm *w) { unconfirmed = w->cxGridBidAffirm->rowCount(); });
     report("open confirmation", affirm, shell(file, QStringLiteral("Select * From B_BidList where BidAffirm=False")));
     std::printf("  unconfirmed projects listed: %d; peak memory so far %ld kB\n", unconfirmed, MemoryKb("VmHWM:"));
 
     int tasks = 0, viewRows = 0;
-    const Figures task = openWindow<TFrmBidTask>([] { return new TFrmBidTask; }, [&](TFrmBidTask *w) {
-        tasks = w->cxGridBidTask->rowCount();
-        viewRows = w->cxGridBidTask->view()->model()->rowCount();
-    });
+    const Figures task = openWindow<TFrmBidTask>([] { return new TFrmBidTask; },
+                                                 [&](TFrmBidTask *w) {
+                                                     tasks = w->cxGridBidTask->rowCount();
+                                                     viewRows = w->cxGridBidTask->view()->model()->rowCount();
+                                                 });
     // The shell has no Datediff: julianday gives the same day difference on yyyy-MM-dd dates.
     report("open task list (countdown of every row)", task,
-           shell(file, QStringLiteral("update B_BidList Set CountDown=julianday(BidDate)-julianday('%1');"
-                                             "Select GcCode,ProjectName,BuildUnits,BidTime,BidDate,BidAddres,ArtPerson,"
-                                             "CautionMon,Drawing,Memo,CountDown From B_BidList Where BidDate>='%1'")
-                                  .arg(today)));
+           shell(file,
+                 QStringLiteral("update B_BidList Set CountDown=julianday(BidDate)-julianday('%1');"
+                                "Select GcCode,ProjectName,BuildUnits,BidTime,BidDate,BidAddres,ArtPerson,"
+                                "CautionMon,Drawing,Memo,CountDown From B_BidList Where BidDate>='%1'")
+                     .arg(today)));
     std::printf("  task rows: %d under %d opening dates\n", tasks, viewRows - tasks);
     std::printf("peak memory (VmHWM): %ld kB; messages shown: %d\n", MemoryKb("VmHWM:"), session.messages);
     return 0;

@@ -27,15 +27,31 @@ QVector<GridColumn> letterColumns()
         int width;
         bool centre;
     };
-    const C cols[] = {{"介绍信编号", "RefNumber", 70, true}, {"工程名称", "ProjectName", 150, false},
-        {"建设单位", "BuildUnits", 150, false}, {"兹介绍人", "Introducer", 60, true}, {"人数", "IntUserCount", 40, true},
-        {"联系方式", "IntContact", 80, false}, {"委托人", "ArtPerson", 60, false}, {"业务主办人", "Transactor", 70, false},
-        {"状态", "Status", 50, false}, {"开具日期", "DateStart", 65, false}, {"作废日期", "DateEnd", 65, false},
-        {"审批人", "Auditing", 60, false}, {"项目经理", "XMJL", 60, false}, {"工程类型", "BuildType", 60, false},
-        {"招标公告", "Affiche", 70, false}, {"招标代理", "Supply", 100, false}, {"申请单位", "AppUnit", 100, false},
-        {"业务主办人电话", "TraTel", 90, false}, {"报名地址", "SignUpAddres", 100, false},
-        {"报名费用", "SignUpCost", 70, false}, {"其它费用", "ElseCost", 70, false}, {"金额合计", "CountCost", 70, false},
-        {"委托人身份证", "ArtCardCode", 100, false}, {"备注", "Memo", 150, false}, {"作废", "BlankOut", 30, false}};
+    const C cols[] = {{"介绍信编号", "RefNumber", 70, true},
+                      {"工程名称", "ProjectName", 150, false},
+                      {"建设单位", "BuildUnits", 150, false},
+                      {"兹介绍人", "Introducer", 60, true},
+                      {"人数", "IntUserCount", 40, true},
+                      {"联系方式", "IntContact", 80, false},
+                      {"委托人", "ArtPerson", 60, false},
+                      {"业务主办人", "Transactor", 70, false},
+                      {"状态", "Status", 50, false},
+                      {"开具日期", "DateStart", 65, false},
+                      {"作废日期", "DateEnd", 65, false},
+                      {"审批人", "Auditing", 60, false},
+                      {"项目经理", "XMJL", 60, false},
+                      {"工程类型", "BuildType", 60, false},
+                      {"招标公告", "Affiche", 70, false},
+                      {"招标代理", "Supply", 100, false},
+                      {"申请单位", "AppUnit", 100, false},
+                      {"业务主办人电话", "TraTel", 90, false},
+                      {"报名地址", "SignUpAddres", 100, false},
+                      {"报名费用", "SignUpCost", 70, false},
+                      {"其它费用", "ElseCost", 70, false},
+                      {"金额合计", "CountCost", 70, false},
+                      {"委托人身份证", "ArtCardCode", 100, false},
+                      {"备注", "Memo", 150, false},
+                      {"作废", "BlankOut", 30, false}};
     QVector<GridColumn> out;
     for (const C &c : cols) {
         GridColumn g;
@@ -150,8 +166,7 @@ int main(int argc, char **argv)
         bare.SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=?"), {itemId});
         bare.Execute(bare.GetSQL(), QStringLiteral("Search"));
         t.restart();
-        for (bare.Query->First(); !bare.Query->Eof(); bare.Query->Next()) {
-        }
+        for (bare.Query->First(); !bare.Query->Eof(); bare.Query->Next()) {}
     }
     const double bareWalk = secs(t);
 
@@ -176,14 +191,16 @@ int main(int argc, char **argv)
     std::printf("rows: %d (25 columns, footer with count and 3 sums, style hook)\n", d.RecordCount());
     std::printf("open + footer totals + first paint: %.3f s\n", open);
     std::printf("jump to the last row + paint:       %.4f s\n", last);
-    std::printf("walk First..Eof, grid following:    %.3f s (%d moves, %.2f us each)\n", walk, moves, walk * 1e6 / moves);
+    std::printf("walk First..Eof, grid following:    %.3f s (%d moves, %.2f us each)\n", walk, moves,
+                walk * 1e6 / moves);
     std::printf("same walk, no grid bound:           %.3f s\n", bareWalk);
     std::printf("append + post one row + paint:      %.4f s\n", append);
     std::printf("edit + post one row + paint:        %.4f s\n", edit);
     std::printf("delete one row + paint:             %.4f s\n", del);
     std::printf("footer: %s | %s\n", qPrintable(grid.footerText(QStringLiteral("cxGridTableRefItemColRefNumber"))),
                 qPrintable(grid.footerText(QStringLiteral("cxGridTableRefItemColCountCost"))));
-    std::printf("memory: rss before open %ld MB, peak with the grid shown %ld MB\n", rssBefore / 1024, peakWithGrid / 1024);
+    std::printf("memory: rss before open %ld MB, peak with the grid shown %ld MB\n", rssBefore / 1024,
+                peakWithGrid / 1024);
     const QString sql = QStringLiteral("Select * From R_RefList Where ItemID=%1").arg(itemId);
     bench::row("grid: open " + std::to_string(n) + " letters + footer + paint", openCpu,
                ShellCpuMs(AppPaths::dataFile(), sql), "sqlite3 shell, same statement", peakWithGrid / 1024.0);

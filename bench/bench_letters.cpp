@@ -23,7 +23,6 @@
 
 using namespace WindowBench;
 
-
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -50,7 +49,8 @@ int main(int argc, char **argv)
         count = footer(reg->cxGridRefItem, QStringLiteral("RefNumber"));
         sum = footer(reg->cxGridRefItem, QStringLiteral("CountCost"));
     });
-    report("open register (grid + footer)", open, shell(file, QStringLiteral("Select * From R_RefList Where ItemID=") + id));
+    report("open register (grid + footer)", open,
+           shell(file, QStringLiteral("Select * From R_RefList Where ItemID=") + id));
     std::printf("  footer: %s  %s\n", qPrintable(count), qPrintable(sum));
 
     // Searches in the search window.
@@ -60,18 +60,22 @@ int main(int argc, char **argv)
     find->ComBoxZD->setCurrentText(QStringLiteral("工程名称"));
     find->TxtFindtext->setText(QStringLiteral("第4321号"));
     report("keyword search (1 row)", measure([&] { find->BtnOK->click(); }),
-           shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName like '%第4321号%'").arg(id)));
+           shell(file,
+                 QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName like '%第4321号%'").arg(id)));
     find->TxtFindtext->setText(QStringLiteral("道路"));
     const Figures all = measure([&] { find->BtnOK->click(); });
-    report(QStringLiteral("keyword search (%1 rows)").arg(find->cxGridFind->rowCount()), all,
-           shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName like '%道路%'").arg(id)));
+    report(
+        QStringLiteral("keyword search (%1 rows)").arg(find->cxGridFind->rowCount()), all,
+        shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName like '%道路%'").arg(id)));
     find->ChBDate->click();
     find->DatePStart->setDate(QDate(2009, 5, 1));
     find->DatePEnd->setDate(QDate(2009, 5, 31));
     const Figures dates = measure([&] { find->BtnOK->click(); });
     report(QStringLiteral("date search (%1 rows)").arg(find->cxGridFind->rowCount()), dates,
-           shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and DateStart>='2009-05-01'"
-                                      " and DateStart<='2009-05-31'").arg(id)));
+           shell(file,
+                 QStringLiteral("Select * From R_RefList where ItemID=%1 and DateStart>='2009-05-01'"
+                                " and DateStart<='2009-05-31'")
+                     .arg(id)));
     delete find;
 
     // Adding a letter: the editor proposes the next number, then saves into the register.
@@ -84,7 +88,8 @@ int main(int argc, char **argv)
     // Against the shell reading the set's numbers, as the editor once had to (so earlier
     // runs compare), then the lookup alone against the shell running it.
     report("open editor (next number)", openEditor,
-           shell(file, QStringLiteral("Select ItemID,RefNumber from R_RefList where ItemID=%1 Order by RefNumber").arg(id)),
+           shell(file,
+                 QStringLiteral("Select ItemID,RefNumber from R_RefList where ItemID=%1 Order by RefNumber").arg(id)),
            1.1);
     std::printf("  next number proposed: %s\n", qPrintable(editor->TxtNumber->text()));
     report("next number (one Max)", measure([&] {
@@ -100,10 +105,13 @@ int main(int argc, char **argv)
     const bool shown = reg->cxGridRefItem->rowCount() == before + 1
         && cell(reg->cxGridRefItem, before, QStringLiteral("ProjectName")) == QStringLiteral("新的工程");
     report("save letter until the grid shows it", save,
-           shell(file, QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName='新的工程x';"
-                                      "INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, BuildUnits, DateStart,"
-                                      " DateEnd) VALUES (%1, 9999999, '新的工程x', '新的建设单位', '2009-05-10',"
-                                      " '2009-06-09')").arg(id), 1));
+           shell(file,
+                 QStringLiteral("Select * From R_RefList where ItemID=%1 and ProjectName='新的工程x';"
+                                "INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, BuildUnits, DateStart,"
+                                " DateEnd) VALUES (%1, 9999999, '新的工程x', '新的建设单位', '2009-05-10',"
+                                " '2009-06-09')")
+                     .arg(id),
+                 1));
     std::printf("  new letter %s in the grid: %s; messages shown: %d\n",
                 qPrintable(cell(reg->cxGridRefItem, before, QStringLiteral("RefNumber"))), shown ? "yes" : "NO",
                 session.messages);

@@ -45,7 +45,6 @@ const char *kTemplate = R"(<korvel-report version="1">
  <band kind="PageFooter" height="7"><text x="0" y="0" w="277" h="7" halign="center">第 [Page] 页 共 [TotalPages] 页</text></band>
 </korvel-report>)";
 
-
 void fill(const QString &file, int n)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "gen");
@@ -62,7 +61,8 @@ void fill(const QString &file, int n)
         q.addBindValue(QStringLiteral("TB%1").arg(i, 6, 10, QChar('0')));
         q.addBindValue(QStringLiteral("城南第%1号住宅楼及配套工程").arg(i));
         q.addBindValue(QStringLiteral("市城市建设投资有限公司"));
-        q.addBindValue(QStringLiteral("2009-%1-%2").arg(1 + i % 12, 2, 10, QChar('0')).arg(1 + i % 28, 2, 10, QChar('0')));
+        q.addBindValue(
+            QStringLiteral("2009-%1-%2").arg(1 + i % 12, 2, 10, QChar('0')).arg(1 + i % 28, 2, 10, QChar('0')));
         q.addBindValue(QString::fromUtf8(people[i % 5]));
         q.addBindValue(100.125 + i % 1000);
         q.addBindValue(50.5 + i % 100);
@@ -89,8 +89,8 @@ int barePdf(Dataset &data, const QString &path)
         double x, w;
         const char *field, *caption;
         int decimals; // -1: text
-    } cols[] = {{0, 25, "GcCode", "工程编号", -1},     {25, 80, "ProjectName", "工程名称", -1},
-                {105, 60, "BuildUnits", "建设单位", -1}, {165, 25, "BidDate", "开标日期", -1},
+    } cols[] = {{0, 25, "GcCode", "工程编号", -1},         {25, 80, "ProjectName", "工程名称", -1},
+                {105, 60, "BuildUnits", "建设单位", -1},   {165, 25, "BidDate", "开标日期", -1},
                 {190, 30, "Transactor", "业务主办人", -1}, {220, 30, "GcCost", "投标报价", 3},
                 {250, 27, "YWTC", "计提绩效", 2}};
     int colIndex[7];
@@ -109,8 +109,7 @@ int barePdf(Dataset &data, const QString &path)
     };
     auto endPage = [&] {
         p.setFont(normal);
-        p.drawText(QRectF(left * k, bottom * k, 277 * k, 7 * k), Qt::AlignCenter,
-                   QStringLiteral("第 %1 页").arg(page));
+        p.drawText(QRectF(left * k, bottom * k, 277 * k, 7 * k), Qt::AlignCenter, QStringLiteral("第 %1 页").arg(page));
         p.drawLines(frames);
         frames.clear();
     };
@@ -232,8 +231,8 @@ int main(int argc, char **argv)
         const QStringList f = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split('\n').last().split(' ');
         if (f.size() != 11 || f[0] != u"measured") {
             std::printf("%8d failed\n", n);
-            bench::row(QStringLiteral("report %1 rows to PDF").arg(n).toStdString(), 0, 0, "bare QPdfWriter", 0,
-                       "runs", false);
+            bench::row(QStringLiteral("report %1 rows to PDF").arg(n).toStdString(), 0, 0, "bare QPdfWriter", 0, "runs",
+                       false);
             continue;
         }
         const int pages = f[2].toInt(), barePages = f[6].toInt();

@@ -32,8 +32,8 @@ struct Cluster {
     explicit Cluster(const QString &d) : dir(d)
     {
         QProcess p;
-        p.start(QStringLiteral("bash"), {QStringLiteral(KORVEL_SOURCE_DIR "/scripts/pg-cluster.sh"),
-                                         QStringLiteral("start"), dir});
+        p.start(QStringLiteral("bash"),
+                {QStringLiteral(KORVEL_SOURCE_DIR "/scripts/pg-cluster.sh"), QStringLiteral("start"), dir});
         p.waitForFinished(120000);
         uri = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
         if (p.exitCode() != 0 || uri.isEmpty())
@@ -139,7 +139,8 @@ int run(int n, int clerkSaves)
     {
         QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("admin"));
         QString error;
-        if (!Database::openServer(admin, cluster.uri, &error) || !QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE bench")))
+        if (!Database::openServer(admin, cluster.uri, &error)
+            || !QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE bench")))
             throw std::runtime_error(error.toStdString());
         admin.close();
     }
@@ -202,9 +203,9 @@ int run(int n, int clerkSaves)
         p.setProcessEnvironment(env);
         p.setStandardOutputFile(QProcess::nullDevice());
         t.start();
-        p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"),
-                                         QStringLiteral("-d"), url.toString(), QStringLiteral("-c"),
-                                         where + QString::number(set) + order});
+        p.start(QStringLiteral("psql"),
+                {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-d"), url.toString(),
+                 QStringLiteral("-c"), where + QString::number(set) + order});
         p.waitForFinished(-1);
         if (p.exitCode() != 0)
             throw std::runtime_error("psql failed: " + p.readAllStandardError().toStdString());

@@ -15,13 +15,14 @@
 namespace {
 int usage()
 {
-    std::fprintf(stderr, "usage: korvel-newdata PATH/Data.mdb\n"
-                         "       korvel-newdata --server postgresql://USER@HOST:PORT/DBNAME\n"
-                         "       korvel-newdata --copy FROM TO   (each a data file or a postgresql:// URI)\n"
-                         "       korvel-newdata --reset-user NAME [PATH/Data.mdb]\n"
-                         "         (without PATH: the server KORVEL_DATABASE names, else the data file)\n"
-                         "settings: KORVEL_DB_PASSWORD, KORVEL_FIRST_USER, KORVEL_FIRST_PASSWORD, KORVEL_DATABASE;\n"
-                         "the server's password from PGPASSWORD or ~/.pgpass\n");
+    std::fprintf(stderr,
+                 "usage: korvel-newdata PATH/Data.mdb\n"
+                 "       korvel-newdata --server postgresql://USER@HOST:PORT/DBNAME\n"
+                 "       korvel-newdata --copy FROM TO   (each a data file or a postgresql:// URI)\n"
+                 "       korvel-newdata --reset-user NAME [PATH/Data.mdb]\n"
+                 "         (without PATH: the server KORVEL_DATABASE names, else the data file)\n"
+                 "settings: KORVEL_DB_PASSWORD, KORVEL_FIRST_USER, KORVEL_FIRST_PASSWORD, KORVEL_DATABASE;\n"
+                 "the server's password from PGPASSWORD or ~/.pgpass\n");
     return 2;
 }
 
@@ -68,8 +69,7 @@ int copy(const QString &from, const QString &to)
     QList<DataCopy::TableTotals> totals;
     QString error;
     if (!DataCopy::copy(from, to, Settings::dbPassword(), &totals, &error))
-        return fail(QStringLiteral("%1\nnothing was copied; %2 is as it was")
-                        .arg(error, DataCopy::label(to)));
+        return fail(QStringLiteral("%1\nnothing was copied; %2 is as it was").arg(error, DataCopy::label(to)));
     std::printf("copied %s to %s; checked in both:\n", qPrintable(DataCopy::label(from)),
                 qPrintable(DataCopy::label(to)));
     for (const auto &t : totals) {
@@ -102,10 +102,9 @@ int main(int argc, char **argv)
     }
     if (args.size() != 2 || args[1].startsWith(QLatin1String("--")))
         return usage();
-    if (!DataFile::create(args[1], Settings::dbPassword(), Settings::firstUserName(),
-                          Settings::firstUserPassword(), &error))
+    if (!DataFile::create(args[1], Settings::dbPassword(), Settings::firstUserName(), Settings::firstUserPassword(),
+                          &error))
         return fail(error);
-    std::printf("created %s (first user: %s)\n", qPrintable(args[1]),
-                qPrintable(Settings::firstUserName()));
+    std::printf("created %s (first user: %s)\n", qPrintable(args[1]), qPrintable(Settings::firstUserName()));
     return 0;
 }

@@ -17,15 +17,13 @@
 TFrmLogin::EndProgramHook TFrmLogin::endProgram = &TFrmLogin::defaultEndProgram;
 
 namespace {
-SvgPicture *picture(const QString &file, int w, int h, QWidget *parent)
-{
-    return new SvgPicture(file, w, h, parent);
-}
+SvgPicture *picture(const QString &file, int w, int h, QWidget *parent) { return new SvgPicture(file, w, h, parent); }
 } // namespace
 
 TFrmLogin::TFrmLogin(Session &session)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                           | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                  | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
       m_session(session)
 {
     setObjectName(QStringLiteral("FrmLogin"));
@@ -80,8 +78,7 @@ TFrmLogin::TFrmLogin(Session &session)
     TxtPass->setAccessibleName(QStringLiteral("密  码"));
     TxtPass->setToolTip(QStringLiteral("提示：请输入当前用户对应的密码进行登录。\n")
                         + QStringLiteral("      新建数据文件的默认用户为“") + Settings::firstUserName()
-                        + QStringLiteral("”，默认密码为“") + Settings::firstUserPassword()
-                        + QStringLiteral("”。\n")
+                        + QStringLiteral("”，默认密码为“") + Settings::firstUserPassword() + QStringLiteral("”。\n")
                         + QStringLiteral("      忘记密码：在终端运行 korvel-newdata --reset-user 用户名"));
 
     grid->addWidget(lblUser, 0, 1);

@@ -123,7 +123,8 @@ QFrame *staffStrip(QWidget *parent, const QList<QToolButton *> &buttons)
     strip->setObjectName(QStringLiteral("StaffStrip"));
     strip->setFrameShape(QFrame::StyledPanel);
     strip->setFrameShadow(QFrame::Sunken);
-    strip->setStyleSheet(QStringLiteral("#StaffStrip { background: #e8eef6; border: 1px solid #9aa7b6; border-radius: 6px; }"));
+    strip->setStyleSheet(
+        QStringLiteral("#StaffStrip { background: #e8eef6; border: 1px solid #9aa7b6; border-radius: 6px; }"));
     auto *lay = new QHBoxLayout(strip);
     lay->setContentsMargins(16, 6, 16, 6);
     lay->setSpacing(24);
@@ -205,9 +206,8 @@ TFrmMain::TFrmMain(Session &session) : m_session(session)
 
     FormCreate();
     // After the window is on screen, so the login appears over it.
-    FormUi::onFirstShow(this, [this] {
-        QTimer::singleShot(0, this, [this] { ErrorHandler::guarded([this] { FormShow(); }); });
-    });
+    FormUi::onFirstShow(
+        this, [this] { QTimer::singleShot(0, this, [this] { ErrorHandler::guarded([this] { FormShow(); }); }); });
 }
 
 TFrmMain::~TFrmMain() = default;
@@ -323,12 +323,13 @@ QWidget *TFrmMain::buildLetterPage()
     lay->addLayout(row);
     lay->addStretch(1);
     lay->addWidget(staffStrip(
-        page, {pageButton("BtnTransactor1", QStringLiteral("业务主办人"), QStringLiteral("录入本公司的业务主人员资料。"),
-                          "btn_transactor.svg", &TFrmMain::BtnTransactor1Click),
-               pageButton("BtnAuditing", QStringLiteral("审批人"), QStringLiteral("录入本公司的审批介绍信人员资料。"),
-                          "btn_auditing.svg", &TFrmMain::BtnAuditingClick),
-               pageButton("BtnXMJL", QStringLiteral("项目经理"), QStringLiteral("录入本公司的项目经理资料。"),
-                          "btn_xmjl.svg", &TFrmMain::BtnXMJLClick)}));
+        page,
+        {pageButton("BtnTransactor1", QStringLiteral("业务主办人"), QStringLiteral("录入本公司的业务主人员资料。"),
+                    "btn_transactor.svg", &TFrmMain::BtnTransactor1Click),
+         pageButton("BtnAuditing", QStringLiteral("审批人"), QStringLiteral("录入本公司的审批介绍信人员资料。"),
+                    "btn_auditing.svg", &TFrmMain::BtnAuditingClick),
+         pageButton("BtnXMJL", QStringLiteral("项目经理"), QStringLiteral("录入本公司的项目经理资料。"), "btn_xmjl.svg",
+                    &TFrmMain::BtnXMJLClick)}));
     return page;
 }
 
@@ -352,29 +353,33 @@ QWidget *TFrmMain::buildBidPage()
                                "btn_bidaffirm.svg", &TFrmMain::BtnBidAffirmClick),
                     0, 2);
     grid->addWidget(linkPicture("link_right.svg", 32, 16, page), 0, 3);
-    grid->addWidget(pageButton("BtnBidItem", QStringLiteral("投标工程管理"), QStringLiteral("此处可以管理已投标的工程项目。"),
-                               "btn_biditem.svg", &TFrmMain::BtnBidItemClick),
+    grid->addWidget(pageButton("BtnBidItem", QStringLiteral("投标工程管理"),
+                               QStringLiteral("此处可以管理已投标的工程项目。"), "btn_biditem.svg",
+                               &TFrmMain::BtnBidItemClick),
                     0, 4);
     grid->addWidget(linkPicture("link_right.svg", 32, 16, page), 0, 5);
-    grid->addWidget(pageButton("BtnBidChart", QStringLiteral("统计分析"), QStringLiteral("此处可以对投标工程进行经济分析"),
-                               "btn_bidchart.svg", &TFrmMain::BtnBidChartClick),
+    grid->addWidget(pageButton("BtnBidChart", QStringLiteral("统计分析"),
+                               QStringLiteral("此处可以对投标工程进行经济分析"), "btn_bidchart.svg",
+                               &TFrmMain::BtnBidChartClick),
                     0, 6);
     grid->addWidget(linkPicture("link_down.svg", 16, 32, page), 1, 2, Qt::AlignHCenter);
-    grid->addWidget(pageButton("BtnBidTask", QStringLiteral("投标任务"), QStringLiteral("提示：此处可以查看近期公司投标活动情况。"),
-                               "btn_bidtask.svg", &TFrmMain::BtnBidTaskClick),
+    grid->addWidget(pageButton("BtnBidTask", QStringLiteral("投标任务"),
+                               QStringLiteral("提示：此处可以查看近期公司投标活动情况。"), "btn_bidtask.svg",
+                               &TFrmMain::BtnBidTaskClick),
                     2, 2);
     grid->setColumnStretch(7, 1);
     lay->addLayout(grid);
     lay->addStretch(1);
     lay->addWidget(staffStrip(
-        page, {pageButton("BtnTransactor2", QStringLiteral("业务主办人"), QStringLiteral("录入本公司的业务主人员资料。"),
-                          "btn_transactor.svg", &TFrmMain::BtnTransactor1Click),
-               pageButton("BtnZGHS", QStringLiteral("后审编制人"), QStringLiteral("录入本公司的资格后审编制人员资料。"),
-                          "btn_zghs.svg", &TFrmMain::BtnZGHSClick),
-               pageButton("BtnSWB", QStringLiteral("商务标编制人"), QStringLiteral("录入本公司的商务标编制人员资料。"),
-                          "btn_swb.svg", &TFrmMain::BtnSWBClick),
-               pageButton("BtnJSB", QStringLiteral("技术标编制人"), QStringLiteral("录入本公司的技术标编制人员资料。"),
-                          "btn_jsb.svg", &TFrmMain::BtnJSBClick)}));
+        page,
+        {pageButton("BtnTransactor2", QStringLiteral("业务主办人"), QStringLiteral("录入本公司的业务主人员资料。"),
+                    "btn_transactor.svg", &TFrmMain::BtnTransactor1Click),
+         pageButton("BtnZGHS", QStringLiteral("后审编制人"), QStringLiteral("录入本公司的资格后审编制人员资料。"),
+                    "btn_zghs.svg", &TFrmMain::BtnZGHSClick),
+         pageButton("BtnSWB", QStringLiteral("商务标编制人"), QStringLiteral("录入本公司的商务标编制人员资料。"),
+                    "btn_swb.svg", &TFrmMain::BtnSWBClick),
+         pageButton("BtnJSB", QStringLiteral("技术标编制人"), QStringLiteral("录入本公司的技术标编制人员资料。"),
+                    "btn_jsb.svg", &TFrmMain::BtnJSBClick)}));
     return page;
 }
 
@@ -386,9 +391,12 @@ QWidget *TFrmMain::buildSystemPage()
     lay->setContentsMargins(24, 24, 24, 16);
     auto *row = new QHBoxLayout;
     row->setSpacing(24);
-    row->addWidget(pageButton("BtnSetPass", QStringLiteral("更改密码"), {}, "btn_setpass.svg", &TFrmMain::BtnSetPassClick));
-    row->addWidget(pageButton("BtnUserAdd", QStringLiteral("用户管理"), {}, "btn_useradd.svg", &TFrmMain::BtnUserAddClick));
-    row->addWidget(pageButton("BtnPurview", QStringLiteral("权限管理"), {}, "btn_purview.svg", &TFrmMain::BtnPurviewClick));
+    row->addWidget(
+        pageButton("BtnSetPass", QStringLiteral("更改密码"), {}, "btn_setpass.svg", &TFrmMain::BtnSetPassClick));
+    row->addWidget(
+        pageButton("BtnUserAdd", QStringLiteral("用户管理"), {}, "btn_useradd.svg", &TFrmMain::BtnUserAddClick));
+    row->addWidget(
+        pageButton("BtnPurview", QStringLiteral("权限管理"), {}, "btn_purview.svg", &TFrmMain::BtnPurviewClick));
     row->addWidget(pageButton("BtnBakup", QStringLiteral("备份与恢复"), {}, "btn_bakup.svg", &TFrmMain::BtnBakupClick));
     row->addStretch(1);
     lay->addLayout(row);
@@ -396,10 +404,7 @@ QWidget *TFrmMain::buildSystemPage()
     return page;
 }
 
-void TFrmMain::ShowOperator(const QString &name)
-{
-    StatusPanels[0]->setText(QStringLiteral("操作员：") + name);
-}
+void TFrmMain::ShowOperator(const QString &name) { StatusPanels[0]->setText(QStringLiteral("操作员：") + name); }
 
 void TFrmMain::FormShow() { login(); }
 

@@ -27,10 +27,7 @@ namespace {
 const char16_t kFailBackup[] = u"备份失败！";
 const char16_t kFailRestore[] = u"恢复失败！";
 
-void errorBox(const QString &text)
-{
-    Messages::show(text, QStringLiteral("提示"), MsgIcon::Error);
-}
+void errorBox(const QString &text) { Messages::show(text, QStringLiteral("提示"), MsgIcon::Error); }
 
 // Data reaches the disk before a rename makes it visible.
 bool syncPath(const QString &path)
@@ -66,7 +63,8 @@ bool clearTemp(const QString &tmp, QString *error)
 
 QString missingToolText(const QString &tool)
 {
-    return QStringLiteral("\n未找到 PostgreSQL 客户端程序 %1：服务器模式的备份与恢复需要它，请安装 postgresql-client-15。")
+    return QStringLiteral(
+               "\n未找到 PostgreSQL 客户端程序 %1：服务器模式的备份与恢复需要它，请安装 postgresql-client-15。")
         .arg(tool);
 }
 
@@ -92,8 +90,8 @@ bool backupDatabase(QSqlDatabase db, const QString &dest, const Progress &progre
     if (!clearTemp(tmp, error))
         return false;
     sqlite3 *dst = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &dst,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
     bool ok = rc == SQLITE_OK;
     if (ok) {
         sqlite3_backup *b = sqlite3_backup_init(dst, "main", src, "main");
@@ -230,8 +228,7 @@ TFrmBakData::TFrmBakData(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmBakData"));
     setWindowTitle(QStringLiteral("数据备份或恢复"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(QFont(QStringLiteral("宋体"), 9));
     setFixedSize(407, 194);
 
@@ -345,10 +342,10 @@ void TFrmBakData::BtnRenewClick()
     QString error;
     auto result = BakData::RestoreResult::Failed;
     try {
-        result = server ? BakData::restoreServer(Database::serverUri(), BakData::serverBackupFile(), progress, &others,
-                                                 &error)
-                        : BakData::restore(DataFrmCon->UseMark(), AppPaths::file(QStringLiteral("Backup/Data.Bak")),
-                                           AppPaths::dataFile(), progress, &others, &error);
+        result = server
+            ? BakData::restoreServer(Database::serverUri(), BakData::serverBackupFile(), progress, &others, &error)
+            : BakData::restore(DataFrmCon->UseMark(), AppPaths::file(QStringLiteral("Backup/Data.Bak")),
+                               AppPaths::dataFile(), progress, &others, &error);
     } catch (const std::exception &) {
     }
     endProgress();
@@ -356,8 +353,9 @@ void TFrmBakData::BtnRenewClick()
     case BakData::RestoreResult::Done:
         break;
     case BakData::RestoreResult::InUse:
-        errorBox(QStringLiteral("数据文件正被另一个运行中的本程序使用%1，无法恢复。请先关闭它，再进行恢复。")
-                     .arg(others.isEmpty() ? QString() : QStringLiteral("（%1）").arg(others.join(QStringLiteral("；")))));
+        errorBox(
+            QStringLiteral("数据文件正被另一个运行中的本程序使用%1，无法恢复。请先关闭它，再进行恢复。")
+                .arg(others.isEmpty() ? QString() : QStringLiteral("（%1）").arg(others.join(QStringLiteral("；")))));
         return;
     case BakData::RestoreResult::NoBackup:
         errorBox(QStringLiteral("备份文件不存在，无法进行恢复?"));

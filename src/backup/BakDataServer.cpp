@@ -130,8 +130,8 @@ QString checkServerDump(const QString &dump)
     // The archive's table of contents: "id; tableoid oid TYPE schema name owner".
     QByteArray list;
     QString error;
-    if (!runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), dump}, QProcessEnvironment::systemEnvironment(),
-                 {}, &list, &error))
+    if (!runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), dump},
+                 QProcessEnvironment::systemEnvironment(), {}, &list, &error))
         return error;
     static const QRegularExpression entry(
         QStringLiteral("^\\d+; \\d+ \\d+ (TABLE DATA|TABLE|SEQUENCE SET|SEQUENCE OWNED BY|SEQUENCE|CONSTRAINT|INDEX|"
@@ -170,8 +170,9 @@ QString checkServerDump(const QString &dump)
                   QStringLiteral("--file=-"), dump},
                  QProcessEnvironment::systemEnvironment(), {}, &info, &error))
         return error;
-    if (!QString::fromUtf8(info).split(QLatin1Char('\n')).contains(
-            QStringLiteral("%1\t%2").arg(Schema::FormatRow).arg(Schema::FormatVersion)))
+    if (!QString::fromUtf8(info)
+             .split(QLatin1Char('\n'))
+             .contains(QStringLiteral("%1\t%2").arg(Schema::FormatRow).arg(Schema::FormatVersion)))
         return QStringLiteral("the backup holds data of another version of this program");
     return {};
 }
@@ -228,9 +229,12 @@ RestoreResult restoreServer(const QString &uri, const QString &dump, const Progr
     env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c lock_timeout=30000"));
     // One transaction: a failure anywhere rolls back the dropped tables as well. The
     // restoring user owns what it makes; the dump's owners and grants are not replayed.
-    const QStringList args = QStringList{QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"),
-                                         QStringLiteral("--clean"), QStringLiteral("--if-exists"),
-                                         QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+    const QStringList args = QStringList{QStringLiteral("--single-transaction"),
+                                         QStringLiteral("--exit-on-error"),
+                                         QStringLiteral("--clean"),
+                                         QStringLiteral("--if-exists"),
+                                         QStringLiteral("--no-owner"),
+                                         QStringLiteral("--no-privileges"),
                                          QStringLiteral("--verbose")}
         + connection(uri, &env) + QStringList{dump};
     const qint64 total = ours().tables.size();
@@ -240,6 +244,6 @@ RestoreResult restoreServer(const QString &uri, const QString &dump, const Progr
             progress(++done, total);
     };
     return runTool(QStringLiteral("pg_restore"), args, env, onLine, nullptr, error) ? RestoreResult::Done
-                                                                                   : RestoreResult::Failed;
+                                                                                    : RestoreResult::Failed;
 }
 } // namespace BakData

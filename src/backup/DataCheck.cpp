@@ -184,8 +184,9 @@ bool tellAndOffer(const QString &text)
     case BakData::RestoreResult::Done:
         return true;
     case BakData::RestoreResult::InUse:
-        errorBox(QStringLiteral("数据文件正被另一个运行中的本程序使用%1，无法恢复，系统停止运行。")
-                     .arg(others.isEmpty() ? QString() : QStringLiteral("（%1）").arg(others.join(QStringLiteral("；")))));
+        errorBox(
+            QStringLiteral("数据文件正被另一个运行中的本程序使用%1，无法恢复，系统停止运行。")
+                .arg(others.isEmpty() ? QString() : QStringLiteral("（%1）").arg(others.join(QStringLiteral("；")))));
         return false;
     default:
         errorBox(QStringLiteral("恢复失败！数据文件没有改动，系统停止运行。"));

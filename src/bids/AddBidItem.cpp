@@ -11,14 +11,12 @@
 #include <QVBoxLayout>
 #include <limits>
 
-TFrmAddBidItem::TFrmAddBidItem(Dataset *list, int mode, QWidget *parent)
-    : QDialog(parent), m_list(list), m_mode(mode)
+TFrmAddBidItem::TFrmAddBidItem(Dataset *list, int mode, QWidget *parent) : QDialog(parent), m_list(list), m_mode(mode)
 {
     setObjectName(QStringLiteral("FrmAddBidItem"));
     setWindowTitle(QStringLiteral("新增帐套"));
     setFont(QFont(QStringLiteral("宋体"), 9));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     resize(330, 150);
 
     cxSpinYear = new QSpinBox(this);

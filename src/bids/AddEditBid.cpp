@@ -45,15 +45,20 @@ TFrmAddEditBid::TFrmAddEditBid(Session &session, Dataset *list, int mode, QWidge
         {TxtUnit, "BuildUnits", QStringLiteral("建设单位"), QStringLiteral("说明:请在此处输入投标工程的建设单位")},
         {TxtName, "ProjectName", QStringLiteral("工程名称"), QStringLiteral("说明:请在此处输入投标工程名称")},
         {CBXType, "BuildType", QStringLiteral("工程类别"), QStringLiteral("说明：请选择当前投标工程的类型。")},
-        {TxtGcCost, "GcCost", QStringLiteral("投标报价(万元)"), QStringLiteral("说明：请输入投标工程的报价(单位：万元)"),
-         BidField::Money},
-        {CBXTransactor, "Transactor", QStringLiteral("业务主办人"), QStringLiteral("说明：请输入当前投标工程业务主办人姓名。")},
-        {BidDate, "BidDate", QStringLiteral("开标时间"), QStringLiteral("说明：请输入当前投标工程的开标日期"), BidField::Date},
-        {CBXZGHSR, "ZGHSR", QStringLiteral("资格后审编制人"), QStringLiteral("说明：请输入当前投标工程资格后审编制人。")},
+        {TxtGcCost, "GcCost", QStringLiteral("投标报价(万元)"),
+         QStringLiteral("说明：请输入投标工程的报价(单位：万元)"), BidField::Money},
+        {CBXTransactor, "Transactor", QStringLiteral("业务主办人"),
+         QStringLiteral("说明：请输入当前投标工程业务主办人姓名。")},
+        {BidDate, "BidDate", QStringLiteral("开标时间"), QStringLiteral("说明：请输入当前投标工程的开标日期"),
+         BidField::Date},
+        {CBXZGHSR, "ZGHSR", QStringLiteral("资格后审编制人"),
+         QStringLiteral("说明：请输入当前投标工程资格后审编制人。")},
         {CBXSWBR, "SWBR", QStringLiteral("商务标编制人"), QStringLiteral("说明：请输入当前投标工程商务标编制人。")},
         {CBXJSBR, "JSBR", QStringLiteral("技术标编制人"), QStringLiteral("说明：请输入当前投标工程技术标编制人。")},
-        {TxtYWTC, "YWTC", QStringLiteral("主办人计提绩效"), QStringLiteral("说明：请输入当前投标工程计提的绩效。"), BidField::Money},
-        {TxtTBF, "TBF", QStringLiteral("应收投标费"), QStringLiteral("说明：请输入当前投标工程应收的投标费用。。"), BidField::Money},
+        {TxtYWTC, "YWTC", QStringLiteral("主办人计提绩效"), QStringLiteral("说明：请输入当前投标工程计提的绩效。"),
+         BidField::Money},
+        {TxtTBF, "TBF", QStringLiteral("应收投标费"), QStringLiteral("说明：请输入当前投标工程应收的投标费用。。"),
+         BidField::Money},
         {TxtYSTBF, "YSTBF", QStringLiteral("已收投标费"), QStringLiteral("说明：请输入当前投标工程已收的投标费用。"),
          BidField::Money},
         {BidMemo, "Memo", QStringLiteral("备注"), QStringLiteral("提示：请在此处写下当前投标工程的一些信息。")},
@@ -93,8 +98,9 @@ TFrmAddEditBid::TFrmAddEditBid(Session &session, Dataset *list, int mode, QWidge
     auto *g3 = new QVBoxLayout(memo);
     g3->addWidget(BidMemo);
 
-    FormUi::layoutEditor(this, QStringLiteral(":/images/bid-build.svg"), QStringLiteral("此处可以新增、编辑投标工程资料。"),
-                         {{basic, 0}, {people, 0}, {memo, 1}}, &BtnOK, &BtnCancel);
+    FormUi::layoutEditor(this, QStringLiteral(":/images/bid-build.svg"),
+                         QStringLiteral("此处可以新增、编辑投标工程资料。"), {{basic, 0}, {people, 0}, {memo, 1}},
+                         &BtnOK, &BtnCancel);
 
     // FormCreate: the staff lists from their tables.
     FillComboFromTable(CBXTransactor, QStringLiteral("E_Transactor"), QStringLiteral("Name"));

@@ -11,8 +11,7 @@ TFrmBidAffirm::TFrmBidAffirm(QWidget *parent) : QDialog(parent), ADOAffirm(new T
     setObjectName(QStringLiteral("FrmBidAffirm"));
     setWindowTitle(QStringLiteral("投标确认"));
     setFont(QFont(QStringLiteral("宋体"), 9));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     resize(680, 460);
 
     const QString view = QStringLiteral("cxGridTableBidAffirm");

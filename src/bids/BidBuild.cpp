@@ -50,8 +50,10 @@ TFrmBidBuild::TFrmBidBuild(Session &session, QWidget *parent)
     : QDialog(parent), m_session(session), ADOBid(new TADOClass)
 {
     dxBarPrint = MakeAction(this, "dxBarPrint", QStringLiteral("打印"), {}, QStringLiteral(":/images/ref-print.svg"));
-    dxBarModifiyRef = MakeAction(this, "dxBarModifiyRef", QStringLiteral("修改"), {}, QStringLiteral(":/images/ref-modify.svg"));
-    dxBarDelRef = MakeAction(this, "dxBarDelRef", QStringLiteral("删除"), {}, QStringLiteral(":/images/ref-delete.svg"));
+    dxBarModifiyRef = MakeAction(this, "dxBarModifiyRef", QStringLiteral("修改"), {},
+                                 QStringLiteral(":/images/ref-modify.svg"));
+    dxBarDelRef = MakeAction(this, "dxBarDelRef", QStringLiteral("删除"), {},
+                             QStringLiteral(":/images/ref-delete.svg"));
     dxBarFind = MakeAction(this, "dxBarFind", QStringLiteral("查找"), {}, QStringLiteral(":/images/ref-find.svg"));
     dxBarBidSum = MakeAction(this, "dxBarBidSum", QStringLiteral("统计"), {}, QStringLiteral(":/images/bid-sum.svg"));
     dxBarClose = MakeAction(this, "dxBarClose", QStringLiteral("退出"), {}, QStringLiteral(":/images/ref-exit.svg"));
@@ -60,8 +62,8 @@ TFrmBidBuild::TFrmBidBuild(Session &session, QWidget *parent)
     dxBarButton3 = MakeAction(this, "dxBarButton3", QStringLiteral("删除工程(&D)"));
     dxBarButton7 = MakeAction(this, "dxBarButton7", QStringLiteral("统计分析(&S)"));
     dxBarButton5 = MakeAction(this, "dxBarButton5", QStringLiteral("打印(&P)"));
-    dxBarPopupMenu1 = FormUi::makePopupMenu(this, {dxBarButton2, dxBarButton3, nullptr, dxBarButton7, nullptr,
-                                                   dxBarButton5});
+    dxBarPopupMenu1 = FormUi::makePopupMenu(this,
+                                            {dxBarButton2, dxBarButton3, nullptr, dxBarButton7, nullptr, dxBarButton5});
 
     cxGridBidBuild = FormUi::makeListGrid(this, QStringLiteral("cxGridBidBuild"),
                                           BidColumns(QStringLiteral("cxGridTableBidBuild"), 150),
@@ -77,19 +79,20 @@ TFrmBidBuild::TFrmBidBuild(Session &session, QWidget *parent)
     dxStatusBars = frame.statusBar;
     StatusText = frame.statusText;
 
-    for (auto [a, fn] : {std::pair{dxBarPrint, &TFrmBidBuild::dxBarPrintClick},
-                         std::pair{dxBarButton5, &TFrmBidBuild::dxBarPrintClick},
-                         std::pair{dxBarModifiyRef, &TFrmBidBuild::dxBarModifiyRefClick},
-                         std::pair{dxBarButton2, &TFrmBidBuild::dxBarModifiyRefClick},
-                         std::pair{dxBarDelRef, &TFrmBidBuild::dxBarDelRefClick},
-                         std::pair{dxBarButton3, &TFrmBidBuild::dxBarDelRefClick},
-                         std::pair{dxBarFind, &TFrmBidBuild::dxBarFindClick},
-                         std::pair{dxBarBidSum, &TFrmBidBuild::dxBarBidSumClick},
-                         std::pair{dxBarButton7, &TFrmBidBuild::dxBarBidSumClick},
-                         std::pair{dxBarClose, &TFrmBidBuild::dxBarCloseClick}})
+    for (auto [a, fn] :
+         {std::pair{dxBarPrint, &TFrmBidBuild::dxBarPrintClick},
+          std::pair{dxBarButton5, &TFrmBidBuild::dxBarPrintClick},
+          std::pair{dxBarModifiyRef, &TFrmBidBuild::dxBarModifiyRefClick},
+          std::pair{dxBarButton2, &TFrmBidBuild::dxBarModifiyRefClick},
+          std::pair{dxBarDelRef, &TFrmBidBuild::dxBarDelRefClick},
+          std::pair{dxBarButton3, &TFrmBidBuild::dxBarDelRefClick}, std::pair{dxBarFind, &TFrmBidBuild::dxBarFindClick},
+          std::pair{dxBarBidSum, &TFrmBidBuild::dxBarBidSumClick},
+          std::pair{dxBarButton7, &TFrmBidBuild::dxBarBidSumClick},
+          std::pair{dxBarClose, &TFrmBidBuild::dxBarCloseClick}})
         onSignal(a, &QAction::triggered, this, [this, fn = fn] { (this->*fn)(); });
-    connect(cxGridBidBuild, &DataGrid::cellClicked, this,
-            [this](int row, const QString &) { ErrorHandler::guarded([=, this] { cxGridTableBidBuildCellClick(row); }); });
+    connect(cxGridBidBuild, &DataGrid::cellClicked, this, [this](int row, const QString &) {
+        ErrorHandler::guarded([=, this] { cxGridTableBidBuildCellClick(row); });
+    });
     connect(cxGridBidBuild, &DataGrid::cellDoubleClicked, this, [this](int row, const QString &) {
         ErrorHandler::guarded([=, this] { cxGridTableBidBuildCellDblClick(row); });
     });
@@ -108,7 +111,8 @@ Dataset *TFrmBidBuild::BidList() const { return ADOBid->Query; }
 void TFrmBidBuild::FormShow()
 {
     BidStore::openConfirmed(*ADOBid, m_session.bids.id);
-    PanelItem->setText(FormUi::titleStripText(QStringLiteral("投标工程帐套"), m_session.bids.year, m_session.bids.name));
+    PanelItem->setText(
+        FormUi::titleStripText(QStringLiteral("投标工程帐套"), m_session.bids.year, m_session.bids.name));
 }
 
 void TFrmBidBuild::cxGridTableBidBuildCellClick(int)

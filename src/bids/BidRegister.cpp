@@ -19,7 +19,8 @@ TFrmBidRegister::TFrmBidRegister(Session &session, QWidget *parent)
     m_report->setObjectName(QStringLiteral("frxReportBid"));
     dxBarPrint = MakeAction(this, "dxBarPrint", QStringLiteral("打印"), {}, QStringLiteral(":/images/ref-print.svg"));
     dxBarAddRef = MakeAction(this, "dxBarAddRef", QStringLiteral("新增"), {}, QStringLiteral(":/images/ref-add.svg"));
-    dxBarModifiyRef = MakeAction(this, "dxBarModifiyRef", QStringLiteral("修改"), {}, QStringLiteral(":/images/ref-modify.svg"));
+    dxBarModifiyRef = MakeAction(this, "dxBarModifiyRef", QStringLiteral("修改"), {},
+                                 QStringLiteral(":/images/ref-modify.svg"));
     dxBarClose = MakeAction(this, "dxBarClose", QStringLiteral("退出"), {}, QStringLiteral(":/images/ref-exit.svg"));
     dxBarButton1 = MakeAction(this, "dxBarButton1", QStringLiteral("新增工程(&A)"));
     dxBarButton2 = MakeAction(this, "dxBarButton2", QStringLiteral("修改工程(&M)"));
@@ -37,11 +38,11 @@ TFrmBidRegister::TFrmBidRegister(Session &session, QWidget *parent)
     cxGridBidRegister = new DataGrid(this);
     cxGridBidRegister->setObjectName(QStringLiteral("cxGridBidRegister"));
     // Dates are written yyyy-MM-dd, which needs a little more room than 70 pixels.
-    cxGridBidRegister->setColumns({code, col("ProjectName", u"工程名称", 150), col("BuildUnits", u"建设单位", 150),
-                                   col("BidDate", u"开标日期", 75), col("BidTime", u"开标时间", 70),
-                                   col("BidAddres", u"开标地址", 150), col("BuildType", u"工程类别", 60, Qt::AlignCenter),
-                                   col("ArtPerson", u"委托人", 70), col("CautionMon", u"保证金是否交纳", 90),
-                                   col("Drawing", u"图纸是否购买", 80), col("Memo", u"备注", 150)});
+    cxGridBidRegister->setColumns(
+        {code, col("ProjectName", u"工程名称", 150), col("BuildUnits", u"建设单位", 150),
+         col("BidDate", u"开标日期", 75), col("BidTime", u"开标时间", 70), col("BidAddres", u"开标地址", 150),
+         col("BuildType", u"工程类别", 60, Qt::AlignCenter), col("ArtPerson", u"委托人", 70),
+         col("CautionMon", u"保证金是否交纳", 90), col("Drawing", u"图纸是否购买", 80), col("Memo", u"备注", 150)});
     cxGridBidRegister->setHeaderAlignment(Qt::AlignCenter);
     cxGridBidRegister->setEmptyText(QStringLiteral("<当前无工程>"));
     cxGridBidRegister->setRowHeight(19);
@@ -90,7 +91,8 @@ void TFrmBidRegister::FormShow()
 {
     BidStore::openRegister(*ADOBid, m_session.bids.id);
     m_report->RegisterDataSource(QStringLiteral("frxDBDatasetBid"), ADOBid->Query);
-    PanelItem->setText(FormUi::titleStripText(QStringLiteral("投标工程帐套"), m_session.bids.year, m_session.bids.name));
+    PanelItem->setText(
+        FormUi::titleStripText(QStringLiteral("投标工程帐套"), m_session.bids.year, m_session.bids.name));
 }
 
 void TFrmBidRegister::cxGridTableBidRegisterCellClick(int)

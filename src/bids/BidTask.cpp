@@ -63,10 +63,11 @@ TFrmBidTask::TFrmBidTask(QWidget *parent) : QDialog(parent), ADOTask(new TADOCla
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(MakeHeaderStrip(this, QStringLiteral(":/images/btn_bidtask.svg"),
-                                      QStringLiteral("此处可以浏览近期将要开标的工程列表，当开标日期倒计时小于7天时,出现预警图标。"),
-                                      44)
-                          ->parentWidget());
+    layout->addWidget(
+        MakeHeaderStrip(this, QStringLiteral(":/images/btn_bidtask.svg"),
+                        QStringLiteral("此处可以浏览近期将要开标的工程列表，当开标日期倒计时小于7天时,出现预警图标。"),
+                        44)
+            ->parentWidget());
     layout->addWidget(cxGridBidTask, 1);
 
     // Creation: every countdown from today, then the openings from today on.

@@ -68,8 +68,7 @@ void TADOClass::Execute(const QString &sql, const QString &action, const QVarian
         OpenSQL(sql, params);
     else if (action == QLatin1String("ExecSQL"))
         RunSQL(sql, params);
-    else if (action == QLatin1String("Add") || action == QLatin1String("Mod")
-             || action == QLatin1String("Del"))
+    else if (action == QLatin1String("Add") || action == QLatin1String("Mod") || action == QLatin1String("Del"))
         UpdateSQL(sql, params);
     else
         failed(Failure::Statement);

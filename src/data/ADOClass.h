@@ -24,7 +24,7 @@ public:
     void RunSQL(const QString &sql, const QVariantList &params = {});
     void UpdateSQL(const QString &sql, const QVariantList &params = {});
 
-    Dataset *const Query;      // the open result; grids and reports bind to it
+    Dataset *const Query; // the open result; grids and reports bind to it
     Dataset *DataSource() const { return Query; }
 
     // The fixed messages, for the data layer's own statements.

@@ -53,8 +53,10 @@ QString SearchColumn(int choice)
 const QList<PersonKind> &PersonKinds()
 {
     static const QList<PersonKind> kinds = {
-        {QStringLiteral("业务主办人"), QStringLiteral("Transactor"), QStringLiteral("Report\\业务主办人投标项目汇总表.fr3")},
-        {QStringLiteral("资格后审编制人"), QStringLiteral("ZGHSR"), QStringLiteral("Report\\资格后审编制人工程汇总表.fr3")},
+        {QStringLiteral("业务主办人"), QStringLiteral("Transactor"),
+         QStringLiteral("Report\\业务主办人投标项目汇总表.fr3")},
+        {QStringLiteral("资格后审编制人"), QStringLiteral("ZGHSR"),
+         QStringLiteral("Report\\资格后审编制人工程汇总表.fr3")},
         {QStringLiteral("商务标编制人"), QStringLiteral("SWBR"), QStringLiteral("Report\\商务标编制人工程汇总表.fr3")},
         {QStringLiteral("技术标编制人"), QStringLiteral("JSBR"), QStringLiteral("Report\\技术标编制人工程汇总表.fr3")},
     };

@@ -29,8 +29,9 @@ void openConfirmed(TADOClass &q, int setId)
 
 void openUnconfirmed(TADOClass &q)
 {
-    open(q, QStringLiteral("Select * From B_BidList where BidAffirm=False Order By ")
-                + Dialect::orderValue(QStringLiteral("BidDate")) + QStringLiteral(",ID"));
+    open(q,
+         QStringLiteral("Select * From B_BidList where BidAffirm=False Order By ")
+             + Dialect::orderValue(QStringLiteral("BidDate")) + QStringLiteral(",ID"));
 }
 
 bool projectNameTaken(int setId, const QString &name)
@@ -52,12 +53,13 @@ void findConfirmedByKeyword(TADOClass &q, int setId, const QString &column, cons
     open(q, confirmed() + QStringLiteral(" and ") + Dialect::like(column), {setId, pattern});
 }
 
-void openPersonSummary(TADOClass &q, int setId, const QString &personColumn, const QString &name,
-                       const QDate &start, const QDate &end)
+void openPersonSummary(TADOClass &q, int setId, const QString &personColumn, const QString &name, const QDate &start,
+                       const QDate &end)
 {
     // The name is compared exactly, as a value.
-    open(q, QStringLiteral("Select * From B_BidList where ItemID=? and ") + personColumn
-                + QStringLiteral("=? and BidDate>=? and BidDate<=?"),
+    open(q,
+         QStringLiteral("Select * From B_BidList where ItemID=? and ") + personColumn
+             + QStringLiteral("=? and BidDate>=? and BidDate<=?"),
          {setId, name, start.toString(Qt::ISODate), end.toString(Qt::ISODate)});
 }
 
@@ -86,6 +88,6 @@ QString monthlyValueStatement()
 QString personRowsStatement(const QString &personColumn)
 {
     return QStringLiteral("Select * From B_BidList Where ItemID=? and BidAffirm=True Order BY ")
-           + Dialect::orderText(personColumn);
+        + Dialect::orderText(personColumn);
 }
 } // namespace BidStore

@@ -23,8 +23,8 @@ void findConfirmedByDates(TADOClass &q, int setId, const QDate &start, const QDa
 void findConfirmedByKeyword(TADOClass &q, int setId, const QString &column, const QString &pattern);
 // The summary by person: the set's projects where the person column is exactly name and
 // the opening date lies in [start, end].
-void openPersonSummary(TADOClass &q, int setId, const QString &personColumn, const QString &name,
-                       const QDate &start, const QDate &end);
+void openPersonSummary(TADOClass &q, int setId, const QString &personColumn, const QString &name, const QDate &start,
+                       const QDate &end);
 
 // The task list: brings every project's countdown up to today, then opens the projects
 // opening from today on, by date.

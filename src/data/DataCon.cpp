@@ -20,8 +20,7 @@
 TDataFrmCon *DataFrmCon = nullptr;
 
 TDataFrmCon::TDataFrmCon()
-    : m_name(QStringLiteral("ADOConData-") + QUuid::createUuid().toString(QUuid::Id128)),
-      m_server(Database::isServer())
+    : m_name(QStringLiteral("ADOConData-") + QUuid::createUuid().toString(QUuid::Id128)), m_server(Database::isServer())
 {
     QSqlDatabase::addDatabase(m_server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_name);
     if (m_server)
@@ -97,7 +96,8 @@ QSqlDatabase TDataFrmCon::openServer()
         if (format.rows.isEmpty())
             why = QStringLiteral("这个数据库不是本系统的数据库（缺少系统信息）。");
         else if (format.rows.first().value(0).toInt() > DataFile::FormatVersion)
-            why = QStringLiteral("这个数据库由较新版本的本系统建立（数据格式 %1，这个版本只能使用格式 %2），请用新版本打开它。")
+            why = QStringLiteral(
+                      "这个数据库由较新版本的本系统建立（数据格式 %1，这个版本只能使用格式 %2），请用新版本打开它。")
                       .arg(format.rows.first().value(0).toString())
                       .arg(DataFile::FormatVersion);
     } catch (const SqlFault::Error &e) {

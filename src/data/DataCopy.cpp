@@ -15,9 +15,9 @@
 #include <optional>
 
 namespace {
+using Schema::Column;
 using Schema::Kind;
 using Schema::Table;
-using Schema::Column;
 
 // The table's key column, by which rows are read in order and named in messages.
 const Column &keyOf(const Table &t) { return t.columns[t.key()]; }
@@ -194,15 +194,16 @@ bool copyTable(const Table &t, Side &from, Side &to, QString *error)
 {
     QSqlQuery in(from.db);
     in.setForwardOnly(true);
-    if (!in.exec(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
-                     .arg(columnList(t), t.name, rowsOf(t), keyOf(t).name))) {
+    if (!in.exec(
+            QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(columnList(t), t.name, rowsOf(t), keyOf(t).name))) {
         *error = QStringLiteral("cannot read %1: %2").arg(t.name, in.lastError().text());
         return false;
     }
     // Rows go over many at a time: one round trip per batch, not per row.
     constexpr int batch = 100;
     const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(t.name, columnList(t));
-    const QString one = QStringLiteral("(%1)").arg(QStringList(t.columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    const QString one = QStringLiteral("(%1)").arg(
+        QStringList(t.columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
     QSqlQuery many(to.db), single(to.db);
     if (!many.prepare(head + QStringList(batch, one).join(QStringLiteral(", "))) || !single.prepare(head + one)) {
         *error = QStringLiteral("cannot write %1: %2").arg(t.name, many.lastError().text() + single.lastError().text());
@@ -363,8 +364,8 @@ bool openSource(Side &s, const QString &dbPassword, QString *error)
         return false;
     }
     // One snapshot for reading and checking: a clerk saving meanwhile changes neither.
-    return s.exec(s.server ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") : QStringLiteral("BEGIN"),
-                  error);
+    return s.exec(
+        s.server ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") : QStringLiteral("BEGIN"), error);
 }
 
 // The server target: empty, then the schema and functions inside the copy's transaction.
@@ -374,8 +375,9 @@ bool openServerTarget(Side &s, QString *error)
         return false;
     const int tables = DataFile::serverTableCount(s.db);
     if (tables != 0) {
-        *error = tables < 0 ? QStringLiteral("cannot read the tables of %1").arg(DataCopy::label(s.where))
-                            : QStringLiteral("%1 already holds tables; it is left as it is").arg(DataCopy::label(s.where));
+        *error = tables < 0
+            ? QStringLiteral("cannot read the tables of %1").arg(DataCopy::label(s.where))
+            : QStringLiteral("%1 already holds tables; it is left as it is").arg(DataCopy::label(s.where));
         return false;
     }
     bool ok = s.began = s.exec(QStringLiteral("BEGIN"), error);
@@ -392,7 +394,8 @@ bool openFileTarget(Side &s, const QString &tmp, const QString &dbPassword, QStr
         *error = QStringLiteral("cannot remove %1").arg(tmp);
         return false;
     }
-    if (!DataFile::create(tmp, dbPassword, QStringLiteral("-"), QStringLiteral("-"), error) || !s.openFile(tmp, false, error))
+    if (!DataFile::create(tmp, dbPassword, QStringLiteral("-"), QStringLiteral("-"), error)
+        || !s.openFile(tmp, false, error))
         return false;
     bool ok = s.exec(QStringLiteral("BEGIN"), error);
     for (const Table &t : Schema::tables())
@@ -402,13 +405,9 @@ bool openFileTarget(Side &s, const QString &tmp, const QString &dbPassword, QStr
 } // namespace
 
 namespace DataCopy {
-QString label(const QString &where)
-{
-    return Database::isServerUri(where) ? Database::withoutPassword(where) : where;
-}
+QString label(const QString &where) { return Database::isServerUri(where) ? Database::withoutPassword(where) : where; }
 
-bool copy(const QString &from, const QString &to, const QString &dbPassword, QList<TableTotals> *totals,
-          QString *error)
+bool copy(const QString &from, const QString &to, const QString &dbPassword, QList<TableTotals> *totals, QString *error)
 {
     if (totals)
         totals->clear();

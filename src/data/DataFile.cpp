@@ -70,7 +70,8 @@ const QList<ReportFormat> &defaultReportFormats()
         {QStringLiteral("R_Report"), QStringLiteral("介绍信"), QStringLiteral("Report\\介绍信.fr3")},
         {QStringLiteral("R_Report"), QStringLiteral("介绍信登记台帐"), QStringLiteral("Report\\介绍信登记台帐.fr3")},
         {QStringLiteral("B_Report"), QStringLiteral("投标项目一览表"), QStringLiteral("Report\\投标项目一览表.fr3")},
-        {QStringLiteral("B_Report"), QStringLiteral("投标工程管理台帐"), QStringLiteral("Report\\投标工程管理台帐.fr3")},
+        {QStringLiteral("B_Report"), QStringLiteral("投标工程管理台帐"),
+         QStringLiteral("Report\\投标工程管理台帐.fr3")},
     };
     return formats;
 }
@@ -96,13 +97,14 @@ bool fill(QSqlDatabase &db, const QString &userName, const QString &userPassword
         && run(db, QStringLiteral("INSERT INTO I_SysUser (Name, Pass, Pur) VALUES (?, ?, ?)"),
                {userName, HashPassword(userPassword), allPermissions()}, error);
     for (const auto &f : defaultReportFormats())
-        ok = ok && run(db, QStringLiteral("INSERT INTO %1 (ReprotName, ReprotPath) VALUES (?, ?)").arg(f.table),
-                       {f.name, f.path}, error);
+        ok = ok
+            && run(db, QStringLiteral("INSERT INTO %1 (ReprotName, ReprotPath) VALUES (?, ?)").arg(f.table),
+                   {f.name, f.path}, error);
     return ok;
 }
 
-bool create(const QString &path, const QString &dbPassword, const QString &userName,
-            const QString &userPassword, QString *error)
+bool create(const QString &path, const QString &dbPassword, const QString &userName, const QString &userPassword,
+            QString *error)
 {
     QString err;
     if (QFileInfo::exists(path)) {
@@ -183,8 +185,9 @@ void upgrade(QSqlDatabase &db)
             at = step.to;
     }
     ok = ok && at > before
-        && run(db, QStringLiteral("UPDATE %1 SET %2=? WHERE %3='%4'")
-                       .arg(Schema::I_DbInfo.table, Schema::I_DbInfo.Value, Schema::I_DbInfo.Name, Schema::FormatRow),
+        && run(db,
+               QStringLiteral("UPDATE %1 SET %2=? WHERE %3='%4'")
+                   .arg(Schema::I_DbInfo.table, Schema::I_DbInfo.Value, Schema::I_DbInfo.Name, Schema::FormatRow),
                {QString::number(at)}, &err);
     if (ok)
         Transactions::commit(con);
@@ -245,8 +248,7 @@ QString verifyFile(const QString &path, const QString &dbPassword)
     if (!c.db.open())
         return c.db.lastError().text();
     QSqlQuery q(c.db);
-    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()
-        || q.value(0).toString() != QLatin1String("ok"))
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok"))
         return QStringLiteral("the file is damaged");
     // The start-up check looks the format up by its index; a file whose index has lost it
     // would be refused there, so it is no good as a backup either.

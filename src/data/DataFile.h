@@ -16,15 +16,15 @@ inline constexpr char FormatQuery[] = "SELECT Value FROM I_DbInfo WHERE Name='Fo
 struct ReportFormat {
     QString table; // R_Report or B_Report
     QString name;
-    QString path;  // relative to the program folder
+    QString path; // relative to the program folder
 };
 // The report formats a new data file lists (templates shipped in Report/).
 const QList<ReportFormat> &defaultReportFormats();
 
 // Creates a new data file with every table, the first user and the default report
 // formats. Refuses (returns false with a reason) when the file exists.
-bool create(const QString &path, const QString &dbPassword, const QString &userName,
-            const QString &userPassword, QString *error);
+bool create(const QString &path, const QString &dbPassword, const QString &userName, const QString &userPassword,
+            QString *error);
 
 // The same tables, indexes, first user and formats in an empty PostgreSQL database (uri),
 // plus the date functions the program's statements use. Refuses a database that holds

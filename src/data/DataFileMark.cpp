@@ -67,11 +67,13 @@ void DataFileMark::writeRecord()
     QString safeHost = host;
     safeHost.replace(QLatin1Char('/'), QLatin1Char('_'));
     static int marks = 0; // one record per mark, also where a process holds two
-    const QString name = dir + QLatin1Char('/') + pid + QLatin1Char('@') + safeHost + QLatin1Char('.') + QString::number(++marks);
+    const QString name = dir + QLatin1Char('/') + pid + QLatin1Char('@') + safeHost + QLatin1Char('.')
+        + QString::number(++marks);
     // Locked before it gets its name, so no reader takes it for a stale record.
     auto record = std::make_unique<FileLock>(name + QStringLiteral(".tmp"));
     if (!record->tryLock(FileLock::Exclusive)
-        || !record->write((host + QLatin1Char('\n') + userName() + QLatin1Char('\n') + pid + QLatin1Char('\n')).toUtf8())
+        || !record->write(
+            (host + QLatin1Char('\n') + userName() + QLatin1Char('\n') + pid + QLatin1Char('\n')).toUtf8())
         || !QFile::rename(record->path(), name)) {
         QFile::remove(record->path());
         return;

@@ -31,8 +31,7 @@ bool createServer(const QString &uri, const QString &userName, const QString &us
         if (tables < 0) {
             *error = QStringLiteral("cannot read the database's tables");
         } else if (tables > 0) {
-            *error = QStringLiteral("%1 already holds tables; it is left as it is")
-                         .arg(Database::withoutPassword(uri));
+            *error = QStringLiteral("%1 already holds tables; it is left as it is").arg(Database::withoutPassword(uri));
         } else {
             // All or nothing: PostgreSQL runs table creation inside the transaction too.
             ok = run(db, QStringLiteral("BEGIN"), {}, error);

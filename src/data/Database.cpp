@@ -35,16 +35,12 @@ QString displayName()
     if (url.port() > 0)
         where += QLatin1Char(':') + QString::number(url.port());
     const QString user = url.userName();
-    return QStringLiteral("PostgreSQL ") + (user.isEmpty() ? QString() : user + QLatin1Char('@')) + where
-        + url.path();
+    return QStringLiteral("PostgreSQL ") + (user.isEmpty() ? QString() : user + QLatin1Char('@')) + where + url.path();
 }
 
 QString driverName() { return isServer() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"); }
 
-QString applicationName()
-{
-    return QStringLiteral("korvel/%1").arg(QCoreApplication::applicationPid());
-}
+QString applicationName() { return QStringLiteral("korvel/%1").arg(QCoreApplication::applicationPid()); }
 
 bool openServer(QSqlDatabase &db, const QString &uri, QString *error)
 {
@@ -81,9 +77,9 @@ bool otherCopies(const QString &uri, QStringList *others, QString *error)
         if (Database::openServer(db, uri, error)) {
             QSqlQuery q(db);
             ok = q.prepare(QStringLiteral(
-                     "SELECT usename, coalesce(host(client_addr), client_hostname, 'local') FROM pg_stat_activity"
-                     " WHERE datname = current_database() AND pid <> pg_backend_pid()"
-                     " AND application_name LIKE 'korvel/%' AND application_name <> ?"));
+                "SELECT usename, coalesce(host(client_addr), client_hostname, 'local') FROM pg_stat_activity"
+                " WHERE datname = current_database() AND pid <> pg_backend_pid()"
+                " AND application_name LIKE 'korvel/%' AND application_name <> ?"));
             q.addBindValue(Database::applicationName());
             ok = ok && q.exec();
             while (ok && q.next())

@@ -8,13 +8,13 @@
 // the office. The password comes from the URI, PGPASSWORD or ~/.pgpass (libpq's rules).
 namespace Database {
 bool isServerUri(const QString &text);
-bool isServer();                 // KORVEL_DATABASE names a server
-QString serverUri();             // as set, password included: never shown or logged
+bool isServer();     // KORVEL_DATABASE names a server
+QString serverUri(); // as set, password included: never shown or logged
 // The URI without its password, for messages and the status bar.
 QString withoutPassword(const QString &uri);
 // "PostgreSQL user@host:port/db", or the data file's path in file mode.
 QString displayName();
-QString driverName();            // the Qt driver of the current mode
+QString driverName(); // the Qt driver of the current mode
 
 // What this process's connections call themselves on the server ("korvel/<pid>").
 QString applicationName();

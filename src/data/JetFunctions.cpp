@@ -7,8 +7,7 @@ namespace JetFunctions {
 QDateTime parse(const QString &text)
 {
     const QString t = text.trimmed();
-    QDateTime dt = QDateTime::fromString(t.left(19).replace(QLatin1Char(' '), QLatin1Char('T')),
-                                         Qt::ISODate);
+    QDateTime dt = QDateTime::fromString(t.left(19).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODate);
     if (!dt.isValid()) {
         const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
         if (d.isValid())
@@ -22,15 +21,24 @@ qint64 datePart(const QString &interval, const QDateTime &when, bool *ok)
     const QString i = interval.toLower();
     const QDate d = when.date();
     *ok = true;
-    if (i == QLatin1String("yyyy")) return d.year();
-    if (i == QLatin1String("q")) return (d.month() - 1) / 3 + 1;
-    if (i == QLatin1String("m")) return d.month();
-    if (i == QLatin1String("y")) return d.dayOfYear();
-    if (i == QLatin1String("d")) return d.day();
-    if (i == QLatin1String("w")) return d.dayOfWeek() % 7 + 1; // Sunday = 1
-    if (i == QLatin1String("h")) return when.time().hour();
-    if (i == QLatin1String("n")) return when.time().minute();
-    if (i == QLatin1String("s")) return when.time().second();
+    if (i == QLatin1String("yyyy"))
+        return d.year();
+    if (i == QLatin1String("q"))
+        return (d.month() - 1) / 3 + 1;
+    if (i == QLatin1String("m"))
+        return d.month();
+    if (i == QLatin1String("y"))
+        return d.dayOfYear();
+    if (i == QLatin1String("d"))
+        return d.day();
+    if (i == QLatin1String("w"))
+        return d.dayOfWeek() % 7 + 1; // Sunday = 1
+    if (i == QLatin1String("h"))
+        return when.time().hour();
+    if (i == QLatin1String("n"))
+        return when.time().minute();
+    if (i == QLatin1String("s"))
+        return when.time().second();
     *ok = false;
     return 0;
 }
@@ -49,12 +57,13 @@ qint64 dateDiff(const QString &interval, const QDateTime &from, const QDateTime 
     if (i == QLatin1String("q"))
         return (to.date().year() - from.date().year()) * 4 + (to.date().month() - 1) / 3
             - (from.date().month() - 1) / 3;
-    const auto secs = [](const QDateTime &t) {
-        return QDateTime(t.date(), t.time(), Qt::UTC).toSecsSinceEpoch();
-    };
-    if (i == QLatin1String("h")) return secs(to) / 3600 - secs(from) / 3600;
-    if (i == QLatin1String("n")) return secs(to) / 60 - secs(from) / 60;
-    if (i == QLatin1String("s")) return secs(to) - secs(from);
+    const auto secs = [](const QDateTime &t) { return QDateTime(t.date(), t.time(), Qt::UTC).toSecsSinceEpoch(); };
+    if (i == QLatin1String("h"))
+        return secs(to) / 3600 - secs(from) / 3600;
+    if (i == QLatin1String("n"))
+        return secs(to) / 60 - secs(from) / 60;
+    if (i == QLatin1String("s"))
+        return secs(to) - secs(from);
     *ok = false;
     return 0;
 }
@@ -125,8 +134,7 @@ void dateDiffFn(sqlite3_context *ctx, int, sqlite3_value **argv)
     const QDateTime a = JetFunctions::parse(textArg(argv[1]));
     const QDateTime b = JetFunctions::parse(textArg(argv[2]));
     bool ok = false;
-    const qint64 r = (a.isValid() && b.isValid())
-        ? JetFunctions::dateDiff(textArg(argv[0]), a, b, &ok) : 0;
+    const qint64 r = (a.isValid() && b.isValid()) ? JetFunctions::dateDiff(textArg(argv[0]), a, b, &ok) : 0;
     if (ok)
         sqlite3_result_int64(ctx, r);
     else

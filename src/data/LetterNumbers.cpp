@@ -34,8 +34,8 @@ qint64 nextFree(qint64 itemId)
 }
 } // namespace
 
-QString Next(const QString &table, const QString &keyColumn, const QString &numberColumn,
-             const QString &keyValue, QString *unreadable)
+QString Next(const QString &table, const QString &keyColumn, const QString &numberColumn, const QString &keyValue,
+             QString *unreadable)
 {
     // Table and column names come from the caller's code, never from input. Max() orders
     // as "Order by" does (numbers below texts), so a stored text is the highest and is
@@ -63,8 +63,7 @@ QString NextOfSet(qint64 itemId, QString *unreadable)
                 QString::number(itemId), unreadable);
 }
 
-Result Store(Dataset *list, qint64 itemId, qint64 number, bool proposed,
-             const QList<QPair<QString, QVariant>> &columns)
+Result Store(Dataset *list, qint64 itemId, qint64 number, bool proposed, const QList<QPair<QString, QVariant>> &columns)
 {
     for (int attempt = 1;; ++attempt) {
         // The write transaction holds the file from the check to the insert (SQLite
@@ -103,8 +102,5 @@ QString RenumberedText(qint64 proposed, qint64 stored)
     return QStringLiteral("介绍信编号 %1 已被其他用户使用，本张介绍信已改用编号 %2 保存。").arg(proposed).arg(stored);
 }
 
-QString TakenText(qint64 number)
-{
-    return QStringLiteral("错误：介绍信编号 %1 已经被使用，请重新输入。").arg(number);
-}
+QString TakenText(qint64 number) { return QStringLiteral("错误：介绍信编号 %1 已经被使用，请重新输入。").arg(number); }
 } // namespace LetterNumbers

@@ -13,8 +13,8 @@ namespace LetterNumbers {
 // The next number of the rows of table whose keyColumn equals keyValue: the highest
 // numberColumn plus one, or empty when there are no rows. When the highest stored
 // number is not a whole number the result is empty and *unreadable holds it.
-QString Next(const QString &table, const QString &keyColumn, const QString &numberColumn,
-             const QString &keyValue, QString *unreadable = nullptr);
+QString Next(const QString &table, const QString &keyColumn, const QString &numberColumn, const QString &keyValue,
+             QString *unreadable = nullptr);
 // The same for the letters of a set.
 QString NextOfSet(qint64 itemId, QString *unreadable = nullptr);
 

@@ -29,8 +29,9 @@ void openIssuedBetween(TADOClass &q, int setId, const QDate &start, const QDate 
 
 void openMatching(TADOClass &q, int setId, const QString &column, const QString &pattern)
 {
-    search(q, QStringLiteral("Select * From R_RefList where ItemID=? and ") + Dialect::like(column)
-                  + LetterRules::NumberOrder(),
+    search(q,
+           QStringLiteral("Select * From R_RefList where ItemID=? and ") + Dialect::like(column)
+               + LetterRules::NumberOrder(),
            {setId, pattern});
 }
 

@@ -16,7 +16,8 @@ QString HashPassword(const QString &plain)
     const QByteArray pw = plain.toUtf8();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
         throw std::runtime_error("out of memory while hashing a password");
     return QString::fromLatin1(out);
 }
@@ -29,8 +30,8 @@ PassCheck CheckPassword(const QString &typed, const QString &stored)
         InitSodium();
         const QByteArray pw = typed.toUtf8();
         const QByteArray h = stored.toLatin1();
-        return crypto_pwhash_str_verify(h.constData(), pw.constData(), quint64(pw.size())) == 0
-            ? PassCheck::Match : PassCheck::Wrong;
+        return crypto_pwhash_str_verify(h.constData(), pw.constData(), quint64(pw.size())) == 0 ? PassCheck::Match
+                                                                                                : PassCheck::Wrong;
     }
     return DecryptPass(stored) == typed ? PassCheck::MatchLegacy : PassCheck::Wrong;
 }

@@ -33,10 +33,10 @@ enum class Right {
 
 namespace Rights {
 inline constexpr int Count = 23;
-QString code(Right r);     // "P1" … "P23"
-QString caption(Right r);  // as the permission editor lists it, e.g. "介绍信查看"
-QList<Right> all();        // in stored order
-Right at(int index);       // all()[index], index 0 … Count-1
+QString code(Right r);    // "P1" … "P23"
+QString caption(Right r); // as the permission editor lists it, e.g. "介绍信查看"
+QList<Right> all();       // in stored order
+Right at(int index);      // all()[index], index 0 … Count-1
 } // namespace Rights
 
 // A stored permission text, read once. The text is lines "code=value" ended by CR LF, a

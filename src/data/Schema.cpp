@@ -164,14 +164,13 @@ const QList<Function> &serverFunctions()
     // not know, as on the data file.
     static const QList<Function> all = {
         {Ident("datepart"),
-         QStringLiteral(
-             "CREATE FUNCTION datepart(part text, at timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS $$"
-             " SELECT (CASE lower(part)"
-             " WHEN 'yyyy' THEN extract(year FROM at) WHEN 'q' THEN extract(quarter FROM at)"
-             " WHEN 'm' THEN extract(month FROM at) WHEN 'y' THEN extract(doy FROM at)"
-             " WHEN 'd' THEN extract(day FROM at) WHEN 'w' THEN extract(dow FROM at) + 1"
-             " WHEN 'h' THEN extract(hour FROM at) WHEN 'n' THEN extract(minute FROM at)"
-             " WHEN 's' THEN floor(extract(second FROM at)) END)::integer $$")},
+         QStringLiteral("CREATE FUNCTION datepart(part text, at timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS $$"
+                        " SELECT (CASE lower(part)"
+                        " WHEN 'yyyy' THEN extract(year FROM at) WHEN 'q' THEN extract(quarter FROM at)"
+                        " WHEN 'm' THEN extract(month FROM at) WHEN 'y' THEN extract(doy FROM at)"
+                        " WHEN 'd' THEN extract(day FROM at) WHEN 'w' THEN extract(dow FROM at) + 1"
+                        " WHEN 'h' THEN extract(hour FROM at) WHEN 'n' THEN extract(minute FROM at)"
+                        " WHEN 's' THEN floor(extract(second FROM at)) END)::integer $$")},
         // Boundaries crossed, not spans: days between calendar dates, months between months.
         {Ident("datediff"),
          QStringLiteral(

@@ -60,10 +60,10 @@ struct B_ItemNames {
 struct B_BidListNames {
     Ident table{"B_BidList"};
     Ident ID{"ID"}, ItemID{"ItemID"}, GcCode{"GcCode"}, ProjectName{"ProjectName"}, BuildUnits{"BuildUnits"},
-        BuildType{"BuildType"}, BidDate{"BidDate"}, BidTime{"BidTime"}, BidAddres{"BidAddres"},
-        ArtPerson{"ArtPerson"}, CautionMon{"CautionMon"}, Drawing{"Drawing"}, Memo{"Memo"}, BidAffirm{"BidAffirm"},
-        CountDown{"CountDown"}, GcCost{"GcCost"}, Transactor{"Transactor"}, ZGHSR{"ZGHSR"}, SWBR{"SWBR"},
-        JSBR{"JSBR"}, TBF{"TBF"}, YSTBF{"YSTBF"}, YWTC{"YWTC"};
+        BuildType{"BuildType"}, BidDate{"BidDate"}, BidTime{"BidTime"}, BidAddres{"BidAddres"}, ArtPerson{"ArtPerson"},
+        CautionMon{"CautionMon"}, Drawing{"Drawing"}, Memo{"Memo"}, BidAffirm{"BidAffirm"}, CountDown{"CountDown"},
+        GcCost{"GcCost"}, Transactor{"Transactor"}, ZGHSR{"ZGHSR"}, SWBR{"SWBR"}, JSBR{"JSBR"}, TBF{"TBF"},
+        YSTBF{"YSTBF"}, YWTC{"YWTC"};
 };
 // The report formats listed for letters (R_Report) and for bids (B_Report).
 struct ReportNames {
@@ -94,10 +94,10 @@ enum class Kind {
     Identity, // integer key numbered by the database
     Integer,
     Text,
-    Date,     // a calendar date (text yyyy-MM-dd in the data file)
-    Time,     // a time of day, kept as text
+    Date, // a calendar date (text yyyy-MM-dd in the data file)
+    Time, // a time of day, kept as text
     YesNo,
-    Money,    // a floating-point amount
+    Money, // a floating-point amount
 };
 
 struct Column {

@@ -23,7 +23,8 @@ bool prepare(const AppPaths::Home &home, const QString &sharedDir, QString *erro
     // On a database server the data lives there: no data file is made beside it.
     const QString data = dir.filePath(QStringLiteral("Data/Data.mdb"));
     if (!Database::isServer() && !QFileInfo::exists(data)
-        && !DataFile::create(data, Settings::dbPassword(), Settings::firstUserName(), Settings::firstUserPassword(), error))
+        && !DataFile::create(data, Settings::dbPassword(), Settings::firstUserName(), Settings::firstUserPassword(),
+                             error))
         return false;
     const QDir shipped(sharedDir + QStringLiteral("/Report"));
     for (const QString &name : shipped.entryList({QStringLiteral("*.fr3")}, QDir::Files)) {

@@ -44,10 +44,12 @@ TFrmAddReport::TFrmAddReport(const QString &table, QWidget *parent) : QDialog(pa
     cxTxtReportPath->setToolTip(QStringLiteral("说明：请选择一个报表文件."));
     l1->setBuddy(cxTxtReportPath);
     cxTxtReportPath->setAccessibleName(QStringLiteral("报表路径"));
-    QAction *browse = cxTxtReportPath->addAction(QIcon(QStringLiteral(":/images/ellipsis.svg")), QLineEdit::TrailingPosition);
+    QAction *browse = cxTxtReportPath->addAction(QIcon(QStringLiteral(":/images/ellipsis.svg")),
+                                                 QLineEdit::TrailingPosition);
     browse->setObjectName("BtnBrowse");
     browse->setToolTip(QStringLiteral("选择报表文件"));
-    connect(browse, &QAction::triggered, this, [this] { ErrorHandler::guarded([this] { cxTxtReportPathPropertiesButtonClick(); }); });
+    connect(browse, &QAction::triggered, this,
+            [this] { ErrorHandler::guarded([this] { cxTxtReportPathPropertiesButtonClick(); }); });
     auto *l2 = new QLabel(QStringLiteral("报表名称："), panel);
     TxtReportName = new QLineEdit(panel);
     TxtReportName->setObjectName("TxtReportName");

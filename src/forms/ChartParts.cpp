@@ -107,7 +107,8 @@ StatChart::StatChart(QWidget *parent) : QChartView(parent)
     c->legend()->hide();
     c->setBackgroundRoundness(0);
     QFont titleFont(QStringLiteral("黑体"));
-    titleFont.setFamilies({QStringLiteral("黑体"), QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")});
+    titleFont.setFamilies(
+        {QStringLiteral("黑体"), QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")});
     titleFont.setPixelSize(15);
     c->setTitleFont(titleFont);
 

@@ -17,8 +17,7 @@ TSetList::TSetList(Session &session, const Kind &kind, QWidget *parent)
 {
     setObjectName(kind.objectName);
     setWindowTitle(kind.caption);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     resize(388, 448);
 
     dxBarAdd = MakeAction(this, "dxBarAdd", QStringLiteral("新建%1(&N)").arg(kind.what));

@@ -17,17 +17,17 @@ class TSetList : public QDialog {
     Q_OBJECT
 public:
     struct Kind {
-        QString objectName;   // "FrmRefItem"
-        QString caption;      // window title
-        QString picture;      // header band picture
-        QString what;         // in the header and menu texts: "介绍信帐套", "工程投标帐套"
-        QString table;        // the sets' table
+        QString objectName; // "FrmRefItem"
+        QString caption;    // window title
+        QString picture;    // header band picture
+        QString what;       // in the header and menu texts: "介绍信帐套", "工程投标帐套"
+        QString table;      // the sets' table
         QString gridName, viewName;
         const char *nameField;
         QString nameCaption;
-        Right permission;     // new, change and delete
-        QString noSetText;    // said when there is no set to work on
-        QString deleteWhat;   // in the delete question: "介绍信帐套", "投标帐套"
+        Right permission;        // new, change and delete
+        QString noSetText;       // said when there is no set to work on
+        QString deleteWhat;      // in the delete question: "介绍信帐套", "投标帐套"
         QStringList ownedTables; // rows with the set's ItemID, deleted with it in this order
     };
 

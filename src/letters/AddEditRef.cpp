@@ -59,9 +59,10 @@ TFrmAddEditRef::TFrmAddEditRef(Session &session, Dataset *letters, int mode, QWi
     TxtName = FormUi::lineEdit("TxtName", this);
     TxtUnit = FormUi::lineEdit("TxtUnit", this);
     TxtMan = FormUi::lineEdit("TxtMan", this);
-    CBXManCount = FormUi::comboBox("CBXManCount", {QStringLiteral("壹"), QStringLiteral("贰"), QStringLiteral("叁"),
-                                        QStringLiteral("肆"), QStringLiteral("伍"), QStringLiteral("陆")},
-                        this);
+    CBXManCount = FormUi::comboBox("CBXManCount",
+                                   {QStringLiteral("壹"), QStringLiteral("贰"), QStringLiteral("叁"),
+                                    QStringLiteral("肆"), QStringLiteral("伍"), QStringLiteral("陆")},
+                                   this);
     CBXManCount->setCurrentIndex(1);
     TxtManTel = FormUi::lineEdit("TxtManTel", this);
     CBXAuditing = FormUi::comboBox("CBXAuditing", {}, this);
@@ -201,8 +202,8 @@ TFrmAddEditRef::TFrmAddEditRef(Session &session, Dataset *letters, int mode, QWi
     bottom->addWidget(fees, 5);
     bottom->addWidget(attorney, 6);
     bottom->addWidget(memo, 5);
-    FormUi::layoutEditor(this, QStringLiteral(":/images/ref-letter.svg"), QStringLiteral("此处可以新增、编辑介绍信资料。"),
-                         {{top, 0}, {bottom, 1}}, &BtnOK, &BtnCancel);
+    FormUi::layoutEditor(this, QStringLiteral(":/images/ref-letter.svg"),
+                         QStringLiteral("此处可以新增、编辑介绍信资料。"), {{top, 0}, {bottom, 1}}, &BtnOK, &BtnCancel);
     BtnOK->setToolTip(QStringLiteral("1：点击此处将保存当前介绍信资料。"));
 
     // Creation: the staff lists from their tables.
@@ -239,9 +240,8 @@ QString TFrmAddEditRef::caption(const QWidget *widget) const { return QString::f
 
 QString TFrmAddEditRef::name(const QWidget *widget) const { return FormUi::accessibleNameOf(caption(widget)); }
 
-QString TFrmAddEditRef::GetNextNumber(const QString &table, const QString &keyColumn,
-                                      const QString &numberColumn, const QString &keyValue,
-                                      QString *unreadable)
+QString TFrmAddEditRef::GetNextNumber(const QString &table, const QString &keyColumn, const QString &numberColumn,
+                                      const QString &keyValue, QString *unreadable)
 {
     return LetterNumbers::Next(table, keyColumn, numberColumn, keyValue, unreadable);
 }
@@ -289,8 +289,8 @@ void TFrmAddEditRef::loadCurrent()
     if (end.isValid())
         DateRefEnd->setDate(end);
     if (start.isValid() && end.isValid())
-        cxSpinDateDay->setValue(int(std::clamp<qint64>(start.daysTo(end), cxSpinDateDay->minimum(),
-                                                       cxSpinDateDay->maximum())));
+        cxSpinDateDay->setValue(
+            int(std::clamp<qint64>(start.daysTo(end), cxSpinDateDay->minimum(), cxSpinDateDay->maximum())));
 }
 
 void TFrmAddEditRef::cxSpinDateDayPropertiesChange()
@@ -330,11 +330,10 @@ bool TFrmAddEditRef::checkBeforeSave()
     if (m_mode != 1)
         return true;
     if (const auto issued = LetterStore::findProject(m_session.letters.id, name)) {
-        const QString text = QStringLiteral("工程名称：") + name + QStringLiteral("\r\r此介绍信于：") + issued->dateStart
-            + QStringLiteral(" 兹介绍人：") + issued->introducer
+        const QString text = QStringLiteral("工程名称：") + name + QStringLiteral("\r\r此介绍信于：")
+            + issued->dateStart + QStringLiteral(" 兹介绍人：") + issued->introducer
             + QStringLiteral("\n\n已经开具？您真的想开具一张重复的介绍信吗？");
-        if (Messages::show(text, QStringLiteral("提示：您所开具的介绍信重复"), MsgIcon::Information,
-                           MsgButtons::YesNo)
+        if (Messages::show(text, QStringLiteral("提示：您所开具的介绍信重复"), MsgIcon::Information, MsgButtons::YesNo)
             != MsgAnswer::Yes)
             return false;
     }
@@ -359,7 +358,7 @@ QList<QPair<QString, QVariant>> TFrmAddEditRef::columns() const
         case Field::Date:
             values.append({column, static_cast<const QDateEdit *>(f.widget)->date()});
             break;
-        case Field::Number:   // numbering stores it
+        case Field::Number: // numbering stores it
         case Field::Unstored:
             break;
         }

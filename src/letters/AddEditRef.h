@@ -23,15 +23,12 @@ public:
     // The next number of the rows of table whose keyColumn equals keyValue: the highest
     // numberColumn plus one, or empty when there are no rows. When the highest stored
     // number is not a whole number the result is empty and *unreadable holds it.
-    static QString GetNextNumber(const QString &table, const QString &keyColumn,
-                                 const QString &numberColumn, const QString &keyValue,
-                                 QString *unreadable = nullptr);
+    static QString GetNextNumber(const QString &table, const QString &keyColumn, const QString &numberColumn,
+                                 const QString &keyValue, QString *unreadable = nullptr);
 
-    QLineEdit *TxtNumber, *TxtUnit, *TxtName, *TxtMan, *TxtManTel, *TxtSupply, *TxtAppUnit,
-        *TxtTraTel, *TxtSignUpAddres, *TxtSignUpCost, *TxtElseCost, *TxtCountCost, *TxtAtrPerson,
-        *TxtCardCode;
-    QComboBox *CBXManCount, *CBXAuditing, *ComBoxStatus, *CBXType, *CBXXMJL, *CBXAffiche,
-        *CBXTransactor;
+    QLineEdit *TxtNumber, *TxtUnit, *TxtName, *TxtMan, *TxtManTel, *TxtSupply, *TxtAppUnit, *TxtTraTel,
+        *TxtSignUpAddres, *TxtSignUpCost, *TxtElseCost, *TxtCountCost, *TxtAtrPerson, *TxtCardCode;
+    QComboBox *CBXManCount, *CBXAuditing, *ComBoxStatus, *CBXType, *CBXXMJL, *CBXAffiche, *CBXTransactor;
     QDateEdit *DateRefStart, *DateRefEnd;
     QSpinBox *cxSpinDateDay;
     QPlainTextEdit *RefMemo;

@@ -31,8 +31,7 @@ TFrmAddRefItem::TFrmAddRefItem(Dataset *sets, int mode, QWidget *parent)
 {
     setObjectName(QStringLiteral("FrmAddRefItem"));
     setWindowTitle(QStringLiteral("新增介绍信帐套"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     resize(363, 300);
 
     cxSpinYear = new QSpinBox(this);
@@ -98,7 +97,7 @@ TFrmAddRefItem::~TFrmAddRefItem() { delete ADOCorp; }
 
 QList<QPair<QLineEdit *, const char *>> TFrmAddRefItem::companyFields() const
 {
-    return {{TxtCorpName, "CorpName"}, {TxtTel, "CorpTel"},       {TxtFax, "CorpFax"},
+    return {{TxtCorpName, "CorpName"},      {TxtTel, "CorpTel"},        {TxtFax, "CorpFax"},
             {TxtCorpAddres, "CorpAddress"}, {TxtRefID, "RefCodeShort"}, {TxtLicenceName, "LicenceName"}};
 }
 

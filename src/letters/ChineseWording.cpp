@@ -6,7 +6,7 @@ namespace {
 constexpr qint64 FenLimit = 1000000000000000LL; // 10^13 yuan: more than 15 digits of fen
 
 const char16_t *const AmountFixes[13][2] = {
-    {u"零元", u"元"}, {u"零拾", u"零"}, {u"零佰", u"零"}, {u"零仟", u"零"}, {u"零万", u"万"},
+    {u"零元", u"元"}, {u"零拾", u"零"}, {u"零佰", u"零"},   {u"零仟", u"零"}, {u"零万", u"万"},
     {u"零亿", u"亿"}, {u"亿万", u"亿"}, {u"零零零", u"零"}, {u"零零", u"零"}, {u"零万", u"万"},
     {u"零亿", u"亿"}, {u"亿万", u"亿"}, {u"零元", u"元"},
 };

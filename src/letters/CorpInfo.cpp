@@ -15,8 +15,7 @@ TFrmCorpInfo::TFrmCorpInfo(TFrmAddRefItem &editor, QWidget *parent)
 {
     setObjectName(QStringLiteral("FrmCorpInfo"));
     setWindowTitle(QStringLiteral("公司资料"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     resize(347, 394);
 
     cxGridCorp = new DataGrid(this);
@@ -30,8 +29,9 @@ TFrmCorpInfo::TFrmCorpInfo(TFrmAddRefItem &editor, QWidget *parent)
     cxGridCorp->setColumnsFillWidth(true);
     cxGridCorp->setEmptyText(QStringLiteral("<无数据>"));
     cxGridCorp->setRowHeight(19);
-    FormUi::layoutListDialog(this, QStringLiteral(":/images/ref-letter.svg"), QStringLiteral("此处可以调用你所需要的公司资料。"), cxGridCorp, QStringLiteral("确定"),
-                               QStringLiteral("取消"), &BtnOK, &BtnCancel);
+    FormUi::layoutListDialog(this, QStringLiteral(":/images/ref-letter.svg"),
+                             QStringLiteral("此处可以调用你所需要的公司资料。"), cxGridCorp, QStringLiteral("确定"),
+                             QStringLiteral("取消"), &BtnOK, &BtnCancel);
 
     LetterSetStore::openCompanies(*ADOCorp);
     cxGridCorp->setDataSet(ADOCorp->Query);

@@ -20,12 +20,12 @@ TFrmFind::TFrmFind(Session &session, Dataset *letters, QWidget *parent)
     cxGridFind = FormUi::makeListGrid(this, QStringLiteral("cxGridFind"),
                                       LetterColumns(QStringLiteral("cxGridTableFind"), false),
                                       QStringLiteral("<当前无介绍信>"), ADOFind->Query);
-    static_cast<SearchPanel &>(*this) = makeSearchPanel(this,
-                              {QStringLiteral("工程名称"), QStringLiteral("建设单位"), QStringLiteral("介绍人"),
-                               QStringLiteral("审批人"), QStringLiteral("项目经理"), QStringLiteral("工程类型"),
-                               QStringLiteral("申请单位"), QStringLiteral("业务主办人"), QStringLiteral("委托人"),
-                               QStringLiteral("备注")},
-                              cxGridFind);
+    static_cast<SearchPanel &>(*this) = makeSearchPanel(
+        this,
+        {QStringLiteral("工程名称"), QStringLiteral("建设单位"), QStringLiteral("介绍人"), QStringLiteral("审批人"),
+         QStringLiteral("项目经理"), QStringLiteral("工程类型"), QStringLiteral("申请单位"),
+         QStringLiteral("业务主办人"), QStringLiteral("委托人"), QStringLiteral("备注")},
+        cxGridFind);
 
     onSignal(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     onSignal(ChBDate, &QCheckBox::clicked, this, [this] { ChBDateClick(); });

@@ -26,15 +26,15 @@ const QList<std::pair<QString, QStringList>> &LetterReportVariables()
          {QStringLiteral("{公司名称}"), QStringLiteral("{公司电话}"), QStringLiteral("{传真}"),
           QStringLiteral("{公司地址}"), QStringLiteral("{编号简称}"), QStringLiteral("{法人姓名}")}},
         {QStringLiteral(" 介络信报表变量"),
-         {QStringLiteral("{介绍信编号}"), QStringLiteral("{建设单位}"), QStringLiteral("{工程名称}"),
-          QStringLiteral("{介绍人}"), QStringLiteral("{介绍人数}"), QStringLiteral("{介绍人电话}"),
-          QStringLiteral("{介绍信状态}"), QStringLiteral("{审批人}"), QStringLiteral("{开具日期大写}"),
+         {QStringLiteral("{介绍信编号}"),   QStringLiteral("{建设单位}"),     QStringLiteral("{工程名称}"),
+          QStringLiteral("{介绍人}"),       QStringLiteral("{介绍人数}"),     QStringLiteral("{介绍人电话}"),
+          QStringLiteral("{介绍信状态}"),   QStringLiteral("{审批人}"),       QStringLiteral("{开具日期大写}"),
           QStringLiteral("{作废日期大写}"), QStringLiteral("{开具日期小写}"), QStringLiteral("{作废日期小写}"),
-          QStringLiteral("{有效期}"), QStringLiteral("{工程类型}"), QStringLiteral("{项目经理}"),
-          QStringLiteral("{招标公告}"), QStringLiteral("{招标代理}"), QStringLiteral("{申请单位}"),
-          QStringLiteral("{业务主办人}"), QStringLiteral("{主办人电话}"), QStringLiteral("{报名地址}"),
-          QStringLiteral("{报名费}"), QStringLiteral("{其他费}"), QStringLiteral("{金额小写}"),
-          QStringLiteral("{金额大写}"), QStringLiteral("{委托人}"), QStringLiteral("{委托人身份证号}"),
+          QStringLiteral("{有效期}"),       QStringLiteral("{工程类型}"),     QStringLiteral("{项目经理}"),
+          QStringLiteral("{招标公告}"),     QStringLiteral("{招标代理}"),     QStringLiteral("{申请单位}"),
+          QStringLiteral("{业务主办人}"),   QStringLiteral("{主办人电话}"),   QStringLiteral("{报名地址}"),
+          QStringLiteral("{报名费}"),       QStringLiteral("{其他费}"),       QStringLiteral("{金额小写}"),
+          QStringLiteral("{金额大写}"),     QStringLiteral("{委托人}"),       QStringLiteral("{委托人身份证号}"),
           QStringLiteral("{备注}")}},
     };
     return vars;
@@ -151,10 +151,7 @@ void TFrmPrint::BtnNextClick()
     ShowCurrentLetter();
 }
 
-void TFrmPrint::BtnModifiyClick()
-{
-    m_modify();
-}
+void TFrmPrint::BtnModifiyClick() { m_modify(); }
 
 void TFrmPrint::BuildReportVariables()
 {
@@ -226,8 +223,7 @@ std::optional<QVariant> TFrmPrint::frxReportRefGetValue(const QString &name) con
     if (name == QStringLiteral("{作废日期小写}"))
         return QVariant(longDate(end));
     if (name == QStringLiteral("{有效期}"))
-        return QVariant(start.isValid() && end.isValid() ? QString::number(std::llabs(start.daysTo(end)))
-                                                         : QString());
+        return QVariant(start.isValid() && end.isValid() ? QString::number(std::llabs(start.daysTo(end))) : QString());
     if (name == QStringLiteral("{金额小写}") || name == QStringLiteral("{金额大写}")) {
         bool ok = false;
         double amount = haveLetter ? d->AsString(QStringLiteral("CountCost")).trimmed().toDouble(&ok) : 0.0;

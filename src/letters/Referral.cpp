@@ -26,13 +26,11 @@ QList<GridColumn> LetterColumns(const QString &view, bool withStatus)
          << col("Introducer", u"兹介绍人", 60, centre) << col("IntUserCount", u"人数", 40, centre)
          << col("IntContact", u"联系方式", 80);
     if (withStatus)
-        cols << col("ArtPerson", u"委托人", 60) << col("Transactor", u"业务主办人", 70)
-             << col("Status", u"状态", 50);
+        cols << col("ArtPerson", u"委托人", 60) << col("Transactor", u"业务主办人", 70) << col("Status", u"状态", 50);
     // Dates are written yyyy-MM-dd, which needs a little more room than 65 pixels.
-    cols << col("DateStart", u"开具日期", 75) << col("DateEnd", u"作废日期", 75)
-         << col("Auditing", u"审批人", 60) << col("XMJL", u"项目经理", 60) << col("BuildType", u"工程类型", 60)
-         << col("Affiche", u"招标公告", 70) << col("Supply", u"招标代理", 100)
-         << col("AppUnit", u"申请单位", 100);
+    cols << col("DateStart", u"开具日期", 75) << col("DateEnd", u"作废日期", 75) << col("Auditing", u"审批人", 60)
+         << col("XMJL", u"项目经理", 60) << col("BuildType", u"工程类型", 60) << col("Affiche", u"招标公告", 70)
+         << col("Supply", u"招标代理", 100) << col("AppUnit", u"申请单位", 100);
     if (!withStatus)
         cols << col("Transactor", u"业务主办人", 70);
     cols << col("TraTel", u"业务主办人电话", 90) << col("SignUpAddres", u"报名地址", 100);
@@ -55,11 +53,14 @@ QList<GridColumn> LetterColumns(const QString &view, bool withStatus)
 TFrmReferral::TFrmReferral(Session &session, QWidget *parent)
     : QDialog(parent), m_session(session), ADORef(new TADOClass)
 {
-    dxBarPreview = MakeAction(this, "dxBarPreview", QStringLiteral("预览"), {}, QStringLiteral(":/images/ref-preview.svg"));
+    dxBarPreview = MakeAction(this, "dxBarPreview", QStringLiteral("预览"), {},
+                              QStringLiteral(":/images/ref-preview.svg"));
     dxBarPrint = MakeAction(this, "dxBarPrint", QStringLiteral("打印"), {}, QStringLiteral(":/images/ref-print.svg"));
     dxBarAddRef = MakeAction(this, "dxBarAddRef", QStringLiteral("新增"), {}, QStringLiteral(":/images/ref-add.svg"));
-    dxBarModifiyRef = MakeAction(this, "dxBarModifiyRef", QStringLiteral("修改"), {}, QStringLiteral(":/images/ref-modify.svg"));
-    dxBarDelRef = MakeAction(this, "dxBarDelRef", QStringLiteral("删除"), {}, QStringLiteral(":/images/ref-delete.svg"));
+    dxBarModifiyRef = MakeAction(this, "dxBarModifiyRef", QStringLiteral("修改"), {},
+                                 QStringLiteral(":/images/ref-modify.svg"));
+    dxBarDelRef = MakeAction(this, "dxBarDelRef", QStringLiteral("删除"), {},
+                             QStringLiteral(":/images/ref-delete.svg"));
     dxBarFind = MakeAction(this, "dxBarFind", QStringLiteral("查找"), {}, QStringLiteral(":/images/ref-find.svg"));
     dxBarClose = MakeAction(this, "dxBarClose", QStringLiteral("退出"), {}, QStringLiteral(":/images/ref-exit.svg"));
 
@@ -71,9 +72,9 @@ TFrmReferral::TFrmReferral(Session &session, QWidget *parent)
     dxBarFindPop = MakeAction(this, "dxBarFindPop", QStringLiteral("查找介绍信(&F)"));
     dxBarFindPop->setVisible(false);
     dxBarPrintPop = MakeAction(this, "dxBarPrintPop", QStringLiteral("打印介绍信(&P)"));
-    dxBarPopupMenu1 = FormUi::makePopupMenu(this, {dxBarAddRefPop, dxBarModifiyRefPop, dxBarDelRefPop, nullptr,
-                                                   dxBarBlankout, dxBarUnBlankout, nullptr, dxBarFindPop,
-                                                   dxBarPrintPop});
+    dxBarPopupMenu1 = FormUi::makePopupMenu(this,
+                                            {dxBarAddRefPop, dxBarModifiyRefPop, dxBarDelRefPop, nullptr, dxBarBlankout,
+                                             dxBarUnBlankout, nullptr, dxBarFindPop, dxBarPrintPop});
 
     cxGridRefItem = FormUi::makeListGrid(this, QStringLiteral("cxGridRefItem"),
                                          LetterColumns(QStringLiteral("cxGridTableRefItem"), true),
@@ -101,23 +102,24 @@ TFrmReferral::TFrmReferral(Session &session, QWidget *parent)
     dxStatusBars = frame.statusBar;
     StatusText = frame.statusText;
 
-    for (auto [a, fn] : {std::pair{dxBarAddRef, &TFrmReferral::dxBarAddRefClick},
-                         std::pair{dxBarAddRefPop, &TFrmReferral::dxBarAddRefClick},
-                         std::pair{dxBarModifiyRef, &TFrmReferral::dxBarModifiyRefClick},
-                         std::pair{dxBarModifiyRefPop, &TFrmReferral::dxBarModifiyRefClick},
-                         std::pair{dxBarDelRef, &TFrmReferral::dxBarDelRefClick},
-                         std::pair{dxBarDelRefPop, &TFrmReferral::dxBarDelRefClick},
-                         std::pair{dxBarBlankout, &TFrmReferral::dxBarBlankoutClick},
-                         std::pair{dxBarUnBlankout, &TFrmReferral::dxBarUnBlankoutClick},
-                         std::pair{dxBarFind, &TFrmReferral::dxBarFindClick},
-                         std::pair{dxBarFindPop, &TFrmReferral::dxBarFindClick},
-                         std::pair{dxBarPreview, &TFrmReferral::dxBarPrintClick},
-                         std::pair{dxBarPrint, &TFrmReferral::dxBarPrintClick},
-                         std::pair{dxBarPrintPop, &TFrmReferral::dxBarPrintClick},
-                         std::pair{dxBarClose, &TFrmReferral::dxBarCloseClick}})
+    for (auto [a, fn] :
+         {std::pair{dxBarAddRef, &TFrmReferral::dxBarAddRefClick},
+          std::pair{dxBarAddRefPop, &TFrmReferral::dxBarAddRefClick},
+          std::pair{dxBarModifiyRef, &TFrmReferral::dxBarModifiyRefClick},
+          std::pair{dxBarModifiyRefPop, &TFrmReferral::dxBarModifiyRefClick},
+          std::pair{dxBarDelRef, &TFrmReferral::dxBarDelRefClick},
+          std::pair{dxBarDelRefPop, &TFrmReferral::dxBarDelRefClick},
+          std::pair{dxBarBlankout, &TFrmReferral::dxBarBlankoutClick},
+          std::pair{dxBarUnBlankout, &TFrmReferral::dxBarUnBlankoutClick},
+          std::pair{dxBarFind, &TFrmReferral::dxBarFindClick}, std::pair{dxBarFindPop, &TFrmReferral::dxBarFindClick},
+          std::pair{dxBarPreview, &TFrmReferral::dxBarPrintClick},
+          std::pair{dxBarPrint, &TFrmReferral::dxBarPrintClick},
+          std::pair{dxBarPrintPop, &TFrmReferral::dxBarPrintClick},
+          std::pair{dxBarClose, &TFrmReferral::dxBarCloseClick}})
         onSignal(a, &QAction::triggered, this, [this, fn = fn] { (this->*fn)(); });
-    connect(cxGridRefItem, &DataGrid::cellClicked, this,
-            [this](int row, const QString &) { ErrorHandler::guarded([=, this] { cxGridTableRefItemCellClick(row); }); });
+    connect(cxGridRefItem, &DataGrid::cellClicked, this, [this](int row, const QString &) {
+        ErrorHandler::guarded([=, this] { cxGridTableRefItemCellClick(row); });
+    });
     connect(cxGridRefItem, &DataGrid::cellDoubleClicked, this, [this](int row, const QString &) {
         ErrorHandler::guarded([=, this] { cxGridTableRefItemCellDblClick(row); });
     });
@@ -136,7 +138,8 @@ Dataset *TFrmReferral::RefList() const { return ADORef->Query; }
 void TFrmReferral::FormShow()
 {
     LetterStore::openSet(*ADORef, m_session.letters.id);
-    PanelItem->setText(FormUi::titleStripText(QStringLiteral("介绍信帐套"), m_session.letters.year, m_session.letters.name));
+    PanelItem->setText(
+        FormUi::titleStripText(QStringLiteral("介绍信帐套"), m_session.letters.year, m_session.letters.name));
 }
 
 void TFrmReferral::cxGridTableRefItemCellClick(int)

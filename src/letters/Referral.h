@@ -26,11 +26,10 @@ public:
     Dataset *RefList() const;
 
     QToolBar *dxBarManager;
-    QAction *dxBarPreview, *dxBarPrint, *dxBarAddRef, *dxBarModifiyRef, *dxBarDelRef, *dxBarFind,
-        *dxBarClose;
+    QAction *dxBarPreview, *dxBarPrint, *dxBarAddRef, *dxBarModifiyRef, *dxBarDelRef, *dxBarFind, *dxBarClose;
     QMenu *dxBarPopupMenu1;
-    QAction *dxBarAddRefPop, *dxBarModifiyRefPop, *dxBarDelRefPop, *dxBarBlankout, *dxBarUnBlankout,
-        *dxBarFindPop, *dxBarPrintPop;
+    QAction *dxBarAddRefPop, *dxBarModifiyRefPop, *dxBarDelRefPop, *dxBarBlankout, *dxBarUnBlankout, *dxBarFindPop,
+        *dxBarPrintPop;
     QLabel *PanelItem;
     DataGrid *cxGridRefItem;
     QStatusBar *dxStatusBars;

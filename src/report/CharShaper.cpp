@@ -94,8 +94,8 @@ const CharShaper::Char &CharShaper::charOf(char16_t c)
         // The character twice over: one glyph each, the second where the first one's advance ends.
         Glyphs two;
         layOut(QString(2, QChar(c)), &two);
-        if (two.size() == 2 && two[0].font == two[1].font && two[0].glyph == two[1].glyph
-            && two[0].pos == QPointF(0, 0) && two[1].pos.y() == 0 && two[1].pos.x() > 0) {
+        if (two.size() == 2 && two[0].font == two[1].font && two[0].glyph == two[1].glyph && two[0].pos == QPointF(0, 0)
+            && two[1].pos.y() == 0 && two[1].pos.x() > 0) {
             ch.font = two[0].font;
             ch.glyph = two[0].glyph;
             ch.advance = two[1].pos.x();
@@ -116,8 +116,8 @@ bool CharShaper::pairComposes(char16_t a, char16_t b)
     Glyphs two;
     layOut(QString(both, 2), &two);
     const bool ok = ca.font >= 0 && cb.font >= 0 && two.size() == 2 && two[0].font == ca.font
-        && two[0].glyph == ca.glyph && two[1].font == cb.font && two[1].glyph == cb.glyph
-        && two[0].pos == QPointF(0, 0) && two[1].pos == QPointF(ca.advance, 0);
+        && two[0].glyph == ca.glyph && two[1].font == cb.font && two[1].glyph == cb.glyph && two[0].pos == QPointF(0, 0)
+        && two[1].pos == QPointF(ca.advance, 0);
     m_pairs.insert(key, ok);
     return ok;
 }

@@ -31,7 +31,7 @@ namespace rpt {
 
 namespace {
 const char *const kBandTitles[] = {"报表标题", "页眉", "列标题", "分组页眉", "主数据", "分组页脚", "报表合计", "页脚"};
-constexpr int kTitleH = 18;   // px of a band's title strip
+constexpr int kTitleH = 18; // px of a band's title strip
 constexpr int kGap = 4;
 constexpr int kHandle = 7;
 
@@ -138,7 +138,8 @@ public:
         for (int i = int(t.bands[b].objects.size()) - 1; i >= 0; --i) {
             const QRectF r = objectRect(b, t.bands[b].objects[i]);
             if (r.adjusted(-1, -1, 2, 2).contains(p)) {
-                *onHandle = QRectF(r.bottomRight() - QPointF(kHandle, kHandle), QSizeF(kHandle + 2, kHandle + 2)).contains(p);
+                *onHandle = QRectF(r.bottomRight() - QPointF(kHandle, kHandle), QSizeF(kHandle + 2, kHandle + 2))
+                                .contains(p);
                 return {b, i};
             }
         }
@@ -157,7 +158,8 @@ protected:
             const Band &band = t.bands[b];
             const int top = m_bandTop[b];
             const bool bandSel = sel.contains(DesignerWindow::Sel{b, -1});
-            p.fillRect(QRectF(kGap, top - kTitleH, pw, kTitleH), bandSel ? QColor(120, 160, 220) : QColor(170, 185, 205));
+            p.fillRect(QRectF(kGap, top - kTitleH, pw, kTitleH),
+                       bandSel ? QColor(120, 160, 220) : QColor(170, 185, 205));
             p.setPen(Qt::black);
             p.setFont(font());
             QString title = QString::fromUtf8(kBandTitles[int(band.kind)]);
@@ -170,7 +172,8 @@ protected:
             p.fillRect(area, Qt::white);
             p.setPen(QPen(QColor(180, 180, 180), 1, Qt::DotLine));
             p.drawLine(QPointF(kGap + t.page.left * m_k, top), QPointF(kGap + t.page.left * m_k, area.bottom()));
-            p.drawLine(QPointF(kGap + pw - t.page.right * m_k, top), QPointF(kGap + pw - t.page.right * m_k, area.bottom()));
+            p.drawLine(QPointF(kGap + pw - t.page.right * m_k, top),
+                       QPointF(kGap + pw - t.page.right * m_k, area.bottom()));
             for (int i = 0; i < band.objects.size(); ++i) {
                 const ReportObject &o = band.objects[i];
                 QRectF r = objectRect(b, o);
@@ -381,7 +384,8 @@ DesignerWindow::DesignerWindow(Report *report, QWidget *parent)
         m_doc.variables = report->templ().variables;
         m_doc.page = report->templ().page;
     }
-    const QString name = report->fileName().isEmpty() ? QStringLiteral("新报表") : QFileInfo(report->fileName()).fileName();
+    const QString name = report->fileName().isEmpty() ? QStringLiteral("新报表")
+                                                      : QFileInfo(report->fileName()).fileName();
     setWindowTitle(QStringLiteral("报表设计 - ") + name);
 
     auto *lay = new QVBoxLayout(this);
@@ -397,7 +401,8 @@ DesignerWindow::DesignerWindow(Report *report, QWidget *parent)
         connect(a, &QAction::triggered, this, fn);
         return a;
     };
-    act("ActSave", QStringLiteral("保存"), [this] { save(); }, QKeySequence::Save);
+    act(
+        "ActSave", QStringLiteral("保存"), [this] { save(); }, QKeySequence::Save);
     act("ActPreview", QStringLiteral("预览"), [this] { preview(); });
     tb->addSeparator();
     QAction *undo = m_undo->createUndoAction(this, QStringLiteral("撤销"));
@@ -475,8 +480,8 @@ void DesignerWindow::fillTrees()
     }
     auto *sys = new QTreeWidgetItem(m_tree, {QStringLiteral("系统变量")});
     const std::pair<const char *, const char *> sysVars[] = {
-        {"页码", "[Page]"}, {"总页数", "[TotalPages]"}, {"第 X 页 共 Y 页", "第 [Page] 页 共 [TotalPages] 页"},
-        {"打印日期", "[Date]"}, {"打印时间", "[Time]"}, {"行号", "[Line]"}};
+        {"页码", "[Page]"},     {"总页数", "[TotalPages]"}, {"第 X 页 共 Y 页", "第 [Page] 页 共 [TotalPages] 页"},
+        {"打印日期", "[Date]"}, {"打印时间", "[Time]"},     {"行号", "[Line]"}};
     for (auto [t, e] : sysVars) {
         auto *it = new QTreeWidgetItem(sys, {QString::fromUtf8(t)});
         it->setData(0, Qt::UserRole, QString::fromUtf8(e));
@@ -521,7 +526,10 @@ bool DesignerWindow::modified() const { return !m_undo->isClean(); }
 
 double DesignerWindow::canvasScale() const { return m_canvas->k(); }
 
-bool DesignerWindow::dropAt(const QPoint &canvasPos, const QString &text) { return m_canvas->dropText(canvasPos, text); }
+bool DesignerWindow::dropAt(const QPoint &canvasPos, const QString &text)
+{
+    return m_canvas->dropText(canvasPos, text);
+}
 
 void DesignerWindow::change(const QString &text, const std::function<void(Template &)> &fn)
 {
@@ -595,9 +603,8 @@ void DesignerWindow::deleteSelection()
     if (m_sel.isEmpty())
         return;
     QList<Sel> sel = m_sel;
-    std::sort(sel.begin(), sel.end(), [](const Sel &a, const Sel &b) {
-        return a.band != b.band ? a.band > b.band : a.object > b.object;
-    });
+    std::sort(sel.begin(), sel.end(),
+              [](const Sel &a, const Sel &b) { return a.band != b.band ? a.band > b.band : a.object > b.object; });
     m_sel.clear();
     change(QStringLiteral("删除"), [&](Template &t) {
         for (const Sel &s : sel) {
@@ -757,12 +764,19 @@ void DesignerWindow::rebuildProperties()
         // The page itself.
         m_form->addRow(new QLabel(m_sel.isEmpty() ? QStringLiteral("页面") : QStringLiteral("已选择多个对象"), page));
         if (m_sel.isEmpty()) {
-            spin("PropLeft", QStringLiteral("左边距"), m_doc.page.left, ranges::Margin, [this](double v) { change(QStringLiteral("页面"), [v](Template &t) { t.page.left = v; }); });
-            spin("PropTop", QStringLiteral("上边距"), m_doc.page.top, ranges::Margin, [this](double v) { change(QStringLiteral("页面"), [v](Template &t) { t.page.top = v; }); });
-            spin("PropRight", QStringLiteral("右边距"), m_doc.page.right, ranges::Margin, [this](double v) { change(QStringLiteral("页面"), [v](Template &t) { t.page.right = v; }); });
-            spin("PropBottom", QStringLiteral("下边距"), m_doc.page.bottom, ranges::Margin, [this](double v) { change(QStringLiteral("页面"), [v](Template &t) { t.page.bottom = v; }); });
-            check("PropLandscape", QStringLiteral("横向"), m_doc.page.landscape, [this](bool on) { change(QStringLiteral("页面"), [on](Template &t) { t.page.landscape = on; }); });
-            line("PropPaper", QStringLiteral("纸张"), m_doc.page.paper, [this](const QString &s) { change(QStringLiteral("页面"), [s](Template &t) { t.page.setPaper(s); }); });
+            spin("PropLeft", QStringLiteral("左边距"), m_doc.page.left, ranges::Margin,
+                 [this](double v) { change(QStringLiteral("页面"), [v](Template &t) { t.page.left = v; }); });
+            spin("PropTop", QStringLiteral("上边距"), m_doc.page.top, ranges::Margin,
+                 [this](double v) { change(QStringLiteral("页面"), [v](Template &t) { t.page.top = v; }); });
+            spin("PropRight", QStringLiteral("右边距"), m_doc.page.right, ranges::Margin,
+                 [this](double v) { change(QStringLiteral("页面"), [v](Template &t) { t.page.right = v; }); });
+            spin("PropBottom", QStringLiteral("下边距"), m_doc.page.bottom, ranges::Margin,
+                 [this](double v) { change(QStringLiteral("页面"), [v](Template &t) { t.page.bottom = v; }); });
+            check("PropLandscape", QStringLiteral("横向"), m_doc.page.landscape,
+                  [this](bool on) { change(QStringLiteral("页面"), [on](Template &t) { t.page.landscape = on; }); });
+            line("PropPaper", QStringLiteral("纸张"), m_doc.page.paper, [this](const QString &s) {
+                change(QStringLiteral("页面"), [s](Template &t) { t.page.setPaper(s); });
+            });
         }
         m_building = false;
         return;
@@ -771,13 +785,21 @@ void DesignerWindow::rebuildProperties()
     if (s.object < 0) {
         const Band &b = m_doc.bands[s.band];
         m_form->addRow(new QLabel(QString::fromUtf8(kBandTitles[int(b.kind)]), page));
-        spin("PropHeight", QStringLiteral("高度"), b.height, ranges::BandHeight, [this, s](double v) { change(QStringLiteral("区域高度"), [s, v](Template &t) { t.bands[s.band].height = v; }); });
+        spin("PropHeight", QStringLiteral("高度"), b.height, ranges::BandHeight, [this, s](double v) {
+            change(QStringLiteral("区域高度"), [s, v](Template &t) { t.bands[s.band].height = v; });
+        });
         if (b.kind == BandKind::MasterData)
-            line("PropSource", QStringLiteral("数据源"), b.dataSource, [this, s](const QString &v) { change(QStringLiteral("数据源"), [s, v](Template &t) { t.bands[s.band].dataSource = v; }); });
+            line("PropSource", QStringLiteral("数据源"), b.dataSource, [this, s](const QString &v) {
+                change(QStringLiteral("数据源"), [s, v](Template &t) { t.bands[s.band].dataSource = v; });
+            });
         if (b.kind == BandKind::GroupHeader)
-            line("PropCondition", QStringLiteral("分组条件"), b.condition, [this, s](const QString &v) { change(QStringLiteral("分组条件"), [s, v](Template &t) { t.bands[s.band].condition = v; }); });
+            line("PropCondition", QStringLiteral("分组条件"), b.condition, [this, s](const QString &v) {
+                change(QStringLiteral("分组条件"), [s, v](Template &t) { t.bands[s.band].condition = v; });
+            });
         if (b.kind == BandKind::MasterData || b.kind == BandKind::GroupHeader)
-            check("PropNewPage", QStringLiteral("另起一页"), b.startNewPage, [this, s](bool on) { change(QStringLiteral("另起一页"), [s, on](Template &t) { t.bands[s.band].startNewPage = on; }); });
+            check("PropNewPage", QStringLiteral("另起一页"), b.startNewPage, [this, s](bool on) {
+                change(QStringLiteral("另起一页"), [s, on](Template &t) { t.bands[s.band].startNewPage = on; });
+            });
         m_building = false;
         return;
     }
@@ -786,43 +808,59 @@ void DesignerWindow::rebuildProperties()
         change(what, [s, fn](Template &t) { fn(t.bands[s.band].objects[s.object]); });
     };
     if (o.kind == ObjectKind::Text)
-        line("PropText", QStringLiteral("文本"), o.text, [obj](const QString &v) { obj(QStringLiteral("文本"), [v](ReportObject &x) { x.text = v; }); });
-    spin("PropX", QStringLiteral("左"), o.x, ranges::Position, [obj](double v) { obj(QStringLiteral("位置"), [v](ReportObject &x) { x.x = v; }); });
-    spin("PropY", QStringLiteral("上"), o.y, ranges::Position, [obj](double v) { obj(QStringLiteral("位置"), [v](ReportObject &x) { x.y = v; }); });
-    spin("PropW", QStringLiteral("宽"), o.w, o.kind == ObjectKind::Line ? ranges::LineExtent : ranges::Size, [obj](double v) { obj(QStringLiteral("大小"), [v](ReportObject &x) { x.w = v; }); });
-    spin("PropH", QStringLiteral("高"), o.h, o.kind == ObjectKind::Line ? ranges::LineExtent : ranges::Size, [obj](double v) { obj(QStringLiteral("大小"), [v](ReportObject &x) { x.h = v; }); });
+        line("PropText", QStringLiteral("文本"), o.text,
+             [obj](const QString &v) { obj(QStringLiteral("文本"), [v](ReportObject &x) { x.text = v; }); });
+    spin("PropX", QStringLiteral("左"), o.x, ranges::Position,
+         [obj](double v) { obj(QStringLiteral("位置"), [v](ReportObject &x) { x.x = v; }); });
+    spin("PropY", QStringLiteral("上"), o.y, ranges::Position,
+         [obj](double v) { obj(QStringLiteral("位置"), [v](ReportObject &x) { x.y = v; }); });
+    spin("PropW", QStringLiteral("宽"), o.w, o.kind == ObjectKind::Line ? ranges::LineExtent : ranges::Size,
+         [obj](double v) { obj(QStringLiteral("大小"), [v](ReportObject &x) { x.w = v; }); });
+    spin("PropH", QStringLiteral("高"), o.h, o.kind == ObjectKind::Line ? ranges::LineExtent : ranges::Size,
+         [obj](double v) { obj(QStringLiteral("大小"), [v](ReportObject &x) { x.h = v; }); });
     if (o.kind == ObjectKind::Text) {
-        line("PropFont", QStringLiteral("字体"), o.font.family, [obj](const QString &v) { obj(QStringLiteral("字体"), [v](ReportObject &x) { x.font.family = v; }); });
-        spin("PropFontSize", QStringLiteral("字号"), o.font.size, ranges::FontSize, [obj](double v) { obj(QStringLiteral("字号"), [v](ReportObject &x) { x.font.size = v; }); });
-        check("PropBold", QStringLiteral("粗体"), o.font.bold, [obj](bool on) { obj(QStringLiteral("粗体"), [on](ReportObject &x) { x.font.bold = on; }); });
+        line("PropFont", QStringLiteral("字体"), o.font.family,
+             [obj](const QString &v) { obj(QStringLiteral("字体"), [v](ReportObject &x) { x.font.family = v; }); });
+        spin("PropFontSize", QStringLiteral("字号"), o.font.size, ranges::FontSize,
+             [obj](double v) { obj(QStringLiteral("字号"), [v](ReportObject &x) { x.font.size = v; }); });
+        check("PropBold", QStringLiteral("粗体"), o.font.bold,
+              [obj](bool on) { obj(QStringLiteral("粗体"), [on](ReportObject &x) { x.font.bold = on; }); });
         auto *al = new QComboBox(page);
         al->setObjectName("PropAlign");
         al->setAccessibleName(QStringLiteral("水平对齐"));
         al->addItems({QStringLiteral("左"), QStringLiteral("中"), QStringLiteral("右")});
         al->setCurrentIndex(o.hAlign);
         m_form->addRow(QStringLiteral("水平对齐："), al);
-        connect(al, &QComboBox::activated, this, [obj](int i) { obj(QStringLiteral("对齐"), [i](ReportObject &x) { x.hAlign = i; }); });
-        check("PropFrame", QStringLiteral("边框"), o.frame == FrameAll, [obj](bool on) { obj(QStringLiteral("边框"), [on](ReportObject &x) { x.frame = on ? FrameAll : 0; }); });
-        line("PropFormat", QStringLiteral("格式"), o.format, [obj](const QString &v) { obj(QStringLiteral("格式"), [v](ReportObject &x) { x.format = v; }); });
-        check("PropGrow", QStringLiteral("自动增高"), o.canGrow, [obj](bool on) { obj(QStringLiteral("自动增高"), [on](ReportObject &x) { x.canGrow = on; }); });
-        check("PropWrap", QStringLiteral("自动换行"), o.wordWrap, [obj](bool on) { obj(QStringLiteral("自动换行"), [on](ReportObject &x) { x.wordWrap = on; }); });
+        connect(al, &QComboBox::activated, this,
+                [obj](int i) { obj(QStringLiteral("对齐"), [i](ReportObject &x) { x.hAlign = i; }); });
+        check("PropFrame", QStringLiteral("边框"), o.frame == FrameAll,
+              [obj](bool on) { obj(QStringLiteral("边框"), [on](ReportObject &x) { x.frame = on ? FrameAll : 0; }); });
+        line("PropFormat", QStringLiteral("格式"), o.format,
+             [obj](const QString &v) { obj(QStringLiteral("格式"), [v](ReportObject &x) { x.format = v; }); });
+        check("PropGrow", QStringLiteral("自动增高"), o.canGrow,
+              [obj](bool on) { obj(QStringLiteral("自动增高"), [on](ReportObject &x) { x.canGrow = on; }); });
+        check("PropWrap", QStringLiteral("自动换行"), o.wordWrap,
+              [obj](bool on) { obj(QStringLiteral("自动换行"), [on](ReportObject &x) { x.wordWrap = on; }); });
     }
     if (o.kind != ObjectKind::Line)
-        check("PropStretch", QStringLiteral("拉伸到区域高度"), o.stretch, [obj](bool on) { obj(QStringLiteral("拉伸"), [on](ReportObject &x) { x.stretch = on; }); });
+        check("PropStretch", QStringLiteral("拉伸到区域高度"), o.stretch,
+              [obj](bool on) { obj(QStringLiteral("拉伸"), [on](ReportObject &x) { x.stretch = on; }); });
     if (o.kind == ObjectKind::Picture) {
         auto *b = new QToolButton(page);
         b->setObjectName("PropImage");
         b->setText(QStringLiteral("选择图片..."));
         m_form->addRow(QStringLiteral("图片："), b);
         connect(b, &QToolButton::clicked, this, [this, obj] {
-            QFileDialog dlg(this, QStringLiteral("选择图片"), QString(), QStringLiteral("图片(*.png *.jpg *.jpeg *.bmp *.svg)"));
+            QFileDialog dlg(this, QStringLiteral("选择图片"), QString(),
+                            QStringLiteral("图片(*.png *.jpg *.jpeg *.bmp *.svg)"));
             dlg.setObjectName("ImageDialog");
             dlg.setFileMode(QFileDialog::ExistingFile);
             dlg.setOption(QFileDialog::DontUseNativeDialog);
             if (RunModal(&dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
                 return;
             QFile f(dlg.selectedFiles().first());
-            if (!f.open(QIODevice::ReadOnly) || f.size() > 8 * 1024 * 1024 || QImage::fromData(f.peek(f.size())).isNull()) {
+            if (!f.open(QIODevice::ReadOnly) || f.size() > 8 * 1024 * 1024
+                || QImage::fromData(f.peek(f.size())).isNull()) {
                 Messages::info(QStringLiteral("无法读取这张图片。"), this);
                 return;
             }

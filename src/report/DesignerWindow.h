@@ -40,7 +40,7 @@ public:
     void addBand(BandKind kind);
     void addObject(ObjectKind kind);
     void deleteSelection();
-    void moveSelection(double dx, double dy);   // mm, snapped to whole mm
+    void moveSelection(double dx, double dy); // mm, snapped to whole mm
     void resizeSelection(double dw, double dh);
     enum Align { AlignLeft, AlignTop, AlignRight, AlignBottom, SameWidth, SameHeight };
     void align(Align a);

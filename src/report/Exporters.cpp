@@ -144,7 +144,8 @@ struct XlsxStream::State {
     lxw_format *formatFor(const PageModel &m, const PageItem &it, const QString &numFmt)
     {
         const FontSpec &f = m.fonts.value(it.font);
-        const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(numFmt).arg(it.hAlign).arg(f.bold).arg(f.size).arg(it.frame);
+        const QString key =
+            QStringLiteral("%1|%2|%3|%4|%5").arg(numFmt).arg(it.hAlign).arg(f.bold).arg(f.size).arg(it.frame);
         auto found = formats.find(key);
         if (found != formats.end())
             return *found;
@@ -372,7 +373,8 @@ bool RtfStream::add(const PageModel &m, const Page &page, QString *error)
             }
             const double right = std::max(it->r.right(), x + 1);
             if (it->frame)
-                defs += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+                defs += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\b"
+                        "rdrw10";
             defs += "\\cellx" + QByteArray::number(twips(right - ps.left));
             cells += "\\pard\\intbl\\plain" + rtfFormat(m, *it) + rtfText(it->text) + "\\cell ";
             x = right;

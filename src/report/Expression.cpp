@@ -32,10 +32,14 @@ bool parseField(QString s, Segment *seg)
 
 bool parseSystem(const QString &s, Segment *seg)
 {
-    static const std::pair<const char *, Segment::Kind> names[] = {
-        {"page", Segment::Page},           {"page#", Segment::Page},       {"totalpages", Segment::TotalPages},
-        {"totalpages#", Segment::TotalPages}, {"date", Segment::Date},     {"time", Segment::Time},
-        {"line", Segment::Line},           {"line#", Segment::Line}};
+    static const std::pair<const char *, Segment::Kind> names[] = {{"page", Segment::Page},
+                                                                   {"page#", Segment::Page},
+                                                                   {"totalpages", Segment::TotalPages},
+                                                                   {"totalpages#", Segment::TotalPages},
+                                                                   {"date", Segment::Date},
+                                                                   {"time", Segment::Time},
+                                                                   {"line", Segment::Line},
+                                                                   {"line#", Segment::Line}};
     const QString l = s.toLower();
     for (auto [n, k] : names)
         if (l == QLatin1String(n)) {
@@ -72,9 +76,11 @@ QList<QString> splitArgs(const QString &s)
 
 bool parseAggregate(const QString &s, Segment *seg, QList<AggregateSpec> *aggs)
 {
-    static const std::pair<const char *, AggregateSpec::Func> funcs[] = {
-        {"SUM", AggregateSpec::Sum}, {"COUNT", AggregateSpec::Count}, {"AVG", AggregateSpec::Avg},
-        {"MIN", AggregateSpec::Min}, {"MAX", AggregateSpec::Max}};
+    static const std::pair<const char *, AggregateSpec::Func> funcs[] = {{"SUM", AggregateSpec::Sum},
+                                                                         {"COUNT", AggregateSpec::Count},
+                                                                         {"AVG", AggregateSpec::Avg},
+                                                                         {"MIN", AggregateSpec::Min},
+                                                                         {"MAX", AggregateSpec::Max}};
     const int open = s.indexOf('(');
     if (open <= 0 || !s.endsWith(')'))
         return false;
@@ -104,9 +110,9 @@ bool parseAggregate(const QString &s, Segment *seg, QList<AggregateSpec> *aggs)
     if (args.size() > 1) {
         const QString sc = args[1].toLower();
         def.scope = sc == u"group" ? AggregateSpec::Group
-            : sc == u"page"         ? AggregateSpec::Page
-            : sc == u"report"       ? AggregateSpec::Report
-                                    : AggregateSpec::Auto;
+            : sc == u"page"        ? AggregateSpec::Page
+            : sc == u"report"      ? AggregateSpec::Report
+                                   : AggregateSpec::Auto;
     }
     seg->kind = Segment::Aggregate;
     seg->agg = int(aggs->size());

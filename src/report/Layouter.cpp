@@ -200,7 +200,8 @@ public:
             it.text.replace(kTotalPagesMark, total);
         }
         if (offPaper)
-            R.m_layoutNote = QStringLiteral("有 %1 个对象位于纸张之外，无法打印（区域：%2）。请检查报表格式中对象的位置和大小。")
+            R.m_layoutNote = QStringLiteral(
+                                 "有 %1 个对象位于纸张之外，无法打印（区域：%2）。请检查报表格式中对象的位置和大小。")
                                  .arg(offPaper)
                                  .arg(offPaperBands.join(QStringLiteral("、")));
     }
@@ -304,7 +305,8 @@ private:
             f.family = T.font.family.isEmpty() ? QStringLiteral("Arial") : T.font.family;
         if (f.size <= 0)
             f.size = T.font.size > 0 ? T.font.size : 10;
-        const QString key = QStringLiteral("%1|%2|%3%4%5").arg(f.family).arg(f.size).arg(f.bold).arg(f.italic).arg(f.underline);
+        const QString key =
+            QStringLiteral("%1|%2|%3%4%5").arg(f.family).arg(f.size).arg(f.bold).arg(f.italic).arg(f.underline);
         auto it = fontIndex.find(key);
         if (it != fontIndex.end())
             return *it;
@@ -383,7 +385,7 @@ private:
                         AggState st;
                         st.def = sp;
                         if (sp.scope == AggregateSpec::Auto)
-                            st.def.scope = sec >= 0                              ? AggregateSpec::Group
+                            st.def.scope = sec >= 0 ? AggregateSpec::Group
                                 : cb.b->kind == BandKind::PageFooter || cb.b->kind == BandKind::PageHeader
                                 ? AggregateSpec::Page
                                 : AggregateSpec::Report;
@@ -450,7 +452,8 @@ private:
         }
         QString out;
         for (const Segment &s : ct.segments)
-            out += s.kind == Segment::Literal ? s.text : formatValue(segmentValue(s), s.format.isEmpty() ? format : s.format);
+            out += s.kind == Segment::Literal ? s.text
+                                              : formatValue(segmentValue(s), s.format.isEmpty() ? format : s.format);
         return out;
     }
 
@@ -717,9 +720,10 @@ private:
         }
         // Headers and footer fill the page: no page would ever take this band.
         if (room < kMinRoom) {
-            stop(QStringLiteral("报表区域 %1 放不进页面：页边距、页眉和页脚已占满整页（剩余 %2 毫米）。请检查报表格式。")
-                     .arg(bandTitle(bi))
-                     .arg(std::max(room, 0.0), 0, 'f', 1));
+            stop(
+                QStringLiteral("报表区域 %1 放不进页面：页边距、页眉和页脚已占满整页（剩余 %2 毫米）。请检查报表格式。")
+                    .arg(bandTitle(bi))
+                    .arg(std::max(room, 0.0), 0, 'f', 1));
             return;
         }
         splitBand(l);
@@ -786,7 +790,8 @@ private:
                 } else if (it.kind == PageItem::Text) {
                     QStringList lines = it.text.split('\n');
                     const double first = it.r.top() + it.textTop;
-                    const int n = std::clamp(int(std::floor((cut - first) / it.lineHeight + 1e-9)), 0, int(lines.size()));
+                    const int n = std::clamp(int(std::floor((cut - first) / it.lineHeight + 1e-9)), 0,
+                                             int(lines.size()));
                     PageItem a = it, b = it;
                     a.text = lines.mid(0, n).join('\n');
                     a.r.setBottom(cut);

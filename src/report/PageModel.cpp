@@ -50,7 +50,7 @@ void mergeFrameLines(QList<QLineF> &lines)
     // keeps a page's drawing small. Square caps make touching runs look the same joined.
     constexpr double kSame = 0.01; // device units: positions this close are one
     struct Run {
-        bool across; // horizontal
+        bool across;  // horizontal
         qint64 track; // the position across the run, rounded
         double pos, from, to;
     };
@@ -59,9 +59,11 @@ void mergeFrameLines(QList<QLineF> &lines)
     QList<QLineF> out;
     for (const QLineF &l : std::as_const(lines)) {
         if (std::abs(l.y1() - l.y2()) < kSame && std::abs(l.x1() - l.x2()) >= kSame)
-            runs.push_back({true, std::llround(l.y1() / kSame), l.y1(), std::min(l.x1(), l.x2()), std::max(l.x1(), l.x2())});
+            runs.push_back(
+                {true, std::llround(l.y1() / kSame), l.y1(), std::min(l.x1(), l.x2()), std::max(l.x1(), l.x2())});
         else if (std::abs(l.x1() - l.x2()) < kSame)
-            runs.push_back({false, std::llround(l.x1() / kSame), l.x1(), std::min(l.y1(), l.y2()), std::max(l.y1(), l.y2())});
+            runs.push_back(
+                {false, std::llround(l.x1() / kSame), l.x1(), std::min(l.y1(), l.y2()), std::max(l.y1(), l.y2())});
         else
             out << l;
     }
@@ -124,7 +126,6 @@ QString PageModel::dump() const
     return out;
 }
 
-
 void drawPage(QPainter &p, const PageModel &m, int page, double k, const QString &highlight)
 {
     if (page >= 0 && page < m.pages.size())
@@ -158,15 +159,14 @@ struct PagePainter::State {
     bool glyphs;
     QList<FontSpec> specs;
     std::vector<DeviceFont> fonts;
-    QList<QRawFont> raws; // the real fonts glyphs come from (fallbacks included)
+    QList<QRawFont> raws;                                        // the real fonts glyphs come from (fallbacks included)
     QHash<QPair<int, QString>, QList<CharShaper::Glyph>> shaped; // texts shaped whole
     QList<Pending> pending;
     std::optional<QRgb> penColor; // the painter's pen for texts drawn one by one
 
     State(QPainter &painter, double pxPerMm)
-        : p(painter), k(pxPerMm),
-          glyphs(p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf
-                 && p.layoutDirection() != Qt::RightToLeft)
+        : p(painter), k(pxPerMm), glyphs(p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf
+                                         && p.layoutDirection() != Qt::RightToLeft)
     {
     }
 
@@ -324,7 +324,8 @@ void PagePainter::State::draw(const PageModel &m, const Page &pg, const QString 
                         double x = left;
                         const QString text = line.toString();
                         if (it.hAlign) {
-                            const double w = single && it.textWidth > 0 ? it.textWidth * k : df.fm->horizontalAdvance(text);
+                            const double w = single && it.textWidth > 0 ? it.textWidth * k
+                                                                        : df.fm->horizontalAdvance(text);
                             x = it.hAlign == 1 ? (left + right - w) / 2 : right - w;
                         }
                         const QPointF baseline(x, top + (lh - df.height) / 2 + df.ascent);

@@ -18,20 +18,20 @@ namespace rpt {
 struct PageItem {
     enum Kind : quint8 { Text, Line, Rect, Image };
     Kind kind = Text;
-    quint8 hAlign = 0;  // texts: 0 left, 1 centre, 2 right
-    quint8 frame = 0;   // FrameSide bits (texts and rects)
+    quint8 hAlign = 0;     // texts: 0 left, 1 centre, 2 right
+    quint8 frame = 0;      // FrameSide bits (texts and rects)
     bool isNumber = false; // texts: the whole text is one number
-    qint16 font = 0;    // index into PageModel::fonts
+    qint16 font = 0;       // index into PageModel::fonts
     float penWidth = 0.2f; // mm
-    QRectF r;           // mm on the page; lines run from topLeft to bottomRight
-    QString text;       // texts: lines already broken, joined by '\n'
+    QRectF r;              // mm on the page; lines run from topLeft to bottomRight
+    QString text;          // texts: lines already broken, joined by '\n'
     QRgb color = 0xff000000;
-    QRgb fill = 0;      // alpha 0: none
-    double number = 0;  // texts with isNumber
+    QRgb fill = 0;        // alpha 0: none
+    double number = 0;    // texts with isNumber
     float lineHeight = 0; // texts: mm between lines
     float textTop = 0;    // texts: offset of the first line from r.top() (vertical alignment)
     float textWidth = 0;  // texts of one line: its measured width in mm (0: measure when drawn)
-    int image = -1;     // images: index into PageModel::images
+    int image = -1;       // images: index into PageModel::images
 };
 
 struct Page {

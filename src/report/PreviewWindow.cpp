@@ -28,7 +28,11 @@ namespace rpt {
 class PageView : public QWidget {
 public:
     PageView(Report *r, QWidget *parent) : QWidget(parent), m_report(r) { setObjectName("PageView"); }
-    void setPage(int p) { m_page = p; update(); }
+    void setPage(int p)
+    {
+        m_page = p;
+        update();
+    }
     void setScale(double pxPerMm)
     {
         m_k = pxPerMm;

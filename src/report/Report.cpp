@@ -86,7 +86,8 @@ bool Report::LoadFromFile(const QString &path)
     m_fileName = path;
     QString err;
     if (!loadTemplate(path, &m_t, &err)) {
-        m_error = m_unshownLoadError = QStringLiteral("报表格式文件“%1”无法打开：%2").arg(QFileInfo(path).fileName(), err);
+        m_error = m_unshownLoadError = QStringLiteral("报表格式文件“%1”无法打开：%2")
+                                           .arg(QFileInfo(path).fileName(), err);
         return false;
     }
     return true;

@@ -98,7 +98,6 @@ public:
     // Evaluates one expression text against the current rows (designer, tests).
     QString evaluate(const QString &text);
 
-
 private:
     friend class Layouter;
     friend class ReportVariables;

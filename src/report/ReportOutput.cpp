@@ -75,8 +75,8 @@ bool Report::streamTo(const PageSink &write, const PageSink &survey)
 {
     int total = 0;
     if (survey || showsTotalPages()) {
-        const bool counted = streamPages(survey ? survey : [](const rpt::PageModel &, const rpt::Page &) { return true; },
-                                         0, true);
+        const bool counted = streamPages(
+            survey ? survey : [](const rpt::PageModel &, const rpt::Page &) { return true; }, 0, true);
         if (!counted) {
             if (!m_layoutError.isEmpty())
                 m_error = m_layoutError;

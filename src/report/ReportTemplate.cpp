@@ -11,8 +11,8 @@
 namespace rpt {
 
 namespace {
-const char *const kBandNames[] = {"ReportTitle", "PageHeader", "ColumnHeader", "GroupHeader",
-                                  "MasterData",  "GroupFooter", "Summary",     "PageFooter"};
+const char *const kBandNames[] = {"ReportTitle", "PageHeader",  "ColumnHeader", "GroupHeader",
+                                  "MasterData",  "GroupFooter", "Summary",      "PageFooter"};
 const char *const kObjectNames[] = {"text", "line", "rect", "picture"};
 const QLatin1String kRoot("korvel-report");
 
@@ -20,7 +20,8 @@ struct Paper {
     const char *name;
     double w, h;
 };
-const Paper kPapers[] = {{"A3", 297, 420}, {"A4", 210, 297}, {"A5", 148, 210}, {"B5", 176, 250}, {"Letter", 215.9, 279.4}};
+const Paper kPapers[] = {
+    {"A3", 297, 420}, {"A4", 210, 297}, {"A5", 148, 210}, {"B5", 176, 250}, {"Letter", 215.9, 279.4}};
 
 QString num(double v) { return QString::number(v, 'g', 10); }
 
@@ -269,7 +270,8 @@ struct Reader {
             return *d;
         if (error.isEmpty())
             error = QStringLiteral("<%1> 的属性 %2 的值 \"%3\" 不是 %4 到 %5 之间的有效数字")
-                        .arg(r.name().toString(), QLatin1String(name), v.left(40).toString(), num(range.min), num(range.max));
+                        .arg(r.name().toString(), QLatin1String(name), v.left(40).toString(), num(range.min),
+                             num(range.max));
         return def;
     }
 
@@ -324,7 +326,8 @@ struct Reader {
             o->image = QByteArray::fromBase64(body.toLatin1());
             // A picture that cannot be drawn is refused here rather than left out of the pages.
             if (!o->image.isEmpty() && QImage::fromData(o->image).isNull() && error.isEmpty())
-                error = QStringLiteral("图片 %1 的数据无法读取").arg(o->name.isEmpty() ? QStringLiteral("（未命名）") : o->name);
+                error = QStringLiteral("图片 %1 的数据无法读取")
+                            .arg(o->name.isEmpty() ? QStringLiteral("（未命名）") : o->name);
         }
         return error.isEmpty();
     }
@@ -375,8 +378,8 @@ bool loadTemplateFromData(const QByteArray &data, Template *t, QString *error)
             while (r.readNextStartElement()) {
                 const QXmlStreamAttributes va = r.attributes();
                 if (r.name() == u"variable")
-                    t->variables.append({va.value("category").toString(), va.value("name").toString(),
-                                         va.value("value").toString()});
+                    t->variables.append(
+                        {va.value("category").toString(), va.value("name").toString(), va.value("value").toString()});
                 r.skipCurrentElement();
             }
         } else if (n == u"band") {

@@ -9,7 +9,16 @@
 // own variable list. Sizes are in millimetres, font sizes in points.
 namespace rpt {
 
-enum class BandKind { ReportTitle, PageHeader, ColumnHeader, GroupHeader, MasterData, GroupFooter, Summary, PageFooter };
+enum class BandKind {
+    ReportTitle,
+    PageHeader,
+    ColumnHeader,
+    GroupHeader,
+    MasterData,
+    GroupFooter,
+    Summary,
+    PageFooter
+};
 enum class ObjectKind { Text, Line, Rect, Picture };
 
 QString bandKindName(BandKind k);
@@ -19,7 +28,7 @@ bool bandKindFromName(const QString &s, BandKind *k);
 enum FrameSide { FrameLeft = 1, FrameTop = 2, FrameRight = 4, FrameBottom = 8, FrameAll = 15 };
 
 struct FontSpec {
-    QString family; // empty: the template's default
+    QString family;  // empty: the template's default
     double size = 0; // 0: the template's default
     bool bold = false;
     bool italic = false;
@@ -31,27 +40,27 @@ struct ReportObject {
     ObjectKind kind = ObjectKind::Text;
     QString name;
     double x = 0, y = 0, w = 30, h = 5; // in the band
-    QString text;                      // text objects: literal text with [..] and {..}
+    QString text;                       // text objects: literal text with [..] and {..}
     FontSpec font;
     QColor color = Qt::black;
-    QColor fill;                       // invalid: no fill
-    int hAlign = 0;                    // 0 left, 1 centre, 2 right
-    int vAlign = 0;                    // 0 top, 1 centre, 2 bottom
+    QColor fill;    // invalid: no fill
+    int hAlign = 0; // 0 left, 1 centre, 2 right
+    int vAlign = 0; // 0 top, 1 centre, 2 bottom
     bool wordWrap = true;
-    int frame = 0;                     // FrameSide bits
-    double frameWidth = 0.2;           // mm; also the pen of lines
-    QString format;                    // number ("0.00", "#,##0.00") or date ("yyyy-MM-dd") format
-    bool canGrow = false;              // grows with its text
-    bool stretch = false;              // stretched to the band's final height
-    QByteArray image;                  // pictures: PNG/JPEG/SVG bytes
+    int frame = 0;           // FrameSide bits
+    double frameWidth = 0.2; // mm; also the pen of lines
+    QString format;          // number ("0.00", "#,##0.00") or date ("yyyy-MM-dd") format
+    bool canGrow = false;    // grows with its text
+    bool stretch = false;    // stretched to the band's final height
+    QByteArray image;        // pictures: PNG/JPEG/SVG bytes
 };
 
 struct Band {
     BandKind kind = BandKind::MasterData;
     QString name;
     double height = 6;
-    QString dataSource;   // data bands: the registered name they iterate
-    QString condition;    // group headers: the expression rows are grouped by
+    QString dataSource;        // data bands: the registered name they iterate
+    QString condition;         // group headers: the expression rows are grouped by
     bool startNewPage = false; // data: each row after the first; groups: each group after the first
     QList<ReportObject> objects;
 };
@@ -97,7 +106,7 @@ inline constexpr NumberRange BandHeight{0, 2000};
 inline constexpr NumberRange Position{0, 2000};
 inline constexpr NumberRange Size{0, 2000};
 inline constexpr NumberRange LineExtent{-2000, 2000}; // a line may run up or left
-inline constexpr NumberRange FontSize{0, 500};       // 0: the template's default
+inline constexpr NumberRange FontSize{0, 500};        // 0: the template's default
 inline constexpr NumberRange FrameWidth{0, 20};
 } // namespace ranges
 

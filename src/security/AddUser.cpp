@@ -26,8 +26,8 @@ bool CheckNewPassword(const QString &newPass, const QString &confirm, QString *p
     return true;
 }
 
-QLineEdit *AddLabelledEdit(QWidget *parent, const QString &label, const QString &name, int x, int y,
-                           int labelWidth, int editWidth)
+QLineEdit *AddLabelledEdit(QWidget *parent, const QString &label, const QString &name, int x, int y, int labelWidth,
+                           int editWidth)
 {
     auto *l = new QLabel(label, parent);
     l->setGeometry(x, y, labelWidth, 22);
@@ -51,13 +51,11 @@ void SetInfoBackground(QWidget *w)
 
 QString TFrmAddUser::newUserPurview() { return Permissions::newUserText(); }
 
-TFrmAddUser::TFrmAddUser(Dataset *users, int mode, QWidget *parent)
-    : QDialog(parent), m_users(users), m_mode(mode)
+TFrmAddUser::TFrmAddUser(Dataset *users, int mode, QWidget *parent) : QDialog(parent), m_users(users), m_mode(mode)
 {
     setObjectName(QStringLiteral("FrmAddUser"));
     setWindowTitle(QStringLiteral("新增操作用户"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(QFont(QStringLiteral("宋体"), 9));
     setFixedSize(315, 185);
 

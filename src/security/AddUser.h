@@ -33,7 +33,7 @@ private:
 bool CheckNewPassword(const QString &newPass, const QString &confirm, QString *password);
 // Builds a "label + box" row for the password windows: the label is the box's buddy,
 // so the box's accessible name is the label text without its colon.
-QLineEdit *AddLabelledEdit(QWidget *parent, const QString &label, const QString &name, int x, int y,
-                           int labelWidth, int editWidth);
+QLineEdit *AddLabelledEdit(QWidget *parent, const QString &label, const QString &name, int x, int y, int labelWidth,
+                           int editWidth);
 // The pale tooltip-yellow of input boxes.
 void SetInfoBackground(QWidget *w);

@@ -46,8 +46,7 @@ TFrmPurview::TFrmPurview(QWidget *parent) : QDialog(parent), ADOQuery(new TADOCl
 {
     setObjectName(QStringLiteral("FrmPurview"));
     setWindowTitle(QStringLiteral("用户权限设置"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(QFont(QStringLiteral("宋体"), 9));
     setFixedSize(530, 460);
 

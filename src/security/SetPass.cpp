@@ -15,8 +15,7 @@ TFrmSetPass::TFrmSetPass(const Session &session, QWidget *parent)
 {
     setObjectName(QStringLiteral("FrmSetPass"));
     setWindowTitle(QStringLiteral("修改用户密码"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(QFont(QStringLiteral("宋体"), 9));
     setFixedSize(401, 199);
 
@@ -47,10 +46,7 @@ TFrmSetPass::TFrmSetPass(const Session &session, QWidget *parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TFrmSetPass::~TFrmSetPass()
-{
-    delete ADOQuery;
-}
+TFrmSetPass::~TFrmSetPass() { delete ADOQuery; }
 
 void TFrmSetPass::BtnOkClick()
 {

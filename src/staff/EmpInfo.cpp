@@ -16,8 +16,7 @@
 TFrmEmpInfo::TFrmEmpInfo(int mode, QWidget *parent) : QDialog(parent), ADOQuery(new TADOClass), m_mode(mode)
 {
     setObjectName(QStringLiteral("FrmEmpInfo"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(QFont(QStringLiteral("宋体"), 9));
     setFixedSize(347, 394);
 

@@ -136,17 +136,23 @@ void TestApp::loginCheck_data()
     const QString wrong = QStringLiteral("您输入的密码不正确,请检查后重新输入？");
     const QString unknown = QStringLiteral("您选择的用户名不存在!");
     const QString hashed = HashPassword("Secret");
-    QTest::newRow("hash, exact") << QList<QStringList>{{"张三", hashed, "P1=1"}} << 0 << "Secret" << "" << false;
+    QTest::newRow("hash, exact") << QList<QStringList>{{"张三", hashed, "P1=1"}} << 0 << "Secret"
+                                 << "" << false;
     QTest::newRow("hash, other case") << QList<QStringList>{{"张三", hashed}} << 0 << "secret" << wrong << true;
     QTest::newRow("typed text not trimmed") << QList<QStringList>{{"张三", hashed}} << 0 << "Secret " << wrong << true;
-    QTest::newRow("legacy, exact") << QList<QStringList>{{"张三", EncryptPass("Secret")}} << 0 << "Secret" << "" << false;
-    QTest::newRow("legacy, other case") << QList<QStringList>{{"张三", EncryptPass("Secret")}} << 0 << "SECRET" << wrong << true;
-    QTest::newRow("empty stored password") << QList<QStringList>{{"王五", ""}} << 0 << "" << "" << false;
-    QTest::newRow("blanks around the name") << QList<QStringList>{{" 李四 ", hashed}} << 0 << "Secret" << unknown << false;
-    QTest::newRow("quote in the name is text") << QList<QStringList>{{"a\" or \"1\"=\"1", hashed}} << 0 << "Secret" << "" << false;
+    QTest::newRow("legacy, exact") << QList<QStringList>{{"张三", EncryptPass("Secret")}} << 0 << "Secret"
+                                   << "" << false;
+    QTest::newRow("legacy, other case") << QList<QStringList>{{"张三", EncryptPass("Secret")}} << 0 << "SECRET" << wrong
+                                        << true;
+    QTest::newRow("empty stored password") << QList<QStringList>{{"王五", ""}} << 0 << ""
+                                           << "" << false;
+    QTest::newRow("blanks around the name")
+        << QList<QStringList>{{" 李四 ", hashed}} << 0 << "Secret" << unknown << false;
+    QTest::newRow("quote in the name is text") << QList<QStringList>{{"a\" or \"1\"=\"1", hashed}} << 0 << "Secret"
+                                               << "" << false;
     // Two users of one name: the first row the lookup returns decides.
-    QTest::newRow("same name, second password") << QList<QStringList>{{"li", HashPassword("a")}, {"li", HashPassword("b")}}
-                                                << 1 << "b" << wrong << true;
+    QTest::newRow("same name, second password")
+        << QList<QStringList>{{"li", HashPassword("a")}, {"li", HashPassword("b")}} << 1 << "b" << wrong << true;
 }
 
 void TestApp::loginCheck()
@@ -162,7 +168,10 @@ void TestApp::loginCheck()
     MessageRecorder rec;
     ModalDriver driver;
     driver.then<TFrmLogin>([&](TFrmLogin *w) -> int {
-        [&] { QCOMPARE(listed(w).size(), users.size()); QCOMPARE(listed(w).first(), users[0][0]); }();
+        [&] {
+            QCOMPARE(listed(w).size(), users.size());
+            QCOMPARE(listed(w).first(), users[0][0]);
+        }();
         const int result = login(w, pick, typed);
         if (message.isEmpty()) {
             [&] {
@@ -327,15 +336,24 @@ void TestApp::startThenCommandsFollowPermissions()
         bool allowed;
     };
     const Command commands[] = {
-        {"BtnRefItem", "dxBarItemRefItem", true},       {"BtnRefChart", "dxBarItemRefChart", false},
-        {"BtnTransactor1", "dxBarItemTransactor", false}, {"BtnTransactor2", nullptr, false},
-        {"BtnAuditing", "dxBarItemAuditing", false},    {"BtnXMJL", "dxBarItemXMJL", false},
-        {"BtnBidReg", "dxBarItemBidReg", false},        {"BtnBidAffirm", "dxBarItemBidAffirm", false},
-        {"BtnBidItem", "dxBarItemBidItem", false},      {"BtnBidTask", "dxBarItemBidTask", true},
-        {"BtnBidChart", "dxBarItemBidChart", false},    {"BtnZGHS", nullptr, false},
-        {"BtnSWB", nullptr, false},                     {"BtnJSB", nullptr, false},
-        {"BtnSetPass", "dxBarItemSetPass", false},      {"BtnUserAdd", "dxBarItemUserAdd", false},
-        {"BtnPurview", "dxBarItemPurview", false},      {"BtnBakup", "dxBarItemBakup", false},
+        {"BtnRefItem", "dxBarItemRefItem", true},
+        {"BtnRefChart", "dxBarItemRefChart", false},
+        {"BtnTransactor1", "dxBarItemTransactor", false},
+        {"BtnTransactor2", nullptr, false},
+        {"BtnAuditing", "dxBarItemAuditing", false},
+        {"BtnXMJL", "dxBarItemXMJL", false},
+        {"BtnBidReg", "dxBarItemBidReg", false},
+        {"BtnBidAffirm", "dxBarItemBidAffirm", false},
+        {"BtnBidItem", "dxBarItemBidItem", false},
+        {"BtnBidTask", "dxBarItemBidTask", true},
+        {"BtnBidChart", "dxBarItemBidChart", false},
+        {"BtnZGHS", nullptr, false},
+        {"BtnSWB", nullptr, false},
+        {"BtnJSB", nullptr, false},
+        {"BtnSetPass", "dxBarItemSetPass", false},
+        {"BtnUserAdd", "dxBarItemUserAdd", false},
+        {"BtnPurview", "dxBarItemPurview", false},
+        {"BtnBakup", "dxBarItemBakup", false},
         {nullptr, "dxBarBakup", false},
     };
     // Windows that allowed commands open are closed at once; refused ones open nothing.
@@ -390,13 +408,12 @@ void TestApp::grantedCommandsOpenTheirWindows()
         int mode;
     };
     const Expect expected[] = {
-        {"BtnRefItem", "FrmRefItem", 0},   {"BtnRefChart", "FrmRefChart", 0}, {"BtnBidChart", "FrmBidChart", 0},
-        {"BtnTransactor1", "FrmEmpInfo", 1}, {"BtnTransactor2", "FrmEmpInfo", 1},
-        {"BtnAuditing", "FrmEmpInfo", 2},  {"BtnXMJL", "FrmEmpInfo", 3},        {"BtnZGHS", "FrmEmpInfo", 4},
-        {"BtnSWB", "FrmEmpInfo", 5},       {"BtnJSB", "FrmEmpInfo", 6},         {"BtnSetPass", "FrmSetPass", 0},
-        {"BtnUserAdd", "FrmUserMg", 0},    {"BtnPurview", "FrmPurview", 0},     {"BtnBakup", "FrmBakData", 0},
-        {"BtnBidReg", "FrmBidItem", 1},    {"BtnBidItem", "FrmBidItem", 2},     {"BtnBidAffirm", "FrmBidAffirm", 0},
-        {"BtnBidTask", "FrmBidTask", 0},
+        {"BtnRefItem", "FrmRefItem", 0},     {"BtnRefChart", "FrmRefChart", 0},   {"BtnBidChart", "FrmBidChart", 0},
+        {"BtnTransactor1", "FrmEmpInfo", 1}, {"BtnTransactor2", "FrmEmpInfo", 1}, {"BtnAuditing", "FrmEmpInfo", 2},
+        {"BtnXMJL", "FrmEmpInfo", 3},        {"BtnZGHS", "FrmEmpInfo", 4},        {"BtnSWB", "FrmEmpInfo", 5},
+        {"BtnJSB", "FrmEmpInfo", 6},         {"BtnSetPass", "FrmSetPass", 0},     {"BtnUserAdd", "FrmUserMg", 0},
+        {"BtnPurview", "FrmPurview", 0},     {"BtnBakup", "FrmBakData", 0},       {"BtnBidReg", "FrmBidItem", 1},
+        {"BtnBidItem", "FrmBidItem", 2},     {"BtnBidAffirm", "FrmBidAffirm", 0}, {"BtnBidTask", "FrmBidTask", 0},
     };
     for (const Expect &e : expected) {
         QStringList opened;
@@ -600,11 +617,12 @@ void TestApp::windowLayout()
             items << (a->isSeparator() ? QString("-") : a->text());
         menus << m->text() + ": " + items.join('|');
     }
-    QCOMPARE(menus, (QStringList{
-                        "系统(&S): 重新登录(&C)|更改密码(&P)|-|用户管理(&Q)|权限管理(&P)|-|备份恢复(&B)|-|退出系统(&X)",
-                        "介绍信(&R): 介绍信管理(&R)|统计分析(&C)|-|业务主办人(&T)|审批人(&A)|项目经理(&X)",
-                        "投标管理(&G): 投标登记(&R)|投标确认(&A)|-|投标任务(&T)|投标管理(&B)|-|统计分析(S)",
-                        "帮助(&H): 帮助(&H)|关于(&A)"}));
+    QCOMPARE(
+        menus,
+        (QStringList{"系统(&S): 重新登录(&C)|更改密码(&P)|-|用户管理(&Q)|权限管理(&P)|-|备份恢复(&B)|-|退出系统(&X)",
+                     "介绍信(&R): 介绍信管理(&R)|统计分析(&C)|-|业务主办人(&T)|审批人(&A)|项目经理(&X)",
+                     "投标管理(&G): 投标登记(&R)|投标确认(&A)|-|投标任务(&T)|投标管理(&B)|-|统计分析(S)",
+                     "帮助(&H): 帮助(&H)|关于(&A)"}));
     // Page buttons: caption and hint.
     const auto *bidReg = mainWindow->findChild<QToolButton *>("BtnBidReg");
     QCOMPARE(bidReg->text(), QString("投标登记"));

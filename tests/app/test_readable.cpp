@@ -56,8 +56,7 @@ namespace {
 int endProgramCalls = 0;
 
 // The open window of class W, for commands that open its sub-windows.
-template <class W>
-W *openWindow()
+template <class W> W *openWindow()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *found = qobject_cast<W *>(w))
@@ -318,8 +317,10 @@ private:
                                                      : (col.checkBox ? col.caption : g->cellText(dataRow, col.name));
                     if (!cell || ((dataRow >= 0 || k == 0) && cell->text(QAccessible::Name) != want))
                         fail(QStringLiteral("grid %1 cell %2,%3 reads \"%4\", shows \"%5\"")
-                                 .arg(g->objectName()).arg(r).arg(col.caption,
-                                      cell ? cell->text(QAccessible::Name) : QStringLiteral("(none)"), want));
+                                 .arg(g->objectName())
+                                 .arg(r)
+                                 .arg(col.caption, cell ? cell->text(QAccessible::Name) : QStringLiteral("(none)"),
+                                      want));
                 }
             }
             checkFooter(g, shown);
@@ -339,7 +340,8 @@ private:
                 want << col.caption + QStringLiteral(" 合计=") + g->footerText(col.name);
         }
         for (int i = 0; i < footer->childCount(); ++i)
-            got << footer->child(i)->text(QAccessible::Name) + QLatin1Char('=') + footer->child(i)->text(QAccessible::Value);
+            got << footer->child(i)->text(QAccessible::Name) + QLatin1Char('=')
+                    + footer->child(i)->text(QAccessible::Value);
         if (want.isEmpty() || got != want)
             fail(QStringLiteral("footer reads %1, shows %2").arg(got.join('|'), want.join('|')));
     }
@@ -410,7 +412,11 @@ private:
                 need = b->sizeHint().width();
             }
             if (room < need || b->height() < Readability::inkHeight(b->font(), text) || !fitsInAncestors(b))
-                fail(QStringLiteral("%1 %2x%3 cuts its text (needs %4)").arg(describe(b)).arg(b->width()).arg(b->height()).arg(need));
+                fail(QStringLiteral("%1 %2x%3 cuts its text (needs %4)")
+                         .arg(describe(b))
+                         .arg(b->width())
+                         .arg(b->height())
+                         .arg(need));
         }
         for (QAbstractItemView *v : m_w->findChildren<QAbstractItemView *>()) {
             if (!v->isVisible() || !v->model() || qobject_cast<QHeaderView *>(v))
@@ -421,8 +427,11 @@ private:
                 const QFont font = f.isValid() ? f.value<QFont>() : v->font();
                 const int need = Readability::inkHeight(font, i.data().toString() + QStringLiteral("国"));
                 if (v->visualRect(i).height() < need)
-                    fail(QStringLiteral("%1 row %2 is %3 px, its text %4").arg(describe(v)).arg(r)
-                             .arg(v->visualRect(i).height()).arg(need));
+                    fail(QStringLiteral("%1 row %2 is %3 px, its text %4")
+                             .arg(describe(v))
+                             .arg(r)
+                             .arg(v->visualRect(i).height())
+                             .arg(need));
             }
         }
     }
@@ -444,7 +453,9 @@ private:
                 const int need = Readability::inkHeight(v->font(), c->itemText(r) + QStringLiteral("国"));
                 if (v->visualRect(i).height() < need)
                     fail(QStringLiteral("%1 row \"%2\" is %3 px, its text %4")
-                             .arg(describe(c), c->itemText(r)).arg(v->visualRect(i).height()).arg(need));
+                             .arg(describe(c), c->itemText(r))
+                             .arg(v->visualRect(i).height())
+                             .arg(need));
             }
             c->hidePopup();
             QCoreApplication::processEvents();
@@ -521,8 +532,10 @@ void TestReadable::initTestCase()
             previous(t, c, m);
     });
     QApplication::setQuitOnLastWindowClosed(false);
-    QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("AR PL UMing CN"), QStringLiteral("WenQuanYi Zen Hei")});
-    QFont::insertSubstitutions(QStringLiteral("黑体"), {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("AR PL UMing CN")});
+    QFont::insertSubstitutions(QStringLiteral("宋体"),
+                               {QStringLiteral("AR PL UMing CN"), QStringLiteral("WenQuanYi Zen Hei")});
+    QFont::insertSubstitutions(QStringLiteral("黑体"),
+                               {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("AR PL UMing CN")});
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(12);
     QApplication::setFont(font);
@@ -569,19 +582,33 @@ void TestReadable::windows()
     QFETCH(QStringList, path);
     Fixture f;
     const int set = int(f.insert("R_Item", {{"Year", 2009}, {"YearText", "2009年"}, {"CorpName", "浙江建工"}}));
-    f.insert("R_Corp", {{"ItemID", set}, {"CorpName", "浙江建工"}, {"CorpTel", "0571-1"}, {"RefCodeShort", "浙建介NO："}});
+    f.insert("R_Corp",
+             {{"ItemID", set}, {"CorpName", "浙江建工"}, {"CorpTel", "0571-1"}, {"RefCodeShort", "浙建介NO："}});
     for (int i = 1; i <= 2; ++i)
-        f.insert("R_RefList", {{"ItemID", set}, {"RefNumber", 2009000 + i}, {"ProjectName", QStringLiteral("第%1号工程").arg(i)},
-                               {"BuildUnits", "建设局"}, {"DateStart", "2009-03-01"}, {"DateEnd", "2009-03-31"},
-                               {"SignUpCost", 100.5 * i}, {"CountCost", 100.5 * i}, {"BlankOut", i == 2}});
+        f.insert("R_RefList",
+                 {{"ItemID", set},
+                  {"RefNumber", 2009000 + i},
+                  {"ProjectName", QStringLiteral("第%1号工程").arg(i)},
+                  {"BuildUnits", "建设局"},
+                  {"DateStart", "2009-03-01"},
+                  {"DateEnd", "2009-03-31"},
+                  {"SignUpCost", 100.5 * i},
+                  {"CountCost", 100.5 * i},
+                  {"BlankOut", i == 2}});
     for (const char *t : {"E_Transactor", "E_Auditing", "E_XMJL", "E_ZGHS", "E_SWB", "E_JSB"})
         f.insert(QLatin1String(t), {{"Name", QStringLiteral("王小明")}});
     const int bidSet = int(f.insert("B_Item", {{"Year", 2009}, {"YearText", "2009年"}, {"ItemName", "浙江建工投标"}}));
     const QString soon = QDate::currentDate().addDays(3).toString(Qt::ISODate);
     for (int i = 1; i <= 2; ++i)
-        f.insert("B_BidList", {{"ItemID", bidSet}, {"GcCode", QStringLiteral("GC%1").arg(i)},
-                               {"ProjectName", QStringLiteral("投标工程%1").arg(i)}, {"BuildUnits", "建设局"},
-                               {"BidDate", soon}, {"BidAffirm", i == 1}, {"Transactor", "王小明"}, {"GcCost", 12.5 * i}});
+        f.insert("B_BidList",
+                 {{"ItemID", bidSet},
+                  {"GcCode", QStringLiteral("GC%1").arg(i)},
+                  {"ProjectName", QStringLiteral("投标工程%1").arg(i)},
+                  {"BuildUnits", "建设局"},
+                  {"BidDate", soon},
+                  {"BidAffirm", i == 1},
+                  {"Transactor", "王小明"},
+                  {"GcCost", 12.5 * i}});
     CurrentSession().letters.id = set;
     CurrentSession().letters.year = 2009;
     CurrentSession().letters.name = QStringLiteral("浙江建工");
@@ -611,7 +638,8 @@ void TestReadable::windows()
             c.run();
             problems << c.problems;
             // Esc does what the window's cancel button does: close it (the login's ends the program).
-            if (auto *cancel = d->findChild<QPushButton *>(QStringLiteral("BtnCancel")); cancel && cancel->isVisible()) {
+            if (auto *cancel = d->findChild<QPushButton *>(QStringLiteral("BtnCancel"));
+                cancel && cancel->isVisible()) {
                 endProgramCalls = 0;
                 d->activateWindow();
                 QTest::keyClick(d, Qt::Key_Escape);

@@ -55,6 +55,9 @@ inline int countIn(const QString &path, const QString &sql)
 
 struct RestartCounter {
     int count = 0;
-    RestartCounter() { BakData::setRestartHook([this] { ++count; }); }
+    RestartCounter()
+    {
+        BakData::setRestartHook([this] { ++count; });
+    }
     ~RestartCounter() { BakData::setRestartHook({}); }
 };

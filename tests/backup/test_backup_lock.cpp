@@ -177,7 +177,8 @@ void TestBackupLock::startingCopyWaitsForARestore()
     QVERIFY(late.p.waitForFinished(30000));
     late.out += QString::fromUtf8(late.p.readAllStandardOutput());
     QCOMPARE(late.p.exitCode(), 3);
-    QVERIFY2(late.out.contains("message: 数据文件正在由另一个运行中的本程序恢复备份，请稍后再启动。"), qPrintable(late.out));
+    QVERIFY2(late.out.contains("message: 数据文件正在由另一个运行中的本程序恢复备份，请稍后再启动。"),
+             qPrintable(late.out));
     QVERIFY(!late.out.contains("ready"));
 }
 

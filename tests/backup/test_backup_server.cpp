@@ -22,8 +22,8 @@ const QString kFailed = "恢复失败！";
 QStringList snapshot(TestConnection &s)
 {
     QStringList out;
-    for (const char *t : {"i_dbinfo", "i_sysuser", "e_xmjl", "r_item", "r_reflist", "b_item", "b_bidlist", "r_report",
-                          "b_report"})
+    for (const char *t :
+         {"i_dbinfo", "i_sysuser", "e_xmjl", "r_item", "r_reflist", "b_item", "b_bidlist", "r_report", "b_report"})
         out << QString::fromLatin1(t) + QLatin1Char(' ')
                 + s.scalar(QStringLiteral("SELECT count(*) || ' ' || md5(coalesce(string_agg(x::text, '|' ORDER BY"
                                           " x::text), '')) FROM %1 x")
@@ -100,7 +100,8 @@ private slots:
         QCOMPARE(rec.texts(), (QStringList{"备份成功！", kQuestion, "恢复成功，软件将重新启动！"}));
         QCOMPARE(restart.count, 1);
         QCOMPARE(snapshot(s), before);
-        QCOMPARE(s.scalar("SELECT ProjectName FROM R_RefList WHERE RefNumber=1").toString(), QStringLiteral("青山水库"));
+        QCOMPARE(s.scalar("SELECT ProjectName FROM R_RefList WHERE RefNumber=1").toString(),
+                 QStringLiteral("青山水库"));
         // The keys go on after the restored rows.
         QCOMPARE(s.scalar("INSERT INTO E_XMJL (Name) VALUES ('新') RETURNING ID").toInt(), 3);
         QVERIFY(s.run("DELETE FROM E_XMJL WHERE ID=3"));
@@ -129,12 +130,18 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("why");
-        QTest::newRow("bytes") << "bytes" << "pg_restore failed";
-        QTest::newRow("a data file") << "file" << "pg_restore failed";
-        QTest::newRow("another program's database") << "foreign" << "not a backup of this program";
-        QTest::newRow("ours with a table more") << "extra" << "not a backup of this program: it holds TABLE public intruder";
-        QTest::newRow("ours with a trigger") << "trigger" << "not a backup of this program";
-        QTest::newRow("another format") << "format" << "another version";
+        QTest::newRow("bytes") << "bytes"
+                               << "pg_restore failed";
+        QTest::newRow("a data file") << "file"
+                                     << "pg_restore failed";
+        QTest::newRow("another program's database") << "foreign"
+                                                    << "not a backup of this program";
+        QTest::newRow("ours with a table more") << "extra"
+                                                << "not a backup of this program: it holds TABLE public intruder";
+        QTest::newRow("ours with a trigger") << "trigger"
+                                             << "not a backup of this program";
+        QTest::newRow("another format") << "format"
+                                        << "another version";
     }
     void whatIsNotOurDumpIsRefused()
     {
@@ -157,8 +164,9 @@ private slots:
             else if (kind == "extra")
                 QVERIFY(o.run("CREATE TABLE intruder (x int)"));
             else if (kind == "trigger")
-                QVERIFY(o.run("CREATE FUNCTION stamp() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NEW; END $$")
-                        && o.run("CREATE TRIGGER stamp BEFORE INSERT ON r_reflist FOR EACH ROW EXECUTE FUNCTION stamp()"));
+                QVERIFY(
+                    o.run("CREATE FUNCTION stamp() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NEW; END $$")
+                    && o.run("CREATE TRIGGER stamp BEFORE INSERT ON r_reflist FOR EACH ROW EXECUTE FUNCTION stamp()"));
             else
                 QVERIFY(o.run("UPDATE I_DbInfo SET Value='99' WHERE Name='Format'"));
             dumpByHand(other, dump());
@@ -221,9 +229,11 @@ private slots:
             RestartCounter restart;
             rec.answer(MsgAnswer::Yes);
             press({"BtnRenew"});
-            QCOMPARE(rec.texts(), (QStringList{kQuestion, QStringLiteral("数据文件正被另一个运行中的本程序使用（%1@127.0.0.1），"
-                                                                       "无法恢复。请先关闭它，再进行恢复。")
-                                                              .arg(QUrl(m_uri).userName())}));
+            QCOMPARE(rec.texts(),
+                     (QStringList{kQuestion,
+                                  QStringLiteral("数据文件正被另一个运行中的本程序使用（%1@127.0.0.1），"
+                                                 "无法恢复。请先关闭它，再进行恢复。")
+                                      .arg(QUrl(m_uri).userName())}));
             QCOMPARE(restart.count, 0);
             QCOMPARE(snapshot(s), before);
         }
@@ -280,7 +290,8 @@ private slots:
         rec.answer(MsgAnswer::Yes);
         press({"BtnBakup", "BtnRenew"});
         qputenv("PATH", path);
-        const QString advice = "\n未找到 PostgreSQL 客户端程序 pg_dump：服务器模式的备份与恢复需要它，请安装 postgresql-client-15。";
+        const QString advice =
+            "\n未找到 PostgreSQL 客户端程序 pg_dump：服务器模式的备份与恢复需要它，请安装 postgresql-client-15。";
         QCOMPARE(rec.texts(), (QStringList{"备份失败！" + advice, kQuestion, kFailed + advice}));
     }
 };

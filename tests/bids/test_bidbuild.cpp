@@ -132,7 +132,8 @@ void TestBidBuild::aDayOfBidManagement()
     const int other = makeSet(f, 2008, "往年");
     addProject(f, set, "TB-01", "城东小学教学楼", "2009-05-12", {{"GcCost", 120.5}, {"TBF", 500}, {"YSTBF", 500}});
     const qint64 road = addProject(f, set, "TB-02", "滨江路拓宽工程", "2009-05-20");
-    addProject(f, set, "TB-03", "未确认的工程", "2009-05-21", {{"BidAffirm", 0}, {"Transactor", "钱主办"}, {"TBF", 100}});
+    addProject(f, set, "TB-03", "未确认的工程", "2009-05-21",
+               {{"BidAffirm", 0}, {"Transactor", "钱主办"}, {"TBF", 100}});
     addProject(f, other, "OLD-1", "往年的工程", "2009-05-15", {{"Transactor", "钱主办"}});
 
     ModalDriver d;
@@ -221,9 +222,11 @@ void TestBidBuild::aDayOfBidManagement()
     QCOMPARE(rec.last().text, QString("你真的要删除当前投标工程吗?\n\n删除后将不能恢复此投标工程。"));
     QCOMPARE(rec.last().caption, QString("提示"));
     QCOMPARE(rec.last().buttons, MsgButtons::YesNo);
-    QCOMPARE(f.rows("SELECT GcCode, GcCost, Transactor, ZGHSR, SWBR, JSBR, TBF, YSTBF, YWTC FROM B_BidList "
-                    "WHERE ItemID=? AND BidAffirm=True", {set}),
-             (QList<QVariantList>{{"TB-02", 88.125, "钱主办", "周资格", "吴商务", "新来的技术员", 300.0, 150.5, 1200.0}}));
+    QCOMPARE(
+        f.rows("SELECT GcCode, GcCost, Transactor, ZGHSR, SWBR, JSBR, TBF, YSTBF, YWTC FROM B_BidList "
+               "WHERE ItemID=? AND BidAffirm=True",
+               {set}),
+        (QList<QVariantList>{{"TB-02", 88.125, "钱主办", "周资格", "吴商务", "新来的技术员", 300.0, 150.5, 1200.0}}));
 
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains("业务主办人投标项目汇总表"), qPrintable(text));
@@ -251,9 +254,10 @@ void TestBidBuild::windowShowsConfirmedProjectsWithTotals()
         QStringList captions, widths;
         for (const GridColumn &c : g->columns())
             captions << c.caption, widths << QString::number(c.width);
-        QCOMPARE(captions, (QStringList{"工程编号", "工程名称", "建设单位", "工程类别", "投标报价(万元)", "业务主办人",
-                                        "资格后审编制人", "商务标编制人", "技术标编制人", "开标时间", "应收投标费",
-                                        "实收投标费", "计提绩效", "备注"}));
+        QCOMPARE(captions,
+                 (QStringList{"工程编号", "工程名称", "建设单位", "工程类别", "投标报价(万元)", "业务主办人",
+                              "资格后审编制人", "商务标编制人", "技术标编制人", "开标时间", "应收投标费", "实收投标费",
+                              "计提绩效", "备注"}));
         QCOMPARE(widths.join(','), QString("70,150,150,60,90,70,90,80,80,90,70,70,70,150"));
         QCOMPARE(footers(g), (QStringList{"共：2个", "12.25", "20.5", "", "3"}));
         QCOMPARE(cell(g, 0, "BidDate"), QString("2009-05-01"));
@@ -321,7 +325,7 @@ void TestBidBuild::commandsCheckTheirPermission()
 
     // With its code each command opens its window.
     rec.clear();
-    const QList<std::tuple<QString, QAction *TFrmBidBuild::*, QString>> commands = {
+    const QList<std::tuple<QString, QAction * TFrmBidBuild::*, QString>> commands = {
         {"P14", &TFrmBidBuild::dxBarModifiyRef, "FrmAddEditBid"},
         {"P15", &TFrmBidBuild::dxBarFind, "FrmBidFind"},
         {"P17", &TFrmBidBuild::dxBarBidSum, "FrmBidSUM"},
@@ -352,8 +356,12 @@ void TestBidBuild::editorShowsTheProjectAndItsStaffLists()
     f.insert("E_JSB", {{"Name", "郑技术"}});
     const int set = makeSet(f, 2009, "浙江建工投标");
     addProject(f, set, "TB-9", "城西污水管网", "2009-06-18",
-               {{"BuildType", "市政"}, {"GcCost", 1234.5}, {"Transactor", "已离职的人"}, {"ZGHSR", "周资格"},
-                {"TBF", 800}, {"Memo", "第一行\n第二行"}});
+               {{"BuildType", "市政"},
+                {"GcCost", 1234.5},
+                {"Transactor", "已离职的人"},
+                {"ZGHSR", "周资格"},
+                {"TBF", 800},
+                {"Memo", "第一行\n第二行"}});
     ModalDriver d;
     inManagement(d, set, [&](TFrmBidBuild *w) {
         d.then<TFrmAddEditBid>([](TFrmAddEditBid *e) {
@@ -398,10 +406,18 @@ void TestBidBuild::editorRefusesABadMoneyText_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("two points in the price") << "TxtGcCost" << "1.2.3" << "错误：投标报价(万元)“1.2.3”不是有效的金额，请重新输入。";
-    QTest::newRow("a lone point in the pay") << "TxtYWTC" << "." << "错误：主办人计提绩效“.”不是有效的金额，请重新输入。";
-    QTest::newRow("pasted letters in a fee") << "TxtTBF" << "五百" << "错误：应收投标费“五百”不是有效的金额，请重新输入。";
-    QTest::newRow("pasted unit in a fee") << "TxtYSTBF" << "300元" << "错误：已收投标费“300元”不是有效的金额，请重新输入。";
+    QTest::newRow("two points in the price") << "TxtGcCost"
+                                             << "1.2.3"
+                                             << "错误：投标报价(万元)“1.2.3”不是有效的金额，请重新输入。";
+    QTest::newRow("a lone point in the pay") << "TxtYWTC"
+                                             << "."
+                                             << "错误：主办人计提绩效“.”不是有效的金额，请重新输入。";
+    QTest::newRow("pasted letters in a fee") << "TxtTBF"
+                                             << "五百"
+                                             << "错误：应收投标费“五百”不是有效的金额，请重新输入。";
+    QTest::newRow("pasted unit in a fee") << "TxtYSTBF"
+                                          << "300元"
+                                          << "错误：已收投标费“300元”不是有效的金额，请重新输入。";
 }
 
 void TestBidBuild::editorRefusesABadMoneyText()
@@ -711,8 +727,9 @@ void TestBidBuild::summaryPrintsTheKindChosenAtPrinting()
         });
         w->dxBarBidSum->trigger();
     });
-    QCOMPARE(titles, (QStringList{"业务主办人投标项目汇总表", "rows", "资格后审编制人工程汇总表", "rows",
-                                  "商务标编制人工程汇总表", "rows", "技术标编制人工程汇总表", "rows"}));
+    QCOMPARE(titles,
+             (QStringList{"业务主办人投标项目汇总表", "rows", "资格后审编制人工程汇总表", "rows",
+                          "商务标编制人工程汇总表", "rows", "技术标编制人工程汇总表", "rows"}));
     QCOMPARE(rec.count(), 0);
     QCOMPARE(BidRules::SummaryTemplate(1), QString("Report\\资格后审编制人工程汇总表.fr3"));
 }
@@ -751,8 +768,9 @@ void TestBidBuild::summaryDesignOpensTheKindsTemplate()
         w->dxBarBidSum->trigger();
     });
     // A missing template opens empty, to be saved where the kind's template belongs.
-    QCOMPARE(opened, (QStringList{"DesignerWindow", "技术标编制人工程汇总表.fr3", "1", "{开始日期},{结束日期},{姓名}",
-                                  "DesignerWindow", "商务标编制人工程汇总表.fr3", "0", "{开始日期},{结束日期},{姓名}"}));
+    QCOMPARE(opened,
+             (QStringList{"DesignerWindow", "技术标编制人工程汇总表.fr3", "1", "{开始日期},{结束日期},{姓名}",
+                          "DesignerWindow", "商务标编制人工程汇总表.fr3", "0", "{开始日期},{结束日期},{姓名}"}));
     QCOMPARE(rec.count(), 0);
 }
 

@@ -144,7 +144,8 @@ void TestBidReg::aDayOfRegistration()
             list->dxBarAdd->trigger();
             QCOMPARE(column(list->cxGridBidItem, "ItemName"), (QStringList{"旧帐套", "二〇二六年投标"}));
             QCOMPARE(column(list->cxGridBidItem, "Year"), (QStringList{"2025", "2026"}));
-            QCOMPARE(f.scalar("Select YearText From B_Item where ItemName='二〇二六年投标'").toString(), QString("2026年"));
+            QCOMPARE(f.scalar("Select YearText From B_Item where ItemName='二〇二六年投标'").toString(),
+                     QString("2026年"));
 
             // Open it: the register, where the day's projects are registered.
             d.then<TFrmBidRegister>([&](TFrmBidRegister *reg) {
@@ -181,34 +182,41 @@ void TestBidReg::aDayOfRegistration()
                     // An empty name is refused and the editor stays open; a name with a
                     // double quote then registers like any other.
                     bool closed = true;
-                    editorStep(d, [&](TFrmAddEditBReg *e) {
-                        e->BtnOK->click();
-                        [&] {
-                            QCOMPARE(rec.texts(), QStringList{"错误：\r工程名称不能为空。"});
-                            QCOMPARE(rec.last().caption, QString("提示"));
-                            QVERIFY(e->result() != QDialog::Accepted);
-                        }();
-                        rec.clear();
-                        e->TxtName->setText("\"江南\"安置房工程");
-                    }, &closed);
+                    editorStep(
+                        d,
+                        [&](TFrmAddEditBReg *e) {
+                            e->BtnOK->click();
+                            [&] {
+                                QCOMPARE(rec.texts(), QStringList{"错误：\r工程名称不能为空。"});
+                                QCOMPARE(rec.last().caption, QString("提示"));
+                                QVERIFY(e->result() != QDialog::Accepted);
+                            }();
+                            rec.clear();
+                            e->TxtName->setText("\"江南\"安置房工程");
+                        },
+                        &closed);
                     reg->dxBarButton1->trigger();
                     QVERIFY(closed);
                     QCOMPARE(rec.count(), 0);
 
                     // The same name again: asked, No keeps the editor open with its input,
                     // Yes registers it all the same.
-                    const QString question = "工程名称：\"江南\"安置房工程\r\r此工程开存在，\r软件不允许登记重复的工程？";
+                    const QString question =
+                        "工程名称：\"江南\"安置房工程\r\r此工程开存在，\r软件不允许登记重复的工程？";
                     rec.answer(MsgAnswer::No);
                     rec.answer(MsgAnswer::Yes);
-                    editorStep(d, [&](TFrmAddEditBReg *e) {
-                        e->TxtName->setText("\"江南\"安置房工程");
-                        e->BtnOK->click();
-                        [&] {
-                            QCOMPARE(rec.texts(), QStringList{question});
-                            QVERIFY(e->result() != QDialog::Accepted);
-                            QCOMPARE(e->TxtName->text(), QString("\"江南\"安置房工程"));
-                        }();
-                    }, &closed);
+                    editorStep(
+                        d,
+                        [&](TFrmAddEditBReg *e) {
+                            e->TxtName->setText("\"江南\"安置房工程");
+                            e->BtnOK->click();
+                            [&] {
+                                QCOMPARE(rec.texts(), QStringList{question});
+                                QVERIFY(e->result() != QDialog::Accepted);
+                                QCOMPARE(e->TxtName->text(), QString("\"江南\"安置房工程"));
+                            }();
+                        },
+                        &closed);
                     reg->dxBarAddRef->trigger();
                     QVERIFY(closed);
                     QCOMPARE(rec.texts(), (QStringList{question, question}));
@@ -254,9 +262,11 @@ void TestBidReg::aDayOfRegistration()
 
     // What the data file holds: the data file's own date and time forms, unconfirmed.
     const auto rows = f.rows("Select ProjectName, BidDate, BidTime, BidAffirm, CautionMon, Drawing, BuildType, Memo"
-                             " From B_BidList where ItemID=? order by ID", {set});
+                             " From B_BidList where ItemID=? order by ID",
+                             {set});
     QCOMPARE(rows.size(), 4);
-    QCOMPARE(rows[0], (QVariantList{"滨江学校工程", "2026-03-05", "14:30:00", 0, "已交纳", "未购买", "土建", "第一行\n第二行"}));
+    QCOMPARE(rows[0],
+             (QVariantList{"滨江学校工程", "2026-03-05", "14:30:00", 0, "已交纳", "未购买", "土建", "第一行\n第二行"}));
     QCOMPARE(rows[1].mid(0, 4), (QVariantList{"\"江南\"安置房工程", "2026-03-02", "09:00:00", 0}));
     QCOMPARE(rows[2][0], QVariant("\"江南\"安置房工程"));
 
@@ -269,8 +279,9 @@ void TestBidReg::aDayOfRegistration()
             DataGrid *g = w->cxGridBidAffirm;
             QStringList names = column(g, "ProjectName");
             names.sort();
-            QCOMPARE(names, (QStringList{"\"江南\"安置房工程", "\"江南\"安置房工程", "滨江学校工程", "滨江学校工程",
-                                         "滨江学校工程"}));
+            QCOMPARE(names,
+                     (QStringList{"\"江南\"安置房工程", "\"江南\"安置房工程", "滨江学校工程", "滨江学校工程",
+                                  "滨江学校工程"}));
             QAbstractItemModel *m = g->view()->model();
             const int affirm = int(g->columns().size()) - 1;
             const auto rowOf = [&](const QVariant &id) {
@@ -297,8 +308,11 @@ void TestBidReg::aDayOfRegistration()
     FrmClass::ShowBidAffirm();
     QCOMPARE(d.pending(), 0);
     QCOMPARE(f.rows("Select ProjectName, BidAffirm From B_BidList order by ID"),
-             (QList<QVariantList>{{"滨江学校工程", 0}, {"滨江学校工程", 0}, {"\"江南\"安置房工程", 1},
-                                  {"\"江南\"安置房工程", 0}, {"滨江学校工程", 0}}));
+             (QList<QVariantList>{{"滨江学校工程", 0},
+                                  {"滨江学校工程", 0},
+                                  {"\"江南\"安置房工程", 1},
+                                  {"\"江南\"安置房工程", 0},
+                                  {"滨江学校工程", 0}}));
     QCOMPARE(rec.count(), 0);
 }
 
@@ -477,8 +491,9 @@ void TestBidReg::registerListsTheSetAndPrintsIt()
         QStringList captions;
         for (const GridColumn &c : g->columns())
             captions << c.caption;
-        QCOMPARE(captions, (QStringList{"工程编号", "工程名称", "建设单位", "开标日期", "开标时间", "开标地址", "工程类别",
-                                        "委托人", "保证金是否交纳", "图纸是否购买", "备注"}));
+        QCOMPARE(captions,
+                 (QStringList{"工程编号", "工程名称", "建设单位", "开标日期", "开标时间", "开标地址", "工程类别",
+                              "委托人", "保证金是否交纳", "图纸是否购买", "备注"}));
         QCOMPARE(column(g, "ProjectName"), (QStringList{"甲项目1", "甲项目2", "甲项目3"}));
         QCOMPARE(cell(g, 1, "BidDate"), QString("2026-03-04"));
         QCOMPARE(g->footerText(nameOf(g, "GcCode")), QString("共：3个"));
@@ -574,9 +589,12 @@ void TestBidReg::modifyLoadsStoredValues_data()
     QTest::addColumn<QVariant>("bidTime");
     QTest::addColumn<QDate>("shownDate");
     QTest::addColumn<QTime>("shownTime");
-    QTest::newRow("stored forms") << QVariant("2026-05-01") << QVariant("15:45:00") << QDate(2026, 5, 1) << QTime(15, 45);
-    QTest::newRow("time without seconds") << QVariant("2026-05-01") << QVariant("08:05") << QDate(2026, 5, 1) << QTime(8, 5);
-    QTest::newRow("time not a time") << QVariant("2026-05-01") << QVariant("上午九点") << QDate(2026, 5, 1) << QTime(9, 0);
+    QTest::newRow("stored forms") << QVariant("2026-05-01") << QVariant("15:45:00") << QDate(2026, 5, 1)
+                                  << QTime(15, 45);
+    QTest::newRow("time without seconds")
+        << QVariant("2026-05-01") << QVariant("08:05") << QDate(2026, 5, 1) << QTime(8, 5);
+    QTest::newRow("time not a time") << QVariant("2026-05-01") << QVariant("上午九点") << QDate(2026, 5, 1)
+                                     << QTime(9, 0);
     QTest::newRow("no time") << QVariant("2026-05-01") << QVariant() << QDate(2026, 5, 1) << QTime(9, 0);
     QTest::newRow("no date") << QVariant() << QVariant("10:00:00") << Today << QTime(10, 0);
 }
@@ -671,12 +689,12 @@ void TestBidReg::taskListCountsDownFromToday()
             QStringList shown;
             for (int r = 0; r < v->model()->rowCount(); ++r) {
                 const int row = g->dataRowAt(r);
-                shown << (row < 0 ? g->groupTextAt(r)
-                                  : cell(g, row, "ProjectName") + "|" + cell(g, row, "CountDown"));
+                shown << (row < 0 ? g->groupTextAt(r) : cell(g, row, "ProjectName") + "|" + cell(g, row, "CountDown"));
             }
-            QCOMPARE(shown, (QStringList{"开标日期 : 2026-03-02", "今天开标|标", "今天也开标|标",
-                                         "开标日期 : 2026-03-05", "三天后|天", "开标日期 : 2026-03-09", "七天后|天",
-                                         "开标日期 : 2026-03-12", "十天后|10"}));
+            QCOMPARE(
+                shown,
+                (QStringList{"开标日期 : 2026-03-02", "今天开标|标", "今天也开标|标", "开标日期 : 2026-03-05",
+                             "三天后|天", "开标日期 : 2026-03-09", "七天后|天", "开标日期 : 2026-03-12", "十天后|10"}));
             QVERIFY(v->isColumnHidden(g->model()->columnOf(nameOf(g, "BidDate"))));
             QCOMPARE(g->columns().first().name, QString("cxGridTableBidTaskColDJS"));
             QCOMPARE(v->verticalHeader()->defaultSectionSize(), 35);
@@ -697,8 +715,8 @@ void TestBidReg::taskListCountsDownFromToday()
     QCOMPARE(d.pending(), 0);
     // Every project's countdown is brought up to date, the past one too.
     QCOMPARE(f.rows("Select ProjectName, CountDown From B_BidList order by ID"),
-             (QList<QVariantList>{{"十天后", 10}, {"今天开标", 0}, {"三天后", 3}, {"已开标", -4}, {"今天也开标", 0},
-                                  {"七天后", 7}}));
+             (QList<QVariantList>{
+                 {"十天后", 10}, {"今天开标", 0}, {"三天后", 3}, {"已开标", -4}, {"今天也开标", 0}, {"七天后", 7}}));
     QCOMPARE(rec.count(), 0);
 }
 

@@ -105,24 +105,34 @@ void TestConcurrency::otherUsersChange_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("storedName"); // ProjectName of letter 1 in the file afterwards
     QTest::addColumn<QString>("storedMemo");
-    QTest::addColumn<int>("rows");           // rows the data set holds afterwards
+    QTest::addColumn<int>("rows"); // rows the data set holds afterwards
     const QString stale = Dataset::StaleText(), gone = Dataset::DeletedText();
     // Every column of the table counts: a change to a column this post does not write
     // is refused too, since the window's other values were read before it.
     for (bool before : {true, false}) {
         const char *when = before ? "before Edit: " : "before Post: ";
         QTest::newRow(qPrintable(QString(when) + "same column"))
-            << before << "UPDATE R_RefList SET ProjectName='他的' WHERE RefNumber=1" << stale << "他的" << "" << 2;
+            << before << "UPDATE R_RefList SET ProjectName='他的' WHERE RefNumber=1" << stale << "他的"
+            << "" << 2;
         QTest::newRow(qPrintable(QString(when) + "other column"))
-            << before << "UPDATE R_RefList SET Memo='他的备注' WHERE RefNumber=1" << stale << "甲" << "他的备注" << 2;
+            << before << "UPDATE R_RefList SET Memo='他的备注' WHERE RefNumber=1" << stale << "甲"
+            << "他的备注" << 2;
         QTest::newRow(qPrintable(QString(when) + "null to value"))
-            << before << "UPDATE R_RefList SET SignUpCost=0 WHERE RefNumber=1" << stale << "甲" << "" << 2;
+            << before << "UPDATE R_RefList SET SignUpCost=0 WHERE RefNumber=1" << stale << "甲"
+            << "" << 2;
         QTest::newRow(qPrintable(QString(when) + "deleted"))
-            << before << "DELETE FROM R_RefList WHERE RefNumber=1" << gone << "" << "" << 1;
+            << before << "DELETE FROM R_RefList WHERE RefNumber=1" << gone << ""
+            << "" << 1;
         QTest::newRow(qPrintable(QString(when) + "other row"))
-            << before << "UPDATE R_RefList SET ProjectName='他的' WHERE RefNumber=2" << "" << "我的" << "" << 2;
+            << before << "UPDATE R_RefList SET ProjectName='他的' WHERE RefNumber=2"
+            << ""
+            << "我的"
+            << "" << 2;
         QTest::newRow(qPrintable(QString(when) + "same values written"))
-            << before << "UPDATE R_RefList SET ProjectName='甲', Memo=NULL WHERE RefNumber=1" << "" << "我的" << "" << 2;
+            << before << "UPDATE R_RefList SET ProjectName='甲', Memo=NULL WHERE RefNumber=1"
+            << ""
+            << "我的"
+            << "" << 2;
     }
 }
 
@@ -350,8 +360,7 @@ void TestConcurrency::twoProcessesNumberLettersApart()
     QProcess a, b;
     for (auto [p, tag] : {std::pair{&a, "A"}, std::pair{&b, "B"}}) {
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {"--save-letters", f.dir(), "1", QString::number(each), tag});
+        p->start(QCoreApplication::applicationFilePath(), {"--save-letters", f.dir(), "1", QString::number(each), tag});
         QVERIFY(p->waitForStarted());
     }
     QFile go(f.dir() + "/go");
@@ -370,8 +379,10 @@ void TestConcurrency::twoProcessesNumberLettersApart()
                     " WHERE ItemID=1"),
              (QList<QVariantList>{{2 * each + 1, 2 * each + 1, 1000, 1000 + 2 * each}}));
     for (const char *tag : {"A", "B"})
-        QCOMPARE(f.scalar("SELECT count(DISTINCT ProjectName) FROM R_RefList WHERE ProjectName LIKE ?",
-                          {QString(tag) + "%"}).toInt(), each);
+        QCOMPARE(
+            f.scalar("SELECT count(DISTINCT ProjectName) FROM R_RefList WHERE ProjectName LIKE ?", {QString(tag) + "%"})
+                .toInt(),
+            each);
     QCOMPARE(f.scalar("SELECT Value FROM I_DbInfo WHERE Name='Format'").toInt(), oldFile ? 1 : DataFile::FormatVersion);
 }
 

@@ -18,13 +18,13 @@
 #include <QtTest>
 
 namespace {
-const QStringList kTables = {"I_DbInfo", "I_SysUser", "E_Transactor", "E_Auditing", "E_XMJL", "E_ZGHS", "E_SWB",
-                             "E_JSB",    "R_Item",    "R_Corp",       "R_RefList",  "B_Item", "B_BidList",
-                             "R_Report", "B_Report"};
+const QStringList kTables = {"I_DbInfo",  "I_SysUser", "E_Transactor", "E_Auditing", "E_XMJL",
+                             "E_ZGHS",    "E_SWB",     "E_JSB",        "R_Item",     "R_Corp",
+                             "R_RefList", "B_Item",    "B_BidList",    "R_Report",   "B_Report"};
 
 QString keyOf(const QString &table)
 {
-    return table == QLatin1String("I_DbInfo")                                 ? QStringLiteral("Name")
+    return table == QLatin1String("I_DbInfo")                                  ? QStringLiteral("Name")
         : table == QLatin1String("R_Item") || table == QLatin1String("B_Item") ? QStringLiteral("ItemID")
                                                                                : QStringLiteral("ID");
 }
@@ -35,7 +35,8 @@ QList<QVariantList> rowsOf(QSqlDatabase db, const QString &table)
 {
     QSqlQuery q(db);
     q.exec(QStringLiteral("SELECT * FROM %1%2 ORDER BY %3")
-               .arg(table, table == QLatin1String("I_DbInfo") ? QStringLiteral(" WHERE Name NOT LIKE 'Pass%'") : QString(),
+               .arg(table,
+                    table == QLatin1String("I_DbInfo") ? QStringLiteral(" WHERE Name NOT LIKE 'Pass%'") : QString(),
                     keyOf(table)));
     QList<QVariantList> out;
     while (q.next()) {
@@ -62,28 +63,34 @@ class TestCopy : public QObject {
     void makeSource(const QString &file)
     {
         QString error;
-        QVERIFY2(DataFile::create(file, Settings::dbPassword(), QStringLiteral("admin"), QStringLiteral("admin"),
-                                  &error),
-                 qPrintable(error));
+        QVERIFY2(
+            DataFile::create(file, Settings::dbPassword(), QStringLiteral("admin"), QStringLiteral("admin"), &error),
+            qPrintable(error));
         TestConnection c(file);
-        QVERIFY(c.run("INSERT INTO R_Item VALUES (3, 2024, '2024年', '华东建设集团有限公司'), (7, 2026, '2026年', NULL)"));
-        QVERIFY(c.run("INSERT INTO R_Corp VALUES (2, 3, '华东建设', '0571-1234', NULL, '杭州市“西湖”路1号', '华建', 'A1')"));
-        QVERIFY(c.run("INSERT INTO R_RefList (ID, ItemID, RefNumber, ProjectName, BuildUnits, DateStart, DateEnd,"
-                      " SignUpCost, ElseCost, CountCost, BlankOut, Memo, Transactor) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                      {5, 3, 12, "青山水库除险加固工程", "水利局", "2024-02-29", "2024-03-31", 1234.56, 0.1, 1234.66, 1,
-                       "第一行\r\n第二行", "张三"}));
+        QVERIFY(
+            c.run("INSERT INTO R_Item VALUES (3, 2024, '2024年', '华东建设集团有限公司'), (7, 2026, '2026年', NULL)"));
+        QVERIFY(c.run(
+            "INSERT INTO R_Corp VALUES (2, 3, '华东建设', '0571-1234', NULL, '杭州市“西湖”路1号', '华建', 'A1')"));
+        QVERIFY(
+            c.run("INSERT INTO R_RefList (ID, ItemID, RefNumber, ProjectName, BuildUnits, DateStart, DateEnd,"
+                  " SignUpCost, ElseCost, CountCost, BlankOut, Memo, Transactor) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                  {5, 3, 12, "青山水库除险加固工程", "水利局", "2024-02-29", "2024-03-31", 1234.56, 0.1, 1234.66, 1,
+                   "第一行\r\n第二行", "张三"}));
         QVERIFY(c.run("INSERT INTO R_RefList (ID, ItemID, RefNumber, ProjectName, BlankOut) VALUES (?,?,?,?,?)",
                       {9, 3, 13, "O'Brien \"quoted\" 工程", 0}));
         // More letters than the copy sends at once, in a second set.
         for (int i = 0; i < 230; ++i)
-            QVERIFY(c.run("INSERT INTO R_RefList (ID, ItemID, RefNumber, ProjectName, DateStart, CountCost, BlankOut, Memo)"
-                          " VALUES (?,?,?,?,?,?,?,?)",
-                          {100 + i, 7, i + 1, QStringLiteral("批量第%1号").arg(i), QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate),
-                           0.25, i % 2, i % 7 ? QVariant(QStringLiteral("备注")) : kNull}));
+            QVERIFY(
+                c.run("INSERT INTO R_RefList (ID, ItemID, RefNumber, ProjectName, DateStart, CountCost, BlankOut, Memo)"
+                      " VALUES (?,?,?,?,?,?,?,?)",
+                      {100 + i, 7, i + 1, QStringLiteral("批量第%1号").arg(i),
+                       QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate), 0.25, i % 2,
+                       i % 7 ? QVariant(QStringLiteral("备注")) : kNull}));
         QVERIFY(c.run("INSERT INTO B_Item VALUES (4, 2024, '2024年', '投标项目')"));
-        QVERIFY(c.run("INSERT INTO B_BidList (ID, ItemID, GcCode, ProjectName, BidDate, BidTime, BidAffirm, CountDown,"
-                      " GcCost, TBF, YSTBF, YWTC, ZGHSR) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                      {11, 4, "GC-1", "市政道路", "2024-02-29", "09:30:00", 1, 3, 98765432.1, 0.05, -12.5, kNull, "王五"}));
+        QVERIFY(
+            c.run("INSERT INTO B_BidList (ID, ItemID, GcCode, ProjectName, BidDate, BidTime, BidAffirm, CountDown,"
+                  " GcCost, TBF, YSTBF, YWTC, ZGHSR) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                  {11, 4, "GC-1", "市政道路", "2024-02-29", "09:30:00", 1, 3, 98765432.1, 0.05, -12.5, kNull, "王五"}));
         QVERIFY(c.run("INSERT INTO B_BidList (ID, ItemID, ProjectName, BidAffirm) VALUES (12, 4, '未确认', 0)"));
         QVERIFY(c.run("INSERT INTO E_Transactor VALUES (1, '张三'), (4, '李四')"));
         QVERIFY(c.run("INSERT INTO E_Auditing VALUES (2, '王五')"));
@@ -213,7 +220,8 @@ private slots:
         QVERIFY(QFile::copy(m_source, bad));
         {
             TestConnection c(bad);
-            QVERIFY(c.run(QStringLiteral("UPDATE %1 SET %2=? WHERE %3=?").arg(table, column, keyOf(table)), {value, key}));
+            QVERIFY(
+                c.run(QStringLiteral("UPDATE %1 SET %2=? WHERE %3=?").arg(table, column, keyOf(table)), {value, key}));
         }
         const QString server = PgTest::freshDatabase();
         const QString file = path("never.mdb");
@@ -221,8 +229,9 @@ private slots:
             QString error;
             QList<DataCopy::TableTotals> totals;
             QVERIFY(!DataCopy::copy(bad, target, Settings::dbPassword(), &totals, &error));
-            QVERIFY2(error.startsWith(QStringLiteral("%1 %2=%3, column %4: ").arg(table, keyOf(table)).arg(key).arg(column)),
-                     qPrintable(error));
+            QVERIFY2(
+                error.startsWith(QStringLiteral("%1 %2=%3, column %4: ").arg(table, keyOf(table)).arg(key).arg(column)),
+                qPrintable(error));
             QVERIFY(totals.isEmpty());
         }
         QVERIFY(!QFile::exists(file));
@@ -278,8 +287,9 @@ private slots:
     void aCopyThatDiffersFromItsSourceIsRolledBack()
     {
         // The server adds one to every bid's cost as it is written: the check must see it.
-        const QString server = serverAddingTo("b_bidlist", "CREATE TRIGGER add_one BEFORE INSERT ON public.b_bidlist"
-                                                           " FOR EACH ROW EXECUTE FUNCTION tamper.add_one()");
+        const QString server = serverAddingTo("b_bidlist",
+                                              "CREATE TRIGGER add_one BEFORE INSERT ON public.b_bidlist"
+                                              " FOR EACH ROW EXECUTE FUNCTION tamper.add_one()");
         QString error;
         QVERIFY(!DataCopy::copy(m_source, server, Settings::dbPassword(), nullptr, &error));
         QVERIFY2(error.startsWith("check failed: B_BidList.GcCost sums to 98765432"), qPrintable(error));
@@ -295,7 +305,8 @@ private slots:
         QVERIFY(QFile::copy(m_source, older));
         {
             TestConnection c(older);
-            QVERIFY(c.run("DROP INDEX R_RefList_Number") && c.run("CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)")
+            QVERIFY(c.run("DROP INDEX R_RefList_Number")
+                    && c.run("CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)")
                     && c.run("UPDATE I_DbInfo SET Value='1' WHERE Name='Format'"));
         }
         const QString server = PgTest::freshDatabase();
@@ -309,7 +320,8 @@ private slots:
         // allows each number once, and the row is named.
         {
             TestConnection c(older);
-            QVERIFY(c.run("UPDATE R_RefList SET RefNumber=(SELECT RefNumber FROM R_RefList WHERE ID=150) WHERE ID=180"));
+            QVERIFY(
+                c.run("UPDATE R_RefList SET RefNumber=(SELECT RefNumber FROM R_RefList WHERE ID=150) WHERE ID=180"));
         }
         const QString refused = PgTest::freshDatabase();
         QVERIFY(!DataCopy::copy(older, refused, Settings::dbPassword(), nullptr, &error));
@@ -346,7 +358,8 @@ private slots:
         int code = -1;
         QString out = runTool({"--copy", m_source, server}, &code);
         QCOMPARE(code, 0);
-        QVERIFY2(out.contains(Database::withoutPassword(server)) && out.contains("R_RefList") && out.contains("1292.16"),
+        QVERIFY2(out.contains(Database::withoutPassword(server)) && out.contains("R_RefList")
+                     && out.contains("1292.16"),
                  qPrintable(out));
         QVERIFY(!out.contains(password));
         out = runTool({"--copy", m_source, server}, &code); // refused: it holds tables now

@@ -43,9 +43,9 @@ private slots:
 void TestData::dataFileHasEveryTableAndTheFirstUser()
 {
     Fixture f;
-    const QStringList tables = {"I_SysUser", "E_Transactor", "E_Auditing", "E_XMJL", "E_ZGHS", "E_SWB",
-                                "E_JSB", "R_Item", "R_Corp", "R_RefList", "B_Item", "B_BidList",
-                                "R_Report", "B_Report"};
+    const QStringList tables = {"I_SysUser", "E_Transactor", "E_Auditing", "E_XMJL",  "E_ZGHS",
+                                "E_SWB",     "E_JSB",        "R_Item",     "R_Corp",  "R_RefList",
+                                "B_Item",    "B_BidList",    "R_Report",   "B_Report"};
     for (const QString &t : tables)
         QVERIFY2(f.hasTable(t), qPrintable(t));
     // Columns the windows read, spelled as stored.
@@ -155,15 +155,33 @@ void TestData::actionWordsAndMessages_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("message");
-    QTest::newRow("lower-case search runs nothing") << "Select * From I_SysUser" << "search" << "执行SQL语句失败，请检查！";
-    QTest::newRow("unknown word") << "Select * From I_SysUser" << "Open" << "执行SQL语句失败，请检查！";
-    QTest::newRow("bad select") << "Select * From NoSuchTable" << "Search" << "执行SQL查询操作失败，请检查！";
-    QTest::newRow("bad update") << "update NoSuchTable Set X=1" << "ExecSQL" << "执行SQL更新操作失败，请检查！";
-    QTest::newRow("bad delete") << "Delete from NoSuchTable where ItemID=1" << "Del" << "执行更新数据失败，请检查！";
-    QTest::newRow("bad add") << "garbage" << "Add" << "执行更新数据失败，请检查！";
-    QTest::newRow("bad mod") << "garbage" << "Mod" << "执行更新数据失败，请检查！";
-    QTest::newRow("good delete") << "Delete from R_Corp where ItemID=1" << "Del" << "";
-    QTest::newRow("good update") << "update B_BidList Set CountDown=1" << "ExecSQL" << "";
+    QTest::newRow("lower-case search runs nothing") << "Select * From I_SysUser"
+                                                    << "search"
+                                                    << "执行SQL语句失败，请检查！";
+    QTest::newRow("unknown word") << "Select * From I_SysUser"
+                                  << "Open"
+                                  << "执行SQL语句失败，请检查！";
+    QTest::newRow("bad select") << "Select * From NoSuchTable"
+                                << "Search"
+                                << "执行SQL查询操作失败，请检查！";
+    QTest::newRow("bad update") << "update NoSuchTable Set X=1"
+                                << "ExecSQL"
+                                << "执行SQL更新操作失败，请检查！";
+    QTest::newRow("bad delete") << "Delete from NoSuchTable where ItemID=1"
+                                << "Del"
+                                << "执行更新数据失败，请检查！";
+    QTest::newRow("bad add") << "garbage"
+                             << "Add"
+                             << "执行更新数据失败，请检查！";
+    QTest::newRow("bad mod") << "garbage"
+                             << "Mod"
+                             << "执行更新数据失败，请检查！";
+    QTest::newRow("good delete") << "Delete from R_Corp where ItemID=1"
+                                 << "Del"
+                                 << "";
+    QTest::newRow("good update") << "update B_BidList Set CountDown=1"
+                                 << "ExecSQL"
+                                 << "";
 }
 
 void TestData::actionWordsAndMessages()
@@ -227,13 +245,20 @@ void TestData::jetFunctions_data()
     QTest::addColumn<QString>("date");
     QTest::addColumn<int>("month");
     QTest::addColumn<int>("days");
-    QTest::newRow("same day, late clock") << "2009-03-10T23:59:00" << "2009-03-10" << 3 << 0;
-    QTest::newRow("tomorrow just after midnight") << "2009-03-10T23:59:00" << "2009-03-11" << 3 << 1;
-    QTest::newRow("past is negative") << "2009-03-10T08:00:00" << "2009-02-28" << 2 << -10;
-    QTest::newRow("month boundary") << "2009-01-31T12:00:00" << "2009-02-01" << 2 << 1;
-    QTest::newRow("leap day") << "2008-02-28T00:00:00" << "2008-03-01" << 3 << 2;
-    QTest::newRow("year boundary") << "2009-12-31T10:00:00" << "2010-01-01" << 1 << 1;
-    QTest::newRow("december") << "2009-12-01T00:00:00" << "2009-12-31" << 12 << 30;
+    QTest::newRow("same day, late clock") << "2009-03-10T23:59:00"
+                                          << "2009-03-10" << 3 << 0;
+    QTest::newRow("tomorrow just after midnight") << "2009-03-10T23:59:00"
+                                                  << "2009-03-11" << 3 << 1;
+    QTest::newRow("past is negative") << "2009-03-10T08:00:00"
+                                      << "2009-02-28" << 2 << -10;
+    QTest::newRow("month boundary") << "2009-01-31T12:00:00"
+                                    << "2009-02-01" << 2 << 1;
+    QTest::newRow("leap day") << "2008-02-28T00:00:00"
+                              << "2008-03-01" << 3 << 2;
+    QTest::newRow("year boundary") << "2009-12-31T10:00:00"
+                                   << "2010-01-01" << 1 << 1;
+    QTest::newRow("december") << "2009-12-01T00:00:00"
+                              << "2009-12-31" << 12 << 30;
 }
 
 void TestData::jetFunctions()
@@ -271,20 +296,44 @@ void TestData::purview_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("granted");
     const QString newUser = "P1=1\r\np12=1\r\nP2=20";
-    QTest::newRow("P1") << newUser << "P1" << "1" << true;
-    QTest::newRow("p12 any case") << newUser << "P12" << "1" << true;
-    QTest::newRow("P2 is 20") << newUser << "P2" << "20" << false;
-    QTest::newRow("absent") << newUser << "P3" << "0" << false;
-    QTest::newRow("P1 does not match P12") << "P12=1" << "P1" << "0" << false;
-    QTest::newRow("first line wins") << "P3=0\r\nP3=1" << "P3" << "0" << false;
-    QTest::newRow("empty text") << "" << "P1" << "0" << false;
-    QTest::newRow("name with blank") << "P1 =1" << "P1" << "0" << false;
-    QTest::newRow("value kept whole") << "P5=1 " << "P5" << "1 " << false;
-    QTest::newRow("01 refused") << "P5=01" << "P5" << "01" << false;
-    QTest::newRow("LF only") << "P4=0\nP5=1" << "P5" << "1" << true;
-    QTest::newRow("CR only") << "P4=0\rP5=1" << "P5" << "1" << true;
-    QTest::newRow("no equals sign") << "P6\r\nP6=1" << "P6" << "1" << true;
-    QTest::newRow("value after first =") << "P7=1=2" << "P7" << "1=2" << false;
+    QTest::newRow("P1") << newUser << "P1"
+                        << "1" << true;
+    QTest::newRow("p12 any case") << newUser << "P12"
+                                  << "1" << true;
+    QTest::newRow("P2 is 20") << newUser << "P2"
+                              << "20" << false;
+    QTest::newRow("absent") << newUser << "P3"
+                            << "0" << false;
+    QTest::newRow("P1 does not match P12") << "P12=1"
+                                           << "P1"
+                                           << "0" << false;
+    QTest::newRow("first line wins") << "P3=0\r\nP3=1"
+                                     << "P3"
+                                     << "0" << false;
+    QTest::newRow("empty text") << ""
+                                << "P1"
+                                << "0" << false;
+    QTest::newRow("name with blank") << "P1 =1"
+                                     << "P1"
+                                     << "0" << false;
+    QTest::newRow("value kept whole") << "P5=1 "
+                                      << "P5"
+                                      << "1 " << false;
+    QTest::newRow("01 refused") << "P5=01"
+                                << "P5"
+                                << "01" << false;
+    QTest::newRow("LF only") << "P4=0\nP5=1"
+                             << "P5"
+                             << "1" << true;
+    QTest::newRow("CR only") << "P4=0\rP5=1"
+                             << "P5"
+                             << "1" << true;
+    QTest::newRow("no equals sign") << "P6\r\nP6=1"
+                                    << "P6"
+                                    << "1" << true;
+    QTest::newRow("value after first =") << "P7=1=2"
+                                         << "P7"
+                                         << "1=2" << false;
 }
 
 void TestData::purview()

@@ -29,8 +29,12 @@ namespace {
 void letters(Fixture &f, int n)
 {
     for (int i = 1; i <= n; ++i)
-        f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 2009000 + i}, {"ProjectName", QStringLiteral("工程%1").arg(i)},
-                               {"CountCost", i * 1.5}, {"DateStart", QStringLiteral("2009-0%1-10").arg(i)}});
+        f.insert("R_RefList",
+                 {{"ItemID", 1},
+                  {"RefNumber", 2009000 + i},
+                  {"ProjectName", QStringLiteral("工程%1").arg(i)},
+                  {"CountCost", i * 1.5},
+                  {"DateStart", QStringLiteral("2009-0%1-10").arg(i)}});
 }
 } // namespace
 
@@ -232,8 +236,8 @@ void TestDataset::signalsFollowChanges()
     letters(f, 2);
     TADOClass q;
     Dataset &d = *q.Query;
-    QSignalSpy reset(&d, &Dataset::reset), inserted(&d, &Dataset::rowInserted),
-        updated(&d, &Dataset::rowUpdated), removed(&d, &Dataset::rowRemoved), current(&d, &Dataset::currentChanged);
+    QSignalSpy reset(&d, &Dataset::reset), inserted(&d, &Dataset::rowInserted), updated(&d, &Dataset::rowUpdated),
+        removed(&d, &Dataset::rowRemoved), current(&d, &Dataset::currentChanged);
     q.OpenSQL("Select * From R_RefList");
     QCOMPARE(reset.count(), 1);
     d.Append();

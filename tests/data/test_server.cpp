@@ -39,13 +39,27 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("type");
-        QTest::newRow("letter key") << "r_reflist" << "id" << "integer";
-        QTest::newRow("letter number") << "r_reflist" << "refnumber" << "integer";
-        QTest::newRow("letter date") << "r_reflist" << "datestart" << "date";
-        QTest::newRow("letter money") << "r_reflist" << "countcost" << "double precision";
-        QTest::newRow("confirmed") << "b_bidlist" << "bidaffirm" << "boolean";
-        QTest::newRow("bid money") << "b_bidlist" << "gccost" << "double precision";
-        QTest::newRow("bid time") << "b_bidlist" << "bidtime" << "text";
+        QTest::newRow("letter key") << "r_reflist"
+                                    << "id"
+                                    << "integer";
+        QTest::newRow("letter number") << "r_reflist"
+                                       << "refnumber"
+                                       << "integer";
+        QTest::newRow("letter date") << "r_reflist"
+                                     << "datestart"
+                                     << "date";
+        QTest::newRow("letter money") << "r_reflist"
+                                      << "countcost"
+                                      << "double precision";
+        QTest::newRow("confirmed") << "b_bidlist"
+                                   << "bidaffirm"
+                                   << "boolean";
+        QTest::newRow("bid money") << "b_bidlist"
+                                   << "gccost"
+                                   << "double precision";
+        QTest::newRow("bid time") << "b_bidlist"
+                                  << "bidtime"
+                                  << "text";
     }
     void columnsHaveTheServersTypes()
     {
@@ -53,7 +67,8 @@ private slots:
         QFETCH(QString, column);
         QFETCH(QString, type);
         QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT data_type FROM information_schema.columns WHERE table_name=? AND column_name=?"));
+        q.prepare(
+            QStringLiteral("SELECT data_type FROM information_schema.columns WHERE table_name=? AND column_name=?"));
         q.addBindValue(table);
         q.addBindValue(column);
         QVERIFY(q.exec() && q.next());
@@ -89,9 +104,9 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         const char *const dates[][2] = {
-            {"2026-12-13", "2026-12-13"}, {"2026-12-31", "2027-01-01"}, {"2024-02-28", "2024-03-01"},
-            {"2026-03-31 23:59:59", "2026-04-01 00:00:01"}, {"2027-05-01", "2026-01-15"},
-            {"2026-01-01 10:30:00", "2026-01-01 08:10:20"},
+            {"2026-12-13", "2026-12-13"}, {"2026-12-31", "2027-01-01"},
+            {"2024-02-28", "2024-03-01"}, {"2026-03-31 23:59:59", "2026-04-01 00:00:01"},
+            {"2027-05-01", "2026-01-15"}, {"2026-01-01 10:30:00", "2026-01-01 08:10:20"},
         };
         for (const char *interval : {"d", "y", "yyyy", "q", "m", "h", "n", "s", "w", "D", "x"})
             for (const auto &d : dates)
@@ -142,8 +157,8 @@ private slots:
     void anAddressThatIsNotAServerIsRefused()
     {
         QString error;
-        QVERIFY(!DataFile::createServer(QStringLiteral("/tmp/Data.mdb"), QStringLiteral("a"), QStringLiteral("b"),
-                                        &error));
+        QVERIFY(
+            !DataFile::createServer(QStringLiteral("/tmp/Data.mdb"), QStringLiteral("a"), QStringLiteral("b"), &error));
         QVERIFY(!error.isEmpty());
     }
 };

@@ -68,7 +68,11 @@ void TestServerRun::statusBarNamesTheServerWithoutPassword()
     Session session;
     TFrmMain main(session);
     const QString text = main.findChild<QLabel *>("DatabasePanel")->text();
-    QCOMPARE(text, QStringLiteral("数据库：PostgreSQL %1@%2:%3%4").arg(url.userName(), url.host()).arg(url.port()).arg(url.path()));
+    QCOMPARE(text,
+             QStringLiteral("数据库：PostgreSQL %1@%2:%3%4")
+                 .arg(url.userName(), url.host())
+                 .arg(url.port())
+                 .arg(url.path()));
     QVERIFY(!text.contains(url.password()));
 }
 
@@ -76,11 +80,16 @@ void TestServerRun::serverRefusedEndsWithOneMessage_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("reason"); // a part of the message
-    QTest::newRow("nothing listens on the port") << "port" << "Connection refused";
-    QTest::newRow("wrong password") << "password" << "password authentication failed";
-    QTest::newRow("no such database") << "database" << "does not exist";
-    QTest::newRow("a database of another program") << "foreign" << "不是本系统的数据库";
-    QTest::newRow("a newer data format") << "newer" << "较新版本";
+    QTest::newRow("nothing listens on the port") << "port"
+                                                 << "Connection refused";
+    QTest::newRow("wrong password") << "password"
+                                    << "password authentication failed";
+    QTest::newRow("no such database") << "database"
+                                      << "does not exist";
+    QTest::newRow("a database of another program") << "foreign"
+                                                   << "不是本系统的数据库";
+    QTest::newRow("a newer data format") << "newer"
+                                         << "较新版本";
 }
 
 void TestServerRun::serverRefusedEndsWithOneMessage()
@@ -136,7 +145,8 @@ void TestServerRun::droppedConnectionIsSaidAndOpenedAgain()
     // While the server stays out of reach every statement says so, and nothing crashes.
     const QString good = Database::serverUri();
     qputenv("KORVEL_DATABASE", uriWith(good, [](QUrl &u) { u.setPort(1); }).toUtf8());
-    asAdmin(databaseOf(good), QStringLiteral("SELECT pg_terminate_backend(%1)").arg(f.scalar("SELECT pg_backend_pid()").toInt()));
+    asAdmin(databaseOf(good),
+            QStringLiteral("SELECT pg_terminate_backend(%1)").arg(f.scalar("SELECT pg_backend_pid()").toInt()));
     rec.clear();
     for (int i = 0; i < 2; ++i)
         q.OpenSQL("Select * From I_SysUser");
@@ -151,8 +161,13 @@ void TestServerRun::droppedConnectionIsSaidAndOpenedAgain()
 void TestServerRun::valuesHaveTheFileKinds()
 {
     Fixture f;
-    f.insert("B_BidList", {{"ItemID", 1}, {"GcCode", "T1"}, {"BidDate", "2009-06-18"}, {"BidAffirm", true},
-                           {"GcCost", 12.5}, {"CountDown", 3}});
+    f.insert("B_BidList",
+             {{"ItemID", 1},
+              {"GcCode", "T1"},
+              {"BidDate", "2009-06-18"},
+              {"BidAffirm", true},
+              {"GcCost", 12.5},
+              {"CountDown", 3}});
     f.insert("B_BidList", {{"ItemID", 1}, {"GcCode", "T2"}});
     TADOClass q;
     q.OpenSQL("Select * From B_BidList Where ItemID=?", {1});
@@ -161,8 +176,9 @@ void TestServerRun::valuesHaveTheFileKinds()
     // Names as the data file spells them, though the server keeps them in lower case.
     QCOMPARE(d.FieldNames().mid(0, 4), (QStringList{"ID", "ItemID", "GcCode", "ProjectName"}));
     using K = Dataset::FieldKind;
-    const QList<std::pair<const char *, K>> kinds = {{"ID", K::Integer}, {"BidAffirm", K::Boolean}, {"BidDate", K::Date},
-                                                     {"GcCost", K::Real}, {"CountDown", K::Integer}, {"GcCode", K::Text}};
+    const QList<std::pair<const char *, K>> kinds = {{"ID", K::Integer},        {"BidAffirm", K::Boolean},
+                                                     {"BidDate", K::Date},      {"GcCost", K::Real},
+                                                     {"CountDown", K::Integer}, {"GcCode", K::Text}};
     for (const auto &[name, kind] : kinds)
         QVERIFY2(d.FieldAt(d.FieldIndex(name)).kind == kind, name);
     QVERIFY(d.FieldAt(d.FieldIndex("ID")).isKey);

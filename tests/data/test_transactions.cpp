@@ -93,34 +93,40 @@ void setEditor(ModalDriver &d, const QString &name)
 const QMap<QString, Command> &commands()
 {
     static const QMap<QString, Command> c = {
-        {"create set", [](ModalDriver &d, MessageRecorder &, QDialog *w) {
+        {"create set",
+         [](ModalDriver &d, MessageRecorder &, QDialog *w) {
              setEditor(d, "新帐套");
              static_cast<TFrmRefItem *>(w)->dxBarAdd->trigger();
          }},
-        {"change set", [](ModalDriver &d, MessageRecorder &, QDialog *w) {
+        {"change set",
+         [](ModalDriver &d, MessageRecorder &, QDialog *w) {
              auto *list = static_cast<TFrmRefItem *>(w);
              list->ItemList()->MoveTo(1);
              setEditor(d, "改名");
              list->dxBarReName->trigger();
          }},
-        {"delete set", [](ModalDriver &, MessageRecorder &rec, QDialog *w) {
+        {"delete set",
+         [](ModalDriver &, MessageRecorder &rec, QDialog *w) {
              auto *list = static_cast<TFrmRefItem *>(w);
              list->ItemList()->MoveTo(0);
              rec.answer(MsgAnswer::Yes);
              list->dxBarDel->trigger();
          }},
-        {"delete bid set", [](ModalDriver &, MessageRecorder &rec, QDialog *w) {
+        {"delete bid set",
+         [](ModalDriver &, MessageRecorder &rec, QDialog *w) {
              auto *list = static_cast<TFrmBidItem *>(w);
              list->ItemList()->MoveTo(0);
              rec.answer(MsgAnswer::Yes);
              list->dxBarDel->trigger();
          }},
-        {"delete user", [](ModalDriver &, MessageRecorder &rec, QDialog *w) {
+        {"delete user",
+         [](ModalDriver &, MessageRecorder &rec, QDialog *w) {
              static_cast<TFrmUserMg *>(w)->ADOQuery->Query->MoveTo(1);
              rec.answer(MsgAnswer::Yes);
              w->findChild<QAction *>("dxBardel")->trigger();
          }},
-        {"grant", [](ModalDriver &, MessageRecorder &, QDialog *w) {
+        {"grant",
+         [](ModalDriver &, MessageRecorder &, QDialog *w) {
              static_cast<TFrmPurview *>(w)->ADOQuery->Query->MoveTo(1);
              w->findChild<QPushButton *>("BtnUnSelAll")->click();
              w->findChild<QPushButton *>("BtnOK")->click();
@@ -142,24 +148,42 @@ private slots:
 void TestTransactions::failingStepLeavesFileAndWindowAsBefore_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("failOn");   // the statement made to fail: "<when> ON <table>"
-    QTest::addColumn<QString>("message");  // the one message shown (a part of it)
+    QTest::addColumn<QString>("failOn");  // the statement made to fail: "<when> ON <table>"
+    QTest::addColumn<QString>("message"); // the one message shown (a part of it)
     QTest::addColumn<QString>("window");
-    QTest::addColumn<QString>("gridSql");  // what the window's grid must show afterwards
+    QTest::addColumn<QString>("gridSql"); // what the window's grid must show afterwards
     const QString sets = "SELECT Year, CorpName FROM R_Item ORDER BY ItemID";
     const QString users = "SELECT Name FROM I_SysUser ORDER BY ID";
     const QString wrapper = "执行更新数据失败，请检查！";
-    QTest::newRow("create set: its company row") << "create set" << "INSERT ON R_Corp" << "boom" << "sets" << sets;
-    QTest::newRow("change set: its company row") << "change set" << "UPDATE ON R_Corp" << "boom" << "sets" << sets;
-    QTest::newRow("delete set: its letters") << "delete set" << "DELETE ON R_RefList" << wrapper << "sets" << sets;
-    QTest::newRow("delete set: the set itself") << "delete set" << "DELETE ON R_Item" << "boom" << "sets" << sets;
+    QTest::newRow("create set: its company row") << "create set"
+                                                 << "INSERT ON R_Corp"
+                                                 << "boom"
+                                                 << "sets" << sets;
+    QTest::newRow("change set: its company row") << "change set"
+                                                 << "UPDATE ON R_Corp"
+                                                 << "boom"
+                                                 << "sets" << sets;
+    QTest::newRow("delete set: its letters") << "delete set"
+                                             << "DELETE ON R_RefList" << wrapper << "sets" << sets;
+    QTest::newRow("delete set: the set itself") << "delete set"
+                                                << "DELETE ON R_Item"
+                                                << "boom"
+                                                << "sets" << sets;
     const QString bidSets = "SELECT Year, ItemName FROM B_Item ORDER BY ItemID";
-    QTest::newRow("delete bid set: its projects") << "delete bid set" << "DELETE ON B_BidList" << wrapper << "bid sets"
-                                                  << bidSets;
-    QTest::newRow("delete bid set: the set itself") << "delete bid set" << "DELETE ON B_Item" << "boom" << "bid sets"
-                                                    << bidSets;
-    QTest::newRow("delete user") << "delete user" << "DELETE ON I_SysUser" << "boom" << "users" << users;
-    QTest::newRow("grant") << "grant" << "UPDATE ON I_SysUser" << "boom" << "purview" << users;
+    QTest::newRow("delete bid set: its projects") << "delete bid set"
+                                                  << "DELETE ON B_BidList" << wrapper << "bid sets" << bidSets;
+    QTest::newRow("delete bid set: the set itself") << "delete bid set"
+                                                    << "DELETE ON B_Item"
+                                                    << "boom"
+                                                    << "bid sets" << bidSets;
+    QTest::newRow("delete user") << "delete user"
+                                 << "DELETE ON I_SysUser"
+                                 << "boom"
+                                 << "users" << users;
+    QTest::newRow("grant") << "grant"
+                           << "UPDATE ON I_SysUser"
+                           << "boom"
+                           << "purview" << users;
 }
 
 void TestTransactions::failingStepLeavesFileAndWindowAsBefore()
@@ -173,13 +197,15 @@ void TestTransactions::failingStepLeavesFileAndWindowAsBefore()
     CurrentSession().operatorName = "admin";
     CurrentSession().rights = Permissions::parse(allRights());
     for (const auto &[year, name] : {std::pair{2008, "甲公司"}, std::pair{2009, "乙公司"}}) {
-        const qint64 id = f.insert("R_Item", {{"Year", year}, {"YearText", QString("%1年").arg(year)}, {"CorpName", name}});
+        const qint64 id = f.insert("R_Item",
+                                   {{"Year", year}, {"YearText", QString("%1年").arg(year)}, {"CorpName", name}});
         f.insert("R_Corp", {{"ItemID", id}, {"CorpName", name}, {"CorpTel", "0571"}});
         for (int n = 1; n <= 2; ++n)
             f.insert("R_RefList", {{"ItemID", id}, {"RefNumber", year * 1000 + n}, {"ProjectName", "工程"}});
     }
     for (const auto &[year, name] : {std::pair{2008, "甲投标"}, std::pair{2009, "乙投标"}}) {
-        const qint64 id = f.insert("B_Item", {{"Year", year}, {"YearText", QString("%1年").arg(year)}, {"ItemName", name}});
+        const qint64 id = f.insert("B_Item",
+                                   {{"Year", year}, {"YearText", QString("%1年").arg(year)}, {"ItemName", name}});
         for (int n = 1; n <= 2; ++n)
             f.insert("B_BidList", {{"ItemID", id}, {"ProjectName", QString("工程%1").arg(n)}, {"BidAffirm", n % 2}});
     }
@@ -192,7 +218,9 @@ void TestTransactions::failingStepLeavesFileAndWindowAsBefore()
     const Command run = commands()[command];
     d.then([&](QDialog *w) {
         w->show();
-        const char *gridName = window == "sets" ? "cxGridRefItem" : window == "bid sets" ? "cxGridBidItem" : "cxGridUser";
+        const char *gridName = window == "sets" ? "cxGridRefItem"
+            : window == "bid sets"              ? "cxGridBidItem"
+                                                : "cxGridUser";
         auto *grid = w->findChild<DataGrid *>(gridName);
         [&] {
             run(d, rec, w);
@@ -255,7 +283,9 @@ void TestTransactions::guardNestsCommitsAndRollsBack()
     try {
         TransactionGuard outer;
         add("丁");
-        { TransactionGuard inner; }
+        {
+            TransactionGuard inner;
+        }
         outer.commit();
     } catch (const CommandAborted &) {
         aborted = true;

@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     db.open();
     QSqlQuery q(db);
     q.exec(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, Name TEXT, Money REAL, Day TEXT)"));
-    q.exec(QStringLiteral("INSERT INTO T (Name, Money, Day) VALUES ('甲', 1.5, '2009-01-02'), ('乙', -2e9, '2010-12-31'),"
-                          " ('丙', NULL, ''), ('', 0, 'x')"));
+    q.exec(
+        QStringLiteral("INSERT INTO T (Name, Money, Day) VALUES ('甲', 1.5, '2009-01-02'), ('乙', -2e9, '2010-12-31'),"
+                       " ('丙', NULL, ''), ('', 0, 'x')"));
     rows = new Dataset;
     rows->Open(QStringLiteral("fuzz"), QStringLiteral("SELECT * FROM T"));
     tmp = new QTemporaryDir;

@@ -52,10 +52,17 @@ void TestHome::chooseHome()
         {"KORVEL_HOME wins over it", program.path(), QStringLiteral("/srv/office/korvel/"),
          AppPaths::HomeKind::Explicit, QStringLiteral("/srv/office/korvel")},
         // Read-only for the user, and a system folder even for root.
-        {"installed program", QStringLiteral("/usr/bin"), {}, AppPaths::HomeKind::User, user + QStringLiteral("/korvel")},
+        {"installed program",
+         QStringLiteral("/usr/bin"),
+         {},
+         AppPaths::HomeKind::User,
+         user + QStringLiteral("/korvel")},
         {"KORVEL_HOME with an installed program", QStringLiteral("/usr/bin"), QStringLiteral("/srv/k"),
          AppPaths::HomeKind::Explicit, QStringLiteral("/srv/k")},
-        {"missing program folder", program.path() + QStringLiteral("/gone"), {}, AppPaths::HomeKind::User,
+        {"missing program folder",
+         program.path() + QStringLiteral("/gone"),
+         {},
+         AppPaths::HomeKind::User,
          user + QStringLiteral("/korvel")},
     };
     for (const Case &c : cases) {
@@ -128,8 +135,8 @@ void TestHome::foldersItDoesNotPrepare()
     // The program's own folder is laid out by whoever put the program there.
     QVERIFY(UserHome::prepare({tmp.filePath(QStringLiteral("prog")), AppPaths::HomeKind::Program}, shared, &error));
     // A named office folder that is not there (not mounted) gets no empty data file.
-    QVERIFY(UserHome::prepare({tmp.filePath(QStringLiteral("share-not-mounted")), AppPaths::HomeKind::Explicit},
-                              shared, &error));
+    QVERIFY(UserHome::prepare({tmp.filePath(QStringLiteral("share-not-mounted")), AppPaths::HomeKind::Explicit}, shared,
+                              &error));
     QVERIFY(!QFileInfo::exists(tmp.filePath(QStringLiteral("prog"))));
     QVERIFY(!QFileInfo::exists(tmp.filePath(QStringLiteral("share-not-mounted"))));
     // An existing one is prepared like the user's folder.

@@ -14,14 +14,21 @@
 
 inline int makeSet(const Fixture &f, int year, const QString &name)
 {
-    const int id = int(f.insert("R_Item", {{"Year", year}, {"YearText", QString::number(year) + "年"}, {"CorpName", name}}));
-    f.insert("R_Corp", {{"ItemID", id}, {"CorpName", name}, {"CorpTel", "0571-1"}, {"CorpFax", "0571-2"},
-                        {"CorpAddress", "杭州"}, {"RefCodeShort", "浙建介NO："}, {"LicenceName", "王五"}});
+    const int id = int(
+        f.insert("R_Item", {{"Year", year}, {"YearText", QString::number(year) + "年"}, {"CorpName", name}}));
+    f.insert("R_Corp",
+             {{"ItemID", id},
+              {"CorpName", name},
+              {"CorpTel", "0571-1"},
+              {"CorpFax", "0571-2"},
+              {"CorpAddress", "杭州"},
+              {"RefCodeShort", "浙建介NO："},
+              {"LicenceName", "王五"}});
     return id;
 }
 
 inline qint64 addLetter(const Fixture &f, int set, qint64 number, const QString &project, const QString &date,
-                 QVariantMap more = {})
+                        QVariantMap more = {})
 {
     more["ItemID"] = set;
     more["RefNumber"] = number;

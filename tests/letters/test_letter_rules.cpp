@@ -46,10 +46,18 @@ void TestLetterRules::feeTotal_data()
     QTest::addColumn<QString>("signUp");
     QTest::addColumn<QString>("other");
     QTest::addColumn<QString>("total");
-    QTest::newRow("both") << "12.5" << "7.5" << "20.00";
-    QTest::newRow("one empty") << "300" << "" << "300.00";
-    QTest::newRow("unreadable counts nothing") << "1.2.3" << "5" << "5.00";
-    QTest::newRow("binary fractions") << "0.1" << "0.2" << "0.30";
+    QTest::newRow("both") << "12.5"
+                          << "7.5"
+                          << "20.00";
+    QTest::newRow("one empty") << "300"
+                               << ""
+                               << "300.00";
+    QTest::newRow("unreadable counts nothing") << "1.2.3"
+                                               << "5"
+                                               << "5.00";
+    QTest::newRow("binary fractions") << "0.1"
+                                      << "0.2"
+                                      << "0.30";
 }
 
 void TestLetterRules::feeTotal()

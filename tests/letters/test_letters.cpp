@@ -180,14 +180,18 @@ void TestLetters::aDayAtTheOffice()
                     QCOMPARE(reg->RefList()->AsString("ProjectName"), QString("运河整治"));
 
                     // The same project again: asked first; No keeps the editor open.
-                    const QString dupText = QString("工程名称：西湖大道改造\r\r此介绍信于：2009-05-10 兹介绍人：孙六\n\n"
-                                                    "已经开具？您真的想开具一张重复的介绍信吗？");
+                    const QString dupText = QString(
+                        "工程名称：西湖大道改造\r\r此介绍信于：2009-05-10 兹介绍人：孙六\n\n"
+                        "已经开具？您真的想开具一张重复的介绍信吗？");
                     bool closed = true;
                     rec.answer(MsgAnswer::No);
-                    editorStep(d, [](TFrmAddEditRef *e) {
-                        e->TxtName->setText("西湖大道改造");
-                        e->TxtUnit->setText("杭州市建设局");
-                    }, &closed);
+                    editorStep(
+                        d,
+                        [](TFrmAddEditRef *e) {
+                            e->TxtName->setText("西湖大道改造");
+                            e->TxtUnit->setText("杭州市建设局");
+                        },
+                        &closed);
                     reg->dxBarAddRef->trigger();
                     QVERIFY(!closed);
                     QCOMPARE(rec.last().text, dupText);
@@ -195,10 +199,13 @@ void TestLetters::aDayAtTheOffice()
                     QVERIFY(rec.last().buttons == MsgButtons::YesNo);
                     QCOMPARE(reg->cxGridRefItem->rowCount(), 3);
                     rec.answer(MsgAnswer::Yes);
-                    editorStep(d, [](TFrmAddEditRef *e) {
-                        e->TxtName->setText("西湖大道改造");
-                        e->TxtUnit->setText("杭州市建设局");
-                    }, &closed);
+                    editorStep(
+                        d,
+                        [](TFrmAddEditRef *e) {
+                            e->TxtName->setText("西湖大道改造");
+                            e->TxtUnit->setText("杭州市建设局");
+                        },
+                        &closed);
                     reg->dxBarAddRef->trigger();
                     QVERIFY(closed);
                     QCOMPARE(reg->cxGridRefItem->rowCount(), 4);
@@ -262,8 +269,9 @@ void TestLetters::aDayAtTheOffice()
     });
     FrmClass::ShowRefItem(CurrentSession());
     QCOMPARE(d.pending(), 0);
-    QCOMPARE(d.shown(), (QStringList{"FrmRefItem", "FrmAddRefItem", "FrmReferral", "FrmAddEditRef", "FrmAddEditRef",
-                                     "FrmAddEditRef", "FrmAddEditRef", "FrmAddEditRef", "FrmFind", "FrmAddEditRef"}));
+    QCOMPARE(d.shown(),
+             (QStringList{"FrmRefItem", "FrmAddRefItem", "FrmReferral", "FrmAddEditRef", "FrmAddEditRef",
+                          "FrmAddEditRef", "FrmAddEditRef", "FrmAddEditRef", "FrmFind", "FrmAddEditRef"}));
     // Every window is gone once closed.
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY(!w->objectName().startsWith("Frm"));
@@ -271,16 +279,21 @@ void TestLetters::aDayAtTheOffice()
     // The data file holds what the user saw.
     const int set = f.scalar("SELECT ItemID FROM R_Item").toInt();
     QCOMPARE(set, CurrentSession().letters.id);
-    const auto corp = f.rows("SELECT ItemID, CorpName, CorpTel, CorpFax, CorpAddress, RefCodeShort, LicenceName FROM R_Corp");
+    const auto corp = f.rows(
+        "SELECT ItemID, CorpName, CorpTel, CorpFax, CorpAddress, RefCodeShort, LicenceName FROM R_Corp");
     QCOMPARE(corp.size(), 1);
-    QCOMPARE(corp[0], (QVariantList{set, "浙江建工", "0571-88888888", "0571-88888889", "杭州市文三路1号", "浙建介NO：", "王五"}));
+    QCOMPARE(
+        corp[0],
+        (QVariantList{set, "浙江建工", "0571-88888888", "0571-88888889", "杭州市文三路1号", "浙建介NO：", "王五"}));
     QCOMPARE(f.scalar("SELECT YearText FROM R_Item").toString(), QString("2009年"));
     const auto first = f.rows("SELECT RefNumber, ProjectName, BuildUnits, Introducer, IntUserCount, Auditing, XMJL,"
                               " BuildType, DateStart, DateEnd, SignUpCost, ElseCost, CountCost, BlankOut, Status"
-                              " FROM R_RefList WHERE RefNumber=2009001 AND ItemID=?", {set});
+                              " FROM R_RefList WHERE RefNumber=2009001 AND ItemID=?",
+                              {set});
     QCOMPARE(first.size(), 1);
-    QCOMPARE(first[0], (QVariantList{2009001, "西湖大道改造", "杭州市建设局", "孙六", "贰", "张审批", "周经理", "土建",
-                                     "2009-05-10", "2009-06-09", 12.5, 7.5, 20.0, 0, ""}));
+    QCOMPARE(first[0],
+             (QVariantList{2009001, "西湖大道改造", "杭州市建设局", "孙六", "贰", "张审批", "周经理", "土建",
+                           "2009-05-10", "2009-06-09", 12.5, 7.5, 20.0, 0, ""}));
     QCOMPARE(f.scalar("SELECT count(*) FROM R_RefList WHERE ItemID=?", {set}).toInt(), 3);
     QCOMPARE(f.scalar("SELECT count(*) FROM E_XMJL").toInt(), 1); // a typed name is not added
     // A letter whose other fee was never typed stores nothing there.
@@ -355,7 +368,8 @@ void TestLetters::setEditorCopiesChangesAndDeletes()
             // Delete it: its details and letters go, the other sets keep theirs.
             rec.answer(MsgAnswer::Yes);
             list->dxBarDel->trigger();
-            QCOMPARE(rec.last().text, QString("你真的要删除:\"浙江建工集团\"介绍信帐套的所有资料吗？\r\r删除后将不能恢复此信息。"));
+            QCOMPARE(rec.last().text,
+                     QString("你真的要删除:\"浙江建工集团\"介绍信帐套的所有资料吗？\r\r删除后将不能恢复此信息。"));
             QCOMPARE(list->cxGridRefItem->rowCount(), 2);
             QCOMPARE(f.scalar("SELECT count(*) FROM R_Item WHERE ItemID=?", {old}).toInt(), 0);
             QCOMPARE(f.scalar("SELECT count(*) FROM R_Corp WHERE ItemID=?", {old}).toInt(), 0);
@@ -614,15 +628,54 @@ void TestLetters::editorRefusesBadInput_data()
     QTest::addColumn<QString>("message");
     const QString names = "错误：\r1：建设单位和工程名称不能为空。\r2：建设单位和工程名称不能相同。";
     const QString number = "错误：介绍信编号必须是整数，如：2009001，请重新输入。";
-    QTest::newRow("no project") << "" << "建设局" << "1" << "" << "" << names;
-    QTest::newRow("blank unit") << "工程" << "   " << "1" << "" << "" << names;
-    QTest::newRow("same texts") << "同名" << "同名" << "1" << "" << "" << names;
-    QTest::newRow("no first number") << "工程" << "建设局" << "" << "" << "" << number;
-    QTest::newRow("first number not whole") << "工程" << "建设局" << "2009.1" << "" << "" << number;
-    QTest::newRow("first number with letters") << "工程" << "建设局" << "NO2009" << "" << "" << number;
-    QTest::newRow("two points") << "工程" << "建设局" << "1" << "1.2.3" << "" << "错误：报名费用“1.2.3”不是有效的金额，请重新输入。";
-    QTest::newRow("lone point") << "工程" << "建设局" << "1" << "" << "." << "错误：其它费用“.”不是有效的金额，请重新输入。";
-    QTest::newRow("pasted letters") << "工程" << "建设局" << "1" << "12元" << "" << "错误：报名费用“12元”不是有效的金额，请重新输入。";
+    QTest::newRow("no project") << ""
+                                << "建设局"
+                                << "1"
+                                << ""
+                                << "" << names;
+    QTest::newRow("blank unit") << "工程"
+                                << "   "
+                                << "1"
+                                << ""
+                                << "" << names;
+    QTest::newRow("same texts") << "同名"
+                                << "同名"
+                                << "1"
+                                << ""
+                                << "" << names;
+    QTest::newRow("no first number") << "工程"
+                                     << "建设局"
+                                     << ""
+                                     << ""
+                                     << "" << number;
+    QTest::newRow("first number not whole") << "工程"
+                                            << "建设局"
+                                            << "2009.1"
+                                            << ""
+                                            << "" << number;
+    QTest::newRow("first number with letters") << "工程"
+                                               << "建设局"
+                                               << "NO2009"
+                                               << ""
+                                               << "" << number;
+    QTest::newRow("two points") << "工程"
+                                << "建设局"
+                                << "1"
+                                << "1.2.3"
+                                << ""
+                                << "错误：报名费用“1.2.3”不是有效的金额，请重新输入。";
+    QTest::newRow("lone point") << "工程"
+                                << "建设局"
+                                << "1"
+                                << ""
+                                << "."
+                                << "错误：其它费用“.”不是有效的金额，请重新输入。";
+    QTest::newRow("pasted letters") << "工程"
+                                    << "建设局"
+                                    << "1"
+                                    << "12元"
+                                    << ""
+                                    << "错误：报名费用“12元”不是有效的金额，请重新输入。";
 }
 
 void TestLetters::editorRefusesBadInput()
@@ -640,13 +693,16 @@ void TestLetters::editorRefusesBadInput()
     ModalDriver d;
     bool closed = true;
     inRegister(d, set, [&](TFrmReferral *reg) {
-        editorStep(d, [&](TFrmAddEditRef *e) {
-            e->TxtName->setText(name);
-            e->TxtUnit->setText(unit);
-            e->TxtNumber->setText(number);
-            e->TxtSignUpCost->setText(signUp);
-            e->TxtElseCost->setText(other);
-        }, &closed);
+        editorStep(
+            d,
+            [&](TFrmAddEditRef *e) {
+                e->TxtName->setText(name);
+                e->TxtUnit->setText(unit);
+                e->TxtNumber->setText(number);
+                e->TxtSignUpCost->setText(signUp);
+                e->TxtElseCost->setText(other);
+            },
+            &closed);
         reg->dxBarAddRef->trigger();
         QCOMPARE(reg->cxGridRefItem->rowCount(), 0);
     });
@@ -744,8 +800,14 @@ void TestLetters::modifyShowsAndStoresTheLetter()
     const int set = makeSet(f, 2009, "浙江建工");
     addLetter(f, set, 2009001, "甲", "2009-05-01");
     addLetter(f, set, 2009002, "乙", "2009-03-01",
-              {{"DateEnd", "2009-03-31"}, {"Introducer", "孙六"}, {"Memo", "第一行\n第二行"}, {"SignUpCost", 12.5},
-               {"CountCost", 12.5}, {"Status", "预留"}, {"IntUserCount", "叁"}, {"BlankOut", 1}});
+              {{"DateEnd", "2009-03-31"},
+               {"Introducer", "孙六"},
+               {"Memo", "第一行\n第二行"},
+               {"SignUpCost", 12.5},
+               {"CountCost", 12.5},
+               {"Status", "预留"},
+               {"IntUserCount", "叁"},
+               {"BlankOut", 1}});
     ModalDriver d;
     inRegister(d, set, [&](TFrmReferral *reg) {
         reg->RefList()->MoveTo(1);
@@ -784,7 +846,8 @@ void TestLetters::modifyShowsAndStoresTheLetter()
 void TestLetters::unreadableStoredNumberIsSaid()
 {
     if (Fixture::server())
-        QSKIP("a text in the number column comes from another tool writing the data file; the server's column refuses it");
+        QSKIP("a text in the number column comes from another tool writing the data file; the server's column refuses "
+              "it");
     Fixture f;
     MessageRecorder rec;
     login();
@@ -804,7 +867,8 @@ void TestLetters::unreadableStoredNumberIsSaid()
         reg->dxBarAddRef->trigger();
         QCOMPARE(reg->cxGridRefItem->rowCount(), 2);
     });
-    QCOMPARE(rec.texts(), QStringList{"本帐套最大的介绍信编号“第7号”不是整数，软件不能自动累加编号，请手工输入本张介绍信的编号。"});
+    QCOMPARE(rec.texts(),
+             QStringList{"本帐套最大的介绍信编号“第7号”不是整数，软件不能自动累加编号，请手工输入本张介绍信的编号。"});
     QCOMPARE(f.scalar("SELECT RefNumber FROM R_RefList WHERE ProjectName='新'").toInt(), 8);
 }
 
@@ -944,8 +1008,10 @@ void TestLetters::quotesAreOrdinaryText()
         });
         reg->dxBarFind->trigger();
     });
-    QCOMPARE(rec.texts(), QStringList{"工程名称：" + quoted + "\r\r此介绍信于：2009-05-01 兹介绍人：孙六\n\n"
-                                      "已经开具？您真的想开具一张重复的介绍信吗？"});
+    QCOMPARE(rec.texts(),
+             QStringList{"工程名称：" + quoted
+                         + "\r\r此介绍信于：2009-05-01 兹介绍人：孙六\n\n"
+                           "已经开具？您真的想开具一张重复的介绍信吗？"});
 }
 
 void TestLetters::searchByKeyword()
@@ -989,7 +1055,9 @@ void TestLetters::searchByKeyword()
                 search("工程名称", "甲");
                 QCOMPARE(search("工程名称", "  "), QStringList{"1"});
                 QCOMPARE(search("工程名称", ""), QStringList{"1"});
-                QCOMPARE(rec.texts(), (QStringList{"\"关键字\"不能为空，请重新输入后再试？", "\"关键字\"不能为空，请重新输入后再试？"}));
+                QCOMPARE(
+                    rec.texts(),
+                    (QStringList{"\"关键字\"不能为空，请重新输入后再试？", "\"关键字\"不能为空，请重新输入后再试？"}));
             }();
             return int(QDialog::Rejected);
         });

@@ -41,8 +41,13 @@ void letters(Fixture &f, const QList<double> &costs)
     int i = 0;
     for (double c : costs) {
         ++i;
-        f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 2009000 + i}, {"ProjectName", QStringLiteral("工程%1").arg(i)},
-                               {"CountCost", c}, {"SignUpCost", 1}, {"BlankOut", 0}});
+        f.insert("R_RefList",
+                 {{"ItemID", 1},
+                  {"RefNumber", 2009000 + i},
+                  {"ProjectName", QStringLiteral("工程%1").arg(i)},
+                  {"CountCost", c},
+                  {"SignUpCost", 1},
+                  {"BlankOut", 0}});
     }
 }
 
@@ -144,7 +149,9 @@ void TestDataGrid::footerFollowsEveryChange()
     g.setDataSet(q.Query);
     q.OpenSQL("Select * From R_RefList Where ItemID=? order by RefNumber", {1});
     Dataset &d = *q.Query;
-    auto footer = [&] { return QStringList{g.footerText("ColNumber"), g.footerText("ColCount"), g.footerText("ColSign")}; };
+    auto footer = [&] {
+        return QStringList{g.footerText("ColNumber"), g.footerText("ColCount"), g.footerText("ColSign")};
+    };
     QCOMPARE(footer(), (QStringList{"共：3条", "9元", "3元"}));
     QCOMPARE(g.footerText("ColName"), QString()); // no summary under that column
 
@@ -185,7 +192,8 @@ void TestDataGrid::footerFollowsEveryChange()
     DataGrid fresh;
     fresh.setColumns(letterColumns());
     fresh.setDataSet(q.Query);
-    QCOMPARE(footer(), (QStringList{fresh.footerText("ColNumber"), fresh.footerText("ColCount"), fresh.footerText("ColSign")}));
+    QCOMPARE(footer(),
+             (QStringList{fresh.footerText("ColNumber"), fresh.footerText("ColCount"), fresh.footerText("ColSign")}));
     QVERIFY(rec.count() == 0);
 }
 
@@ -451,7 +459,7 @@ void TestDataGrid::checkBoxColumnWritesFieldAndPosts()
     clickCell(g, 1, 1);
     QCOMPARE(f.scalar("SELECT BidAffirm FROM B_BidList WHERE GcCode='G2'").toInt(), 0);
     QVERIFY(g.view()->viewport()->grab(cell).toImage() != ticked); // the box shows its state
-    clickCell(g, 0, 0); // the other column is not a check box
+    clickCell(g, 0, 0);                                            // the other column is not a check box
     QCOMPARE(f.scalar("SELECT count(*) FROM B_BidList WHERE BidAffirm=1").toInt(), 0);
 
     g.view()->setFocus();
@@ -489,8 +497,9 @@ void TestDataGrid::groupingShowsGroupRowsAndMapsBack()
             out << (g.dataRowAt(r) < 0 ? g.groupTextAt(r) : g.cellText(g.dataRowAt(r), "ColCode"));
         return out;
     };
-    QCOMPARE(layout(), (QStringList{"开标日期 : 2026-12-15", "G1", "开标日期 : 2026-12-18", "G3", "开标日期 : 2026-12-20",
-                                    "G0", "G2"}));
+    QCOMPARE(layout(),
+             (QStringList{"开标日期 : 2026-12-15", "G1", "开标日期 : 2026-12-18", "G3", "开标日期 : 2026-12-20", "G0",
+                          "G2"}));
     QCOMPARE(g.rowCount(), 4);
     QCOMPARE(g.view()->rowHeight(1), 35);
     QCOMPARE(g.view()->columnSpan(0, 0), 2);
@@ -507,8 +516,9 @@ void TestDataGrid::groupingShowsGroupRowsAndMapsBack()
     d.Edit(); // a new date moves the row to its group
     d.SetField("BidDate", "2026-12-25");
     d.Post();
-    QCOMPARE(layout(), (QStringList{"开标日期 : 2026-12-18", "G3", "开标日期 : 2026-12-20", "G0", "G2",
-                                    "开标日期 : 2026-12-25", "G1"}));
+    QCOMPARE(layout(),
+             (QStringList{"开标日期 : 2026-12-18", "G3", "开标日期 : 2026-12-20", "G0", "G2", "开标日期 : 2026-12-25",
+                          "G1"}));
     QCOMPARE(g.view()->currentIndex().row(), 6);
     d.Append();
     d.SetField("GcCode", "G9");
@@ -518,8 +528,9 @@ void TestDataGrid::groupingShowsGroupRowsAndMapsBack()
     QCOMPARE(g.dataRowAt(g.view()->currentIndex().row()), 4);
     d.MoveTo(0);
     d.Delete();
-    QCOMPARE(layout(), (QStringList{"开标日期 : 2026-12-18", "G3", "G9", "开标日期 : 2026-12-20", "G2",
-                                    "开标日期 : 2026-12-25", "G1"}));
+    QCOMPARE(layout(),
+             (QStringList{"开标日期 : 2026-12-18", "G3", "G9", "开标日期 : 2026-12-20", "G2", "开标日期 : 2026-12-25",
+                          "G1"}));
 }
 
 void TestDataGrid::doubleClickLeftButtonOnly()
@@ -591,8 +602,11 @@ void TestDataGrid::columnsFillWidthKeepRatios()
 void TestDataGrid::imageColumnAndCellHints()
 {
     Fixture f;
-    f.insert("B_BidList", {{"ItemID", 1}, {"GcCode", "G1"}, {"CountDown", 0},
-                           {"ProjectName", QString("一个名字很长很长很长很长很长很长的工程")}});
+    f.insert("B_BidList",
+             {{"ItemID", 1},
+              {"GcCode", "G1"},
+              {"CountDown", 0},
+              {"ProjectName", QString("一个名字很长很长很长很长很长很长的工程")}});
     f.insert("B_BidList", {{"ItemID", 1}, {"GcCode", "G2"}, {"CountDown", 3}, {"ProjectName", "短"}});
     f.insert("B_BidList", {{"ItemID", 1}, {"GcCode", "G3"}, {"CountDown", 12}, {"ProjectName", "短"}});
     TADOClass q;

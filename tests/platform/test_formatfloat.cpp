@@ -15,7 +15,9 @@ void TestFormatFloat::formats_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("expected");
-    auto row = [](const char *name, const QString &f, double v, const QString &e) { QTest::newRow(name) << f << v << e; };
+    auto row = [](const char *name, const QString &f, double v, const QString &e) {
+        QTest::newRow(name) << f << v << e;
+    };
 
     // Money with grouping and up to three decimals.
     row("yuan zero", "#,##0.###元", 0, "0元");

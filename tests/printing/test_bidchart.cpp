@@ -45,10 +45,18 @@ void addProjects(const Fixture &f)
         {2, 1, "2010-06-01", "赵六", "赵六", "赵六", 12.3456, 1, 1, 1},
     };
     for (const auto &p : projects)
-        f.insert("B_BidList", {{"ItemID", p.item}, {"BidAffirm", p.affirmed}, {"BidDate", p.date},
-                               {"ProjectName", QStringLiteral("工程")}, {"Transactor", p.handler}, {"SWBR", p.swbr},
-                               {"JSBR", p.jsbr}, {"GcCost", p.cost}, {"TBF", p.tbf}, {"YSTBF", p.ystbf},
-                               {"YWTC", p.ywtc}});
+        f.insert("B_BidList",
+                 {{"ItemID", p.item},
+                  {"BidAffirm", p.affirmed},
+                  {"BidDate", p.date},
+                  {"ProjectName", QStringLiteral("工程")},
+                  {"Transactor", p.handler},
+                  {"SWBR", p.swbr},
+                  {"JSBR", p.jsbr},
+                  {"GcCost", p.cost},
+                  {"TBF", p.tbf},
+                  {"YSTBF", p.ystbf},
+                  {"YWTC", p.ywtc}});
 }
 
 Points months(std::initializer_list<std::pair<int, double>> nonZero)
@@ -122,9 +130,10 @@ void TestBidChart::opensWithListsAndNoChart()
             QStringList texts;
             for (int i = 0; i < kinds(w)->count(); ++i)
                 texts << kinds(w)->itemText(i);
-            QCOMPARE(texts, (QStringList{"业务主办人投标产值分析", "业务主办人应收投标费分析", "业务主办人实收投标费分析",
-                                         "业务主办人计提绩效分析", "商务标编制人预算产值分析", "商务标编制人计提绩效分析",
-                                         "技术标编制人产值分析", "技术标编制人计提绩效分析", "按月份统计公司投标产值"}));
+            QCOMPARE(texts,
+                     (QStringList{"业务主办人投标产值分析", "业务主办人应收投标费分析", "业务主办人实收投标费分析",
+                                  "业务主办人计提绩效分析", "商务标编制人预算产值分析", "商务标编制人计提绩效分析",
+                                  "技术标编制人产值分析", "技术标编制人计提绩效分析", "按月份统计公司投标产值"}));
             QCOMPARE(kinds(w)->currentIndex(), -1);
             QCOMPARE(kinds(w)->maxVisibleItems(), 10);
             StatChart *c = chartOf(w);
@@ -157,29 +166,32 @@ void TestBidChart::pointsOfEachCondition_data()
         << 0 << 1 << "业务主办人应收投标费分析图" << Points{{0, ""}, {0, "Bob"}, {700, zhang}}
         << QStringList{"0元", "0元", "700元"};
     QTest::newRow("2: received fee") << 0 << 2 << "业务主办人实收投标费分析图"
-                                     << Points{{20, ""}, {0, "Bob"}, {450, zhang}} << QStringList{"20元", "0元", "450元"};
+                                     << Points{{20, ""}, {0, "Bob"}, {450, zhang}}
+                                     << QStringList{"20元", "0元", "450元"};
     QTest::newRow("3: performance pay") << 0 << 3 << "业务主办人计提绩效分析图"
                                         << Points{{7.5, ""}, {11.25, "Bob"}, {150, zhang}}
                                         << QStringList{"7.5元", "11.25元", "150元"};
     QTest::newRow("4: commercial compiler value keeps two decimals")
         << 0 << 4 << "商务标编制人预算产值分析" << Points{{5, ""}, {5, "Bob"}, {13.35, QStringLiteral("李四")}}
         << QStringList{"5万元", "5万元", "13.35万元"};
-    QTest::newRow("5: commercial compiler pay") << 0 << 5 << "商务标编制人计提绩效分析"
-                                                << Points{{8.75, ""}, {10, "Bob"}, {150, QStringLiteral("李四")}}
-                                                << QStringList{"8.75元", "10元", "150元"};
-    QTest::newRow("6: technical compiler value") << 0 << 6 << "技术标编制人产值分析"
-                                                 << Points{{3, ""}, {20.35, QStringLiteral("王五")}}
-                                                 << QStringList{"3万元", "20.35万元"};
-    QTest::newRow("7: technical compiler pay") << 0 << 7 << "技术标编制人计提绩效分析"
-                                               << Points{{57.5, ""}, {111.25, QStringLiteral("王五")}}
-                                               << QStringList{"57.5元", "111.25元"};
-    QTest::newRow("8: per month, February empty") << 0 << 8 << "月份投标产值分析趋势"
-                                                  << months({{1, 12.3456}, {3, 3}, {12, 8}})
-                                                  << QStringList{"12.346万元", "0万元", "3万元"};
+    QTest::newRow("5: commercial compiler pay")
+        << 0 << 5 << "商务标编制人计提绩效分析" << Points{{8.75, ""}, {10, "Bob"}, {150, QStringLiteral("李四")}}
+        << QStringList{"8.75元", "10元", "150元"};
+    QTest::newRow("6: technical compiler value")
+        << 0 << 6 << "技术标编制人产值分析" << Points{{3, ""}, {20.35, QStringLiteral("王五")}}
+        << QStringList{"3万元", "20.35万元"};
+    QTest::newRow("7: technical compiler pay")
+        << 0 << 7 << "技术标编制人计提绩效分析" << Points{{57.5, ""}, {111.25, QStringLiteral("王五")}}
+        << QStringList{"57.5元", "111.25元"};
+    QTest::newRow("8: per month, February empty")
+        << 0 << 8 << "月份投标产值分析趋势" << months({{1, 12.3456}, {3, 3}, {12, 8}})
+        << QStringList{"12.346万元", "0万元", "3万元"};
     QTest::newRow("0: a first value is not rounded")
-        << 1 << 0 << "业务主办人投标产值分析图" << Points{{12.3456, QStringLiteral("赵六")}} << QStringList{"12.346万元"};
+        << 1 << 0 << "业务主办人投标产值分析图" << Points{{12.3456, QStringLiteral("赵六")}}
+        << QStringList{"12.346万元"};
     QTest::newRow("4: a first value is not rounded")
-        << 1 << 4 << "商务标编制人预算产值分析" << Points{{12.3456, QStringLiteral("赵六")}} << QStringList{"12.346万元"};
+        << 1 << 4 << "商务标编制人预算产值分析" << Points{{12.3456, QStringLiteral("赵六")}}
+        << QStringList{"12.346万元"};
     QTest::newRow("8: another year") << 1 << 8 << "月份投标产值分析趋势" << months({{6, 12.3456}})
                                      << QStringList{"0万元", "0万元", "0万元"};
 }

@@ -36,17 +36,26 @@ void addProjects(const Fixture &f)
         const char *code, *name;
         double cost;
     } projects[] = {
-        {1, 1, "TB-003", "丙号住宅楼工程", 100.5}, {1, 0, "TB-009", "未确认的工程", 999},
+        {1, 1, "TB-003", "丙号住宅楼工程", 100.5},  {1, 0, "TB-009", "未确认的工程", 999},
         {1, 1, "TB-001", "甲号办公楼工程", 200.25}, {2, 1, "TB-101", "别的帐套工程", 50},
         {1, 1, "TB-002", "乙号厂房工程", 300},
     };
     for (const auto &p : projects)
-        f.insert("B_BidList", {{"ItemID", p.item}, {"BidAffirm", p.affirmed}, {"GcCode", p.code},
-                               {"ProjectName", QString::fromUtf8(p.name)}, {"BuildUnits", QStringLiteral("市建设局")},
-                               {"BuildType", QStringLiteral("土建")}, {"BidDate", "2009-05-12"},
-                               {"Transactor", QStringLiteral("张三")}, {"SWBR", QStringLiteral("李四")},
-                               {"JSBR", QStringLiteral("王五")}, {"GcCost", p.cost}, {"TBF", 500}, {"YSTBF", 300},
-                               {"YWTC", 50.5}});
+        f.insert("B_BidList",
+                 {{"ItemID", p.item},
+                  {"BidAffirm", p.affirmed},
+                  {"GcCode", p.code},
+                  {"ProjectName", QString::fromUtf8(p.name)},
+                  {"BuildUnits", QStringLiteral("市建设局")},
+                  {"BuildType", QStringLiteral("土建")},
+                  {"BidDate", "2009-05-12"},
+                  {"Transactor", QStringLiteral("张三")},
+                  {"SWBR", QStringLiteral("李四")},
+                  {"JSBR", QStringLiteral("王五")},
+                  {"GcCost", p.cost},
+                  {"TBF", 500},
+                  {"YSTBF", 300},
+                  {"YWTC", 50.5}});
 }
 
 void copyShippedTemplates(const Fixture &f)
@@ -120,7 +129,8 @@ void TestBidPrint::showsTheSetAndAnswersBidVariables()
         QVERIFY(year.has_value());
         QCOMPARE(year->typeId(), QMetaType::Int); // a number, not text
         QCOMPARE(year->toInt(), 2009);
-        QCOMPARE(w->frxReportBidGetValue(QStringLiteral("{软件名称}")), QVariant(QStringLiteral("Korvel介绍信管理软件")));
+        QCOMPARE(w->frxReportBidGetValue(QStringLiteral("{软件名称}")),
+                 QVariant(QStringLiteral("Korvel介绍信管理软件")));
         for (const char *other : {"年度", "{年度 }", "{公司名称}", "{工程名称}"})
             QVERIFY2(!w->frxReportBidGetValue(QString::fromUtf8(other)).has_value(), other);
     });

@@ -30,23 +30,44 @@ int makeSet(const Fixture &f)
     CurrentSession().operatorName = QStringLiteral("张三");
     CurrentSession().rights = Permissions::parse(QStringLiteral("P1=1\r\nP2=1\r\nP4=1"));
     const int id = int(f.insert("R_Item", {{"Year", 2009}, {"YearText", "2009年"}, {"CorpName", "浙江建工集团"}}));
-    f.insert("R_Corp", {{"ItemID", id}, {"CorpName", "浙江建工集团有限公司"}, {"CorpTel", "0571-88886666"},
-                        {"CorpFax", "0571-88887777"}, {"CorpAddress", "杭州市文三路1号"},
-                        {"RefCodeShort", "浙建介NO："}, {"LicenceName", "王五"}});
+    f.insert("R_Corp",
+             {{"ItemID", id},
+              {"CorpName", "浙江建工集团有限公司"},
+              {"CorpTel", "0571-88886666"},
+              {"CorpFax", "0571-88887777"},
+              {"CorpAddress", "杭州市文三路1号"},
+              {"RefCodeShort", "浙建介NO："},
+              {"LicenceName", "王五"}});
     return id;
 }
 
 QVariantMap letter(int set, int number, const QString &project, const QString &transactor, const QString &start)
 {
-    return {{"ItemID", set},          {"RefNumber", number},       {"ProjectName", project},
-            {"BuildUnits", "某市建设局"}, {"Introducer", "张三"},       {"IntUserCount", "贰"},
-            {"IntContact", "13800000000"}, {"Auditing", "李审批"},    {"Status", "开具"},
-            {"DateStart", start},     {"DateEnd", QDate::fromString(start, Qt::ISODate).addDays(15).toString(Qt::ISODate)},
-            {"BuildType", "市政"},     {"XMJL", "王经理"},           {"Affiche", "有"},
-            {"Supply", "某招标代理公司"}, {"AppUnit", "第三分公司"},     {"Transactor", transactor},
-            {"TraTel", "0571-1"},     {"SignUpAddres", "交易中心三楼"}, {"SignUpCost", 1000.5},
-            {"ElseCost", 0.5},        {"CountCost", 1001},          {"ArtPerson", "钱委托"},
-            {"ArtCardCode", "330102198001011234"}, {"Memo", "第一行\r\n第二行"}};
+    return {{"ItemID", set},
+            {"RefNumber", number},
+            {"ProjectName", project},
+            {"BuildUnits", "某市建设局"},
+            {"Introducer", "张三"},
+            {"IntUserCount", "贰"},
+            {"IntContact", "13800000000"},
+            {"Auditing", "李审批"},
+            {"Status", "开具"},
+            {"DateStart", start},
+            {"DateEnd", QDate::fromString(start, Qt::ISODate).addDays(15).toString(Qt::ISODate)},
+            {"BuildType", "市政"},
+            {"XMJL", "王经理"},
+            {"Affiche", "有"},
+            {"Supply", "某招标代理公司"},
+            {"AppUnit", "第三分公司"},
+            {"Transactor", transactor},
+            {"TraTel", "0571-1"},
+            {"SignUpAddres", "交易中心三楼"},
+            {"SignUpCost", 1000.5},
+            {"ElseCost", 0.5},
+            {"CountCost", 1001},
+            {"ArtPerson", "钱委托"},
+            {"ArtCardCode", "330102198001011234"},
+            {"Memo", "第一行\r\n第二行"}};
 }
 
 // Opens the register on the set and runs body with a printing window over it.
@@ -163,14 +184,18 @@ void TestPrint::amountAndDateEdgeCases_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
     QTest::addColumn<QStringList>("expected"); // 金额小写, 金额大写, 有效期, 开具日期小写, 作废日期大写
-    QTest::newRow("empty amount") << QVariant() << "2009-01-10" << "2009-01-25"
+    QTest::newRow("empty amount") << QVariant() << "2009-01-10"
+                                  << "2009-01-25"
                                   << QStringList{"0.00", "", "15", "2009年01月10日", "二○○九年一月二十五日"};
-    QTest::newRow("swapped dates") << QVariant(1001) << "2009-01-25" << "2009-01-10"
-                                   << QStringList{"1001.00", "壹仟零壹元整", "15", "2009年01月25日", "二○○九年一月十日"};
-    QTest::newRow("cents") << QVariant(12.5) << "2009-12-31" << "2010-01-01"
+    QTest::newRow("swapped dates") << QVariant(1001) << "2009-01-25"
+                                   << "2009-01-10"
+                                   << QStringList{"1001.00", "壹仟零壹元整", "15", "2009年01月25日",
+                                                  "二○○九年一月十日"};
+    QTest::newRow("cents") << QVariant(12.5) << "2009-12-31"
+                           << "2010-01-01"
                            << QStringList{"12.50", "壹拾贰元伍角", "1", "2009年12月31日", "二○一○年一月一日"};
-    QTest::newRow("no dates") << QVariant(0) << "" << ""
-                              << QStringList{"0.00", "", "", "", ""};
+    QTest::newRow("no dates") << QVariant(0) << ""
+                              << "" << QStringList{"0.00", "", "", "", ""};
 }
 
 void TestPrint::amountAndDateEdgeCases()
@@ -236,17 +261,17 @@ void TestPrint::stepsMoveTheRegistersCursor()
         d.then<TFrmPrint>([reg, &print](TFrmPrint *w) {
             print = w;
             [&] {
-            QCOMPARE(w->lblname->text(), QString("工程2"));
-            w->BtnPrior->click();
-            QCOMPARE(w->lblname->text(), QString("工程1"));
-            w->BtnPrior->click(); // before the first: stays
-            QCOMPARE(w->lblname->text(), QString("工程1"));
-            QCOMPARE(reg->RefList()->RecNo(), 1);
-            w->BtnNext->click();
-            w->BtnNext->click();
-            w->BtnNext->click(); // after the last: stays
-            QCOMPARE(w->lblname->text(), QString("工程3"));
-            QCOMPARE(value(w, "{介绍信编号}"), QString("2009003"));
+                QCOMPARE(w->lblname->text(), QString("工程2"));
+                w->BtnPrior->click();
+                QCOMPARE(w->lblname->text(), QString("工程1"));
+                w->BtnPrior->click(); // before the first: stays
+                QCOMPARE(w->lblname->text(), QString("工程1"));
+                QCOMPARE(reg->RefList()->RecNo(), 1);
+                w->BtnNext->click();
+                w->BtnNext->click();
+                w->BtnNext->click(); // after the last: stays
+                QCOMPARE(w->lblname->text(), QString("工程3"));
+                QCOMPARE(value(w, "{介绍信编号}"), QString("2009003"));
             }();
             return int(QDialog::Rejected);
         });

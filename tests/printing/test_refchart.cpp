@@ -57,8 +57,12 @@ void addLetters(const Fixture &f)
         {2, "2009-01-01", 100.456, QStringLiteral("王五"), 0},
     };
     for (const auto &l : letters)
-        f.insert("R_RefList", {{"ItemID", l.item}, {"DateStart", l.date}, {"CountCost", l.cost},
-                               {"Transactor", l.handler}, {"BlankOut", l.voided}});
+        f.insert("R_RefList",
+                 {{"ItemID", l.item},
+                  {"DateStart", l.date},
+                  {"CountCost", l.cost},
+                  {"Transactor", l.handler},
+                  {"BlankOut", l.voided}});
 }
 
 StatChart *chartOf(QWidget *w) { return w->findChild<StatChart *>("ChartRef"); }
@@ -157,13 +161,12 @@ void TestRefChart::pointsOfEachCondition_data()
     QTest::addColumn<QStringList>("someMarks"); // marks of the first points
     QTest::newRow("letters per month, voided counted")
         << 0 << 0 << months({{1, 2}, {3, 3}, {12, 1}}) << QStringList{"2份", "0份", "3份"};
-    QTest::newRow("fees per month")
-        << 0 << 1 << months({{1, 300.456}, {3, 55}, {12, 10.5}}) << QStringList{"300.456元", "0元", "55元"};
+    QTest::newRow("fees per month") << 0 << 1 << months({{1, 300.456}, {3, 55}, {12, 10.5}})
+                                    << QStringList{"300.456元", "0元", "55元"};
     // Empty and missing handlers first as one group; Bob/bob one entry under its first
     // spelling; 100.456 + 200 rounds to 300.46 once added; a missing fee counts 0.
-    QTest::newRow("fees per handler")
-        << 0 << 2 << Points{{55, ""}, {10.5, "Bob"}, {300.46, QStringLiteral("张三")}}
-        << QStringList{"55元", "10.5元", "300.46元"};
+    QTest::newRow("fees per handler") << 0 << 2 << Points{{55, ""}, {10.5, "Bob"}, {300.46, QStringLiteral("张三")}}
+                                      << QStringList{"55元", "10.5元", "300.46元"};
     QTest::newRow("a single fee is not rounded")
         << 1 << 2 << Points{{100.456, QStringLiteral("王五")}} << QStringList{"100.456元"};
 }
@@ -279,7 +282,8 @@ void TestRefChart::previewExportsPdfAndPng()
     driver.then<QFileDialog>(saveAs(png));
     QTest::mouseClick(w.findChild<QWidget *>("BtnPrint"), Qt::LeftButton);
 
-    QCOMPARE(messages.texts(), (QStringList{QStringLiteral("图表已导出到：") + pdf, QStringLiteral("图表已导出到：") + png}));
+    QCOMPARE(messages.texts(),
+             (QStringList{QStringLiteral("图表已导出到：") + pdf, QStringLiteral("图表已导出到：") + png}));
     const QString text = PdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("介绍信统计分析趋势图")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("张三")) && text.contains(QStringLiteral("300.46元")), qPrintable(text));

@@ -85,7 +85,8 @@ void TestReportList::newDataFileListsTheShippedFormats()
     const auto rows = f.rows("SELECT ReprotName, ReprotPath FROM R_Report ORDER BY ID");
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0][1].toString(), QString("Report\\介绍信.fr3"));
-    QCOMPARE(f.rows("SELECT ReprotPath FROM B_Report").value(0).value(0).toString(), QString("Report\\投标项目一览表.fr3"));
+    QCOMPARE(f.rows("SELECT ReprotPath FROM B_Report").value(0).value(0).toString(),
+             QString("Report\\投标项目一览表.fr3"));
     // Every path a new data file stores names a template shipped with the program.
     for (const auto &table : {"R_Report", "B_Report"})
         for (const auto &r : f.rows(QStringLiteral("SELECT ReprotPath FROM %1").arg(table))) {
@@ -149,9 +150,9 @@ void TestReportList::missingOrOutsideTemplatesPreviewEmptySilently()
     // A template outside the program folder exists but must not be reached.
     writeTemplate(QFileInfo(f.dir() + "/../outside.fr3").absoluteFilePath(), "外面的格式");
     writeTemplate(f.path("Report/in.fr3"), "里面的格式");
-    const QString paths[] = {"Report\\gone.fr3", "..\\outside.fr3", "Report/../../outside.fr3",
-                             QFileInfo(f.dir() + "/../outside.fr3").absoluteFilePath(), "C:\\Report\\in.fr3",
-                             "\\Report\\in.fr3"};
+    const QString paths[] = {"Report\\gone.fr3",         "..\\outside.fr3",
+                             "Report/../../outside.fr3", QFileInfo(f.dir() + "/../outside.fr3").absoluteFilePath(),
+                             "C:\\Report\\in.fr3",       "\\Report\\in.fr3"};
     for (const QString &p : paths)
         f.insert("R_Report", {{"ReprotName", p}, {"ReprotPath", p}});
     Host h;
@@ -363,15 +364,29 @@ void TestReportList::shippedTemplatesPrintRealData()
     Clock::setFixed(QDateTime(QDate(2009, 3, 1), QTime(10, 0)));
     // 30 bid projects of one set, three handlers; 25 letters of two handlers.
     for (int i = 1; i <= 30; ++i)
-        f.insert("B_BidList", {{"ItemID", 1}, {"GcCode", QStringLiteral("TB%1").arg(i, 3, 10, QChar('0'))},
-                               {"ProjectName", QStringLiteral("第%1号住宅楼工程").arg(i)}, {"BuildUnits", "市建设局"},
-                               {"BidDate", QStringLiteral("2009-02-%1").arg(1 + i % 28, 2, 10, QChar('0'))},
-                               {"Transactor", i % 3 ? "张三" : "李四"}, {"GcCost", 100.125 * i}, {"TBF", 500},
-                               {"YSTBF", 300}, {"YWTC", 50.5}, {"BidAffirm", 1}});
+        f.insert("B_BidList",
+                 {{"ItemID", 1},
+                  {"GcCode", QStringLiteral("TB%1").arg(i, 3, 10, QChar('0'))},
+                  {"ProjectName", QStringLiteral("第%1号住宅楼工程").arg(i)},
+                  {"BuildUnits", "市建设局"},
+                  {"BidDate", QStringLiteral("2009-02-%1").arg(1 + i % 28, 2, 10, QChar('0'))},
+                  {"Transactor", i % 3 ? "张三" : "李四"},
+                  {"GcCost", 100.125 * i},
+                  {"TBF", 500},
+                  {"YSTBF", 300},
+                  {"YWTC", 50.5},
+                  {"BidAffirm", 1}});
     for (int i = 1; i <= 25; ++i)
-        f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", i}, {"ProjectName", QStringLiteral("工程%1").arg(i)},
-                               {"Transactor", i <= 15 ? "王五" : "赵六"}, {"DateStart", "2009-01-10"},
-                               {"DateEnd", "2009-01-25"}, {"SignUpCost", 200}, {"ElseCost", 50.5}, {"CountCost", 250.5}});
+        f.insert("R_RefList",
+                 {{"ItemID", 1},
+                  {"RefNumber", i},
+                  {"ProjectName", QStringLiteral("工程%1").arg(i)},
+                  {"Transactor", i <= 15 ? "王五" : "赵六"},
+                  {"DateStart", "2009-01-10"},
+                  {"DateEnd", "2009-01-25"},
+                  {"SignUpCost", 200},
+                  {"ElseCost", 50.5},
+                  {"CountCost", 250.5}});
     TADOClass bids, letters;
     bids.SetSQL("Select * From B_BidList Where ItemID=?", {1});
     bids.Execute(bids.GetSQL(), "Search");
@@ -383,11 +398,11 @@ void TestReportList::shippedTemplatesPrintRealData()
     QVERIFY(list.contains("\"第30号住宅楼工程\""));
     QVERIFY(list.contains("\"合  计（共 30 个工程）\""));
     QVERIFY(list.contains("\"46,558.125\"")); // 100.125 × (1 + … + 30)
-    QVERIFY(list.contains("\"1,515.00\""));    // performance pay 50.5 × 30
+    QVERIFY(list.contains("\"1,515.00\""));   // performance pay 50.5 × 30
     QVERIFY(list.contains("第 2 页 共 2 页"));
 
-    for (const char *file : {"业务主办人投标项目汇总表.fr3", "资格后审编制人工程汇总表.fr3", "商务标编制人工程汇总表.fr3",
-                             "技术标编制人工程汇总表.fr3"}) {
+    for (const char *file : {"业务主办人投标项目汇总表.fr3", "资格后审编制人工程汇总表.fr3",
+                             "商务标编制人工程汇总表.fr3", "技术标编制人工程汇总表.fr3"}) {
         const QString d = shippedDump(QString::fromUtf8(file), {{"frxDBDatasetBid", bids.Query}},
                                       {{"{开始日期}", "2009-02-01"}, {"{结束日期}", "2009-02-28"}, {"{姓名}", "张三"}});
         QVERIFY2(d.contains("统计期间：2009-02-01 — 2009-02-28") && d.contains("：张三\""), qPrintable(d.left(400)));
@@ -396,15 +411,17 @@ void TestReportList::shippedTemplatesPrintRealData()
     const QString reg = shippedDump("投标工程登记表.fr3", {{"frxDBDatasetBid", bids.Query}}, {});
     QVERIFY(reg.contains("\"合计：共 30 个工程\""));
 
-    const QString ledger = shippedDump("介绍信登记台帐.fr3", {{"frxDBDatasetGroup", letters.Query}}, {{"{公司名称}", "某建设公司"}});
+    const QString ledger = shippedDump("介绍信登记台帐.fr3", {{"frxDBDatasetGroup", letters.Query}},
+                                       {{"{公司名称}", "某建设公司"}});
     QVERIFY(ledger.contains("\"某建设公司介绍信登记台帐\""));
-    QVERIFY2(ledger.contains("\"王五 小计（15 封）：\"") && ledger.contains("\"3,757.50\""), qPrintable(ledger)); // 250.5 × 15
+    QVERIFY2(ledger.contains("\"王五 小计（15 封）：\"") && ledger.contains("\"3,757.50\""),
+             qPrintable(ledger)); // 250.5 × 15
     QVERIFY(ledger.contains("\"赵六 小计（10 封）：\"") && ledger.contains("\"2,505.00\""));
     QVERIFY(ledger.contains("\"总计（25 封）：\"") && ledger.contains("\"6,262.50\""));
 
     const QMap<QString, QVariant> letterValues = {{"{公司名称}", "某建设公司"}, {"{编号简称}", "建介"},
-                                                  {"{介绍信编号}", "12"}, {"{金额大写}", "壹仟零壹元整"},
-                                                  {"{金额小写}", "1001.00"}, {"{开具日期大写}", "二○○九年一月十日"}};
+                                                  {"{介绍信编号}", "12"},       {"{金额大写}", "壹仟零壹元整"},
+                                                  {"{金额小写}", "1001.00"},    {"{开具日期大写}", "二○○九年一月十日"}};
     const QString letter = shippedDump("介绍信.fr3", {}, letterValues);
     QVERIFY2(letter.startsWith("pages 1\n"), qPrintable(letter));
     QCOMPARE(letter.count("建介12号"), 2); // the letter and its counterfoil

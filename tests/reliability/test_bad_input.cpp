@@ -42,8 +42,8 @@ const QList<std::pair<const char *, QString>> &inputs()
 const QStringList &notNumbers()
 {
     static const QStringList list = {QStringLiteral("１２"), QStringLiteral("1e3"), QStringLiteral("٣"),
-                                     QStringLiteral("12👷"), QStringLiteral("\\"), QStringLiteral("0x10"),
-                                     QStringLiteral("nan"), QStringLiteral("inf")};
+                                     QStringLiteral("12👷"),  QStringLiteral("\\"),  QStringLiteral("0x10"),
+                                     QStringLiteral("nan"),  QStringLiteral("inf")};
     return list;
 }
 
@@ -72,14 +72,17 @@ void TestBadInput::letterEditorStoresAnyText()
         ModalDriver d;
         bool closed = false;
         inRegister(d, set, [&](TFrmReferral *reg) {
-            editorStep(d, [&](TFrmAddEditRef *e) {
-                e->TxtNumber->setText("7");
-                e->TxtName->setText(text);
-                e->TxtUnit->setText("单位" + text);
-                e->TxtMan->setText(text);
-                e->TxtSupply->setText(text);
-                e->RefMemo->setPlainText(text);
-            }, &closed);
+            editorStep(
+                d,
+                [&](TFrmAddEditRef *e) {
+                    e->TxtNumber->setText("7");
+                    e->TxtName->setText(text);
+                    e->TxtUnit->setText("单位" + text);
+                    e->TxtMan->setText(text);
+                    e->TxtSupply->setText(text);
+                    e->RefMemo->setPlainText(text);
+                },
+                &closed);
             reg->dxBarAddRef->trigger();
         });
         ++tried;
@@ -102,13 +105,16 @@ void TestBadInput::letterNumberFieldsRefuseNonNumbers()
             ModalDriver d;
             bool closed = true;
             inRegister(d, set, [&](TFrmReferral *reg) {
-                editorStep(d, [&](TFrmAddEditRef *e) {
-                    e->TxtName->setText("工程");
-                    e->TxtUnit->setText("建设局");
-                    e->TxtNumber->setText(qstrcmp(field, "number") == 0 ? bad : "1");
-                    // Pasted past the key filter: what a paste or a script could leave there.
-                    e->TxtSignUpCost->setText(qstrcmp(field, "fee") == 0 ? bad : "");
-                }, &closed);
+                editorStep(
+                    d,
+                    [&](TFrmAddEditRef *e) {
+                        e->TxtName->setText("工程");
+                        e->TxtUnit->setText("建设局");
+                        e->TxtNumber->setText(qstrcmp(field, "number") == 0 ? bad : "1");
+                        // Pasted past the key filter: what a paste or a script could leave there.
+                        e->TxtSignUpCost->setText(qstrcmp(field, "fee") == 0 ? bad : "");
+                    },
+                    &closed);
                 reg->dxBarAddRef->trigger();
             });
             ++tried;
@@ -176,7 +182,8 @@ void TestBadInput::userNamesAndPasswords()
 namespace {
 int makeBidSet(const Fixture &f)
 {
-    CurrentSession().bids.id = int(f.insert("B_Item", {{"Year", 2009}, {"YearText", "2009年"}, {"ItemName", "浙江建工投标"}}));
+    CurrentSession().bids.id = int(
+        f.insert("B_Item", {{"Year", 2009}, {"YearText", "2009年"}, {"ItemName", "浙江建工投标"}}));
     CurrentSession().bids.year = 2009;
     CurrentSession().bids.name = QStringLiteral("浙江建工投标");
     return CurrentSession().bids.id;
@@ -224,8 +231,14 @@ void TestBadInput::bidEditorStoresTextAndRefusesNonNumbers()
     MessageRecorder rec;
     login();
     const int set = makeBidSet(f);
-    f.insert("B_BidList", {{"ItemID", set}, {"GcCode", "A"}, {"ProjectName", "甲"}, {"BuildUnits", "建设局"},
-                           {"BidDate", "2009-05-01"}, {"BidAffirm", 1}, {"GcCost", 10}});
+    f.insert("B_BidList",
+             {{"ItemID", set},
+              {"GcCode", "A"},
+              {"ProjectName", "甲"},
+              {"BuildUnits", "建设局"},
+              {"BidDate", "2009-05-01"},
+              {"BidAffirm", 1},
+              {"GcCost", 10}});
     const auto modify = [&](const std::function<void(TFrmAddEditBid *)> &fill) {
         bool closed = false;
         ModalDriver d;

@@ -45,8 +45,9 @@ void sql(const QString &path, const char *text)
 // A data file with one table large enough to span many pages.
 void fillNames(const QString &path, int rows)
 {
-    sql(path, qPrintable("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" + QString::number(rows)
-                         + ") INSERT INTO E_XMJL (Name) SELECT printf('%0200d', i) FROM n"));
+    sql(path,
+        qPrintable("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" + QString::number(rows)
+                   + ") INSERT INTO E_XMJL (Name) SELECT printf('%0200d', i) FROM n"));
 }
 
 // Overwrites pages in the middle of the file, keeping the header: damaged inside.
@@ -85,14 +86,12 @@ struct SmallDisk {
         if (!f.open(QIODevice::WriteOnly))
             return;
         const QByteArray block(4096, 'x');
-        while (f.write(block) == block.size() && f.flush()) {
-        }
+        while (f.write(block) == block.size() && f.flush()) {}
         f.close();
         // The last partial block.
         QFile g(dir + "/filler2");
         if (g.open(QIODevice::WriteOnly))
-            while (g.write("x", 1) == 1 && g.flush()) {
-            }
+            while (g.write("x", 1) == 1 && g.flush()) {}
     }
 };
 
@@ -129,19 +128,26 @@ private slots:
 void TestDataCheck::startupFaults_data()
 {
     QTest::addColumn<QString>("setup");
-    QTest::addColumn<QString>("says");  // the message starts so
+    QTest::addColumn<QString>("says"); // the message starts so
     QTest::addColumn<bool>("offered"); // a restore of the (good) backup is offered
-    QTest::newRow("cut short") << "truncate" << "数据文件“%1”已损坏（文件不完整" << true;
-    QTest::newRow("empty") << "empty" << "数据文件“%1”已损坏（文件不完整，只有 0 字节" << true;
-    QTest::newRow("damaged inside") << "scramble" << "数据文件“%1”已损坏（内部结构错误" << true;
-    QTest::newRow("text file") << "text" << "文件“%1”不是本系统的数据文件，系统没有改动它。" << true;
-    QTest::newRow("other database") << "foreign-db" << "文件“%1”不是本系统的数据文件" << true;
+    QTest::newRow("cut short") << "truncate"
+                               << "数据文件“%1”已损坏（文件不完整" << true;
+    QTest::newRow("empty") << "empty"
+                           << "数据文件“%1”已损坏（文件不完整，只有 0 字节" << true;
+    QTest::newRow("damaged inside") << "scramble"
+                                    << "数据文件“%1”已损坏（内部结构错误" << true;
+    QTest::newRow("text file") << "text"
+                               << "文件“%1”不是本系统的数据文件，系统没有改动它。" << true;
+    QTest::newRow("other database") << "foreign-db"
+                                    << "文件“%1”不是本系统的数据文件" << true;
     QTest::newRow("newer format") << "newer"
                                   << "数据文件“%1”由较新版本的本系统建立（数据格式 7，这个版本只能使用格式 "
-                                         + QString::number(DataFile::FormatVersion) + "）"
+            + QString::number(DataFile::FormatVersion) + "）"
                                   << false;
-    QTest::newRow("read-only") << "readonly" << "数据文件“%1”是只读的，无法保存数据。" << false;
-    QTest::newRow("locked") << "locked" << "数据文件“%1”正被其他程序锁定，无法使用。" << false;
+    QTest::newRow("read-only") << "readonly"
+                               << "数据文件“%1”是只读的，无法保存数据。" << false;
+    QTest::newRow("locked") << "locked"
+                            << "数据文件“%1”正被其他程序锁定，无法使用。" << false;
 }
 
 // Every fault: its own message naming the file, never the query wrapper's; answered
@@ -279,7 +285,8 @@ void TestDataCheck::damageFoundDuringWorkIsSaidOnce()
     for (int i = 0; i < 3; ++i)
         reader.Execute("SELECT Name FROM E_XMJL ORDER BY Name DESC", "Search");
     QCOMPARE(rec.count(), 1);
-    QVERIFY2(rec.last().text.startsWith(QStringLiteral("数据文件“%1”已损坏").arg(native(data))), qPrintable(rec.last().text));
+    QVERIFY2(rec.last().text.startsWith(QStringLiteral("数据文件“%1”已损坏").arg(native(data))),
+             qPrintable(rec.last().text));
     QVERIFY(rec.last().text.contains("没有可用的备份文件"));
     QCOMPARE(faults.ends, 1);
     // Nothing more is written, and nothing more is said.

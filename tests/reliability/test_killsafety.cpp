@@ -198,8 +198,9 @@ private slots:
 
 void TestKillSafety::killAtRandomMoments()
 {
-    const quint32 seed = qEnvironmentVariableIsSet("KORVEL_KILL_SEED") ? qEnvironmentVariableIntValue("KORVEL_KILL_SEED")
-                                                                      : 15;
+    const quint32 seed = qEnvironmentVariableIsSet("KORVEL_KILL_SEED")
+        ? qEnvironmentVariableIntValue("KORVEL_KILL_SEED")
+        : 15;
     const int kills = qEnvironmentVariableIsSet("KORVEL_KILLS") ? qEnvironmentVariableIntValue("KORVEL_KILLS") : 100;
     QRandomGenerator rnd(seed);
     QTemporaryDir dir;
@@ -227,9 +228,8 @@ void TestKillSafety::killAtRandomMoments()
         QByteArray before;
         if (restoring) {
             // Make the data file differ from the backup, so old and new can be told apart.
-            Peek(data).db.exec(QStringLiteral("INSERT INTO R_Item (Year, YearText) VALUES (-%1, '%2')")
-                                   .arg(k)
-                                   .arg(textOf(-k)));
+            Peek(data).db.exec(
+                QStringLiteral("INSERT INTO R_Item (Year, YearText) VALUES (-%1, '%2')").arg(k).arg(textOf(-k)));
             before = readAll(data);
         }
         const QStringList lines = runAndKill(restoring ? "--restore" : "--work", dir.path(), rnd.generate(),

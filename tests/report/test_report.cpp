@@ -194,7 +194,8 @@ void TestReport::golden()
         const QStringList a = dump.split('\n'), b = expected.split('\n');
         for (int i = 0; i < std::max(a.size(), b.size()); ++i)
             if (a.value(i) != b.value(i))
-                QFAIL(qPrintable(QStringLiteral("line %1\n got:      %2\n expected: %3").arg(i + 1).arg(a.value(i), b.value(i))));
+                QFAIL(qPrintable(
+                    QStringLiteral("line %1\n got:      %2\n expected: %3").arg(i + 1).arg(a.value(i), b.value(i))));
     }
     // Nothing of a previous run remains when preparing again.
     QCOMPARE(r->Prepare().dump(), dump);
@@ -207,14 +208,15 @@ void TestReport::badTemplateFiles_data()
     QTest::newRow("damaged XML") << QByteArray("<korvel-report version=\"1\"><band kind=\"Summary\"") << "已损坏";
     QTest::newRow("not XML at all") << QByteArray("\x89PNG\r\n\x1a\n\0\0garbage", 16) << "不是报表格式文件";
     QTest::newRow("another program's XML")
-        << QByteArray("<?xml version=\"1.0\"?><Report Version=\"4.0\"><ReportPage/></Report>")
-        << "不是本程序";
+        << QByteArray("<?xml version=\"1.0\"?><Report Version=\"4.0\"><ReportPage/></Report>") << "不是本程序";
     QTest::newRow("future version") << QByteArray("<korvel-report version=\"7\"/>") << "比本程序新";
     QTest::newRow("no version") << QByteArray("<korvel-report/>") << "版本号";
-    QTest::newRow("unknown band kind") << QByteArray("<korvel-report version=\"1\"><band kind=\"Chart\"/></korvel-report>")
+    QTest::newRow("unknown band kind") << QByteArray(
+        "<korvel-report version=\"1\"><band kind=\"Chart\"/></korvel-report>")
                                        << "未知的报表区域";
     QTest::newRow("number that is not one")
-        << QByteArray("<korvel-report version=\"1\"><band kind=\"Summary\" height=\"abc\"/></korvel-report>") << "已损坏";
+        << QByteArray("<korvel-report version=\"1\"><band kind=\"Summary\" height=\"abc\"/></korvel-report>")
+        << "已损坏";
     QTest::newRow("empty file") << QByteArray() << "不是报表格式文件";
 }
 
@@ -259,8 +261,8 @@ void TestReport::saveStoresOnlyWhatDiffersAndReadsBack()
     QVERIFY2(saveTemplate(path, t, &err), qPrintable(err));
     const QByteArray xml = readAll(path);
     QVERIFY(xml.contains("landscape=\"1\""));
-    QVERIFY(!xml.contains("wrap="));     // default word wrap is not written
-    QVERIFY(!xml.contains("valign="));   // nor the default alignment
+    QVERIFY(!xml.contains("wrap="));   // default word wrap is not written
+    QVERIFY(!xml.contains("valign=")); // nor the default alignment
     QVERIFY(!xml.contains("color=\"#000000\""));
     Template back;
     QVERIFY(loadTemplate(path, &back, &err));
@@ -309,20 +311,34 @@ void TestReport::numberFormats_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("two decimals") << QVariant(1001.0) << "0.00" << "1001.00";
-    QTest::newRow("grouping") << QVariant(1234567.891) << "#,##0.00" << "1,234,567.89";
-    QTest::newRow("optional decimals") << QVariant(12.5) << "0.##" << "12.5";
-    QTest::newRow("optional decimals, whole") << QVariant(12.0) << "0.##" << "12";
-    QTest::newRow("suffix") << QVariant(3456.0) << "#,##0元" << "3,456元";
-    QTest::newRow("negative") << QVariant(-2.345) << "0.00" << "-2.35";
-    QTest::newRow("no format, whole double") << QVariant(2009.0) << "" << "2009";
-    QTest::newRow("no format, fraction") << QVariant(0.1 + 0.2) << "" << "0.3";
-    QTest::newRow("integer") << QVariant(2009) << "" << "2009";
-    QTest::newRow("numeric text with format") << QVariant("15.5") << "0.00" << "15.50";
-    QTest::newRow("text stays text") << QVariant("abc") << "0.00" << "abc";
-    QTest::newRow("date") << QVariant(QDate(2009, 1, 10)) << "yyyy年MM月dd日" << "2009年01月10日";
-    QTest::newRow("date text") << QVariant("2009-01-25") << "yyyy年MM月dd日" << "2009年01月25日";
-    QTest::newRow("null") << QVariant() << "0.00" << "";
+    QTest::newRow("two decimals") << QVariant(1001.0) << "0.00"
+                                  << "1001.00";
+    QTest::newRow("grouping") << QVariant(1234567.891) << "#,##0.00"
+                              << "1,234,567.89";
+    QTest::newRow("optional decimals") << QVariant(12.5) << "0.##"
+                                       << "12.5";
+    QTest::newRow("optional decimals, whole") << QVariant(12.0) << "0.##"
+                                              << "12";
+    QTest::newRow("suffix") << QVariant(3456.0) << "#,##0元"
+                            << "3,456元";
+    QTest::newRow("negative") << QVariant(-2.345) << "0.00"
+                              << "-2.35";
+    QTest::newRow("no format, whole double") << QVariant(2009.0) << ""
+                                             << "2009";
+    QTest::newRow("no format, fraction") << QVariant(0.1 + 0.2) << ""
+                                         << "0.3";
+    QTest::newRow("integer") << QVariant(2009) << ""
+                             << "2009";
+    QTest::newRow("numeric text with format") << QVariant("15.5") << "0.00"
+                                              << "15.50";
+    QTest::newRow("text stays text") << QVariant("abc") << "0.00"
+                                     << "abc";
+    QTest::newRow("date") << QVariant(QDate(2009, 1, 10)) << "yyyy年MM月dd日"
+                          << "2009年01月10日";
+    QTest::newRow("date text") << QVariant("2009-01-25") << "yyyy年MM月dd日"
+                               << "2009年01月25日";
+    QTest::newRow("null") << QVariant() << "0.00"
+                          << "";
 }
 
 void TestReport::numberFormats()
@@ -400,11 +416,11 @@ void TestReport::pdfTextsKeepTheirColoursAndOrder()
         it.lineHeight = 10;
         pg.items << it;
     };
-    text(5, "MMMM", 1, 0xffff0000, 0);          // red underlined, drawn alone
-    text(20, "WWWW", 0, 0xff0000ff, 0);         // blue, batched
+    text(5, "MMMM", 1, 0xffff0000, 0);           // red underlined, drawn alone
+    text(20, "WWWW", 0, 0xff0000ff, 0);          // blue, batched
     text(35, "NNNN", 1, 0xffff0000, 0xffffff00); // red underlined on yellow, after the blue went out
-    text(50, "HHHH", 0, 0xff00a000, 0);         // green, batched
-    PageItem cover; // a fill over the green text hides it
+    text(50, "HHHH", 0, 0xff00a000, 0);          // green, batched
+    PageItem cover;                              // a fill over the green text hides it
     cover.kind = PageItem::Rect;
     cover.r = QRectF(40, 48, 60, 16);
     cover.frame = FrameAll;
@@ -426,7 +442,9 @@ void TestReport::pdfTextsKeepTheirColoursAndOrder()
         return n;
     };
     auto is = [](int r, int g, int b) {
-        return [=](const QColor &c) { return std::abs(c.red() - r) < 60 && std::abs(c.green() - g) < 60 && std::abs(c.blue() - b) < 60; };
+        return [=](const QColor &c) {
+            return std::abs(c.red() - r) < 60 && std::abs(c.green() - g) < 60 && std::abs(c.blue() - b) < 60;
+        };
     };
     QVERIFY(count(5, 17, 5, 95, is(255, 0, 0)) > 20);
     QVERIFY(count(20, 32, 5, 95, is(0, 0, 255)) > 20);
@@ -434,7 +452,7 @@ void TestReport::pdfTextsKeepTheirColoursAndOrder()
     QVERIFY(count(35, 47, 5, 95, is(255, 255, 0)) > 20);
     QCOMPARE(count(35, 47, 5, 95, is(0, 0, 255)), 0);
     QVERIFY(count(50, 62, 5, 38, is(0, 160, 0)) > 10); // left of the cover
-    QCOMPARE(count(50, 62, 42, 95, is(0, 160, 0)), 0);  // under it
+    QCOMPARE(count(50, 62, 42, 95, is(0, 160, 0)), 0); // under it
     QVERIFY(run("pdftotext", {pdf, "-"}).contains("NNNN"));
 }
 
@@ -448,7 +466,8 @@ void TestReport::frameLinesJoinOnlyWhereTheyMeet_data()
     QTest::newRow("shared edge twice") << L{{0, 6, 10, 6}, {10, 6, 0, 6}} << L{{0, 6, 10, 6}};
     QTest::newRow("overlapping") << L{{0, 0, 8, 0}, {3, 0, 12, 0}} << L{{0, 0, 12, 0}};
     QTest::newRow("gap stays") << L{{0, 0, 10, 0}, {10.5, 0, 20, 0}} << L{{0, 0, 10, 0}, {10.5, 0, 20, 0}};
-    QTest::newRow("other row stays apart") << L{{0, 0, 10, 0}, {10, 0.5, 20, 0.5}} << L{{0, 0, 10, 0}, {10, 0.5, 20, 0.5}};
+    QTest::newRow("other row stays apart")
+        << L{{0, 0, 10, 0}, {10, 0.5, 20, 0.5}} << L{{0, 0, 10, 0}, {10, 0.5, 20, 0.5}};
     QTest::newRow("slanted kept") << L{{0, 0, 10, 10}, {10, 10, 20, 20}} << L{{0, 0, 10, 10}, {10, 10, 20, 20}};
     QTest::newRow("box") << L{{0, 0, 10, 0}, {10, 0, 10, 5}, {10, 5, 0, 5}, {0, 5, 0, 0}}
                          << L{{0, 0, 10, 0}, {0, 5, 10, 5}, {0, 0, 0, 5}, {10, 0, 10, 5}};
@@ -460,7 +479,11 @@ void TestReport::frameLinesJoinOnlyWhereTheyMeet()
     QFETCH(QList<QLineF>, joined);
     mergeFrameLines(lines);
     auto key = [](const QLineF &l) {
-        return QStringLiteral("%1,%2-%3,%4").arg(l.x1(), 0, 'f', 3).arg(l.y1(), 0, 'f', 3).arg(l.x2(), 0, 'f', 3).arg(l.y2(), 0, 'f', 3);
+        return QStringLiteral("%1,%2-%3,%4")
+            .arg(l.x1(), 0, 'f', 3)
+            .arg(l.y1(), 0, 'f', 3)
+            .arg(l.x2(), 0, 'f', 3)
+            .arg(l.y2(), 0, 'f', 3);
     };
     QStringList got, want;
     for (const QLineF &l : lines)
@@ -706,7 +729,9 @@ void TestReport::streamedLayoutStopsWhereItsOutputFails()
     QVERIFY2(loadTemplateFromData(R"(<korvel-report version="1"><page paper="A5"/>
         <band kind="PageHeader" height="400"><text x="0" y="0" w="10" h="5">x</text></band>
         <band kind="MasterData" height="5" source="people"><text x="0" y="0" w="50" h="5">[people."Name"]</text></band>
-        </korvel-report>)", &t, &err), qPrintable(err));
+        </korvel-report>)",
+                                  &t, &err),
+             qPrintable(err));
     Report *stopped = makeReport({});
     stopped->setTemplate(t);
     for (const QString file : {"stopped.pdf", "stopped.rtf", "stopped.xlsx"}) {
@@ -777,9 +802,9 @@ void TestReport::designerEditsUndoesAndSaves()
         if (w->doc().bands[0].objects[0].x != 2 || w->doc().bands[0].objects[0].y != 3)
             return 1;
         w->resizeSelection(-10, 0);
-        w->addObject(ObjectKind::Line);                      // into the selected band
+        w->addObject(ObjectKind::Line); // into the selected band
         w->select({Sel{0, 1}, Sel{0, 2}, Sel{0, 0}});
-        w->align(DesignerWindow::AlignLeft);                 // to the first selected
+        w->align(DesignerWindow::AlignLeft); // to the first selected
         if (w->doc().bands[0].objects[2].x != w->doc().bands[0].objects[1].x)
             return 2;
         w->select({Sel{0, 3}});
@@ -854,8 +879,8 @@ void TestReport::designerDropsFieldsAndVariables()
             const double k = w->canvasScale();
             w->dropAt(QPointF(4 + (10 + mm.x()) * k, 4 + 18 + mm.y() * k).toPoint(), text); // first band
         };
-        drop("{公司名称}", {20.4, 5});         // empty space: a new text there
-        drop("[people.\"Name\"]", {25, 6});   // onto that text: appended to it
+        drop("{公司名称}", {20.4, 5});      // empty space: a new text there
+        drop("[people.\"Name\"]", {25, 6}); // onto that text: appended to it
         const auto &objs = w->doc().bands[0].objects;
         if (objs.size() != 1 || objs[0].text != u"{公司名称}[people.\"Name\"]" || objs[0].x != 20 || objs[0].y != 5)
             return 3;

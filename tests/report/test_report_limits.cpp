@@ -95,8 +95,9 @@ void TestReportLimits::initTestCase()
                    "ProjectName TEXT, BuildUnits TEXT, Introducer TEXT, Transactor TEXT, TraTel TEXT, Status TEXT, "
                    "SignUpCost REAL, ElseCost REAL, CountCost REAL)"));
     for (int i = 1; i <= kRows; ++i) {
-        q.prepare("INSERT INTO R_RefList VALUES (?, ?, '2009-01-10', '2009-02-09', ?, '市建设局', '钱', ?, '123', '正常', "
-                  "200, 50.5, 250.5)");
+        q.prepare(
+            "INSERT INTO R_RefList VALUES (?, ?, '2009-01-10', '2009-02-09', ?, '市建设局', '钱', ?, '123', '正常', "
+            "200, 50.5, 250.5)");
         q.addBindValue(i);
         q.addBindValue(2009000 + i);
         q.addBindValue(projectName(i));
@@ -175,7 +176,7 @@ void TestReportLimits::numericAttributes_data()
         {"<band kind=\"PageFooter\"", "<line", "h", true},
         {"<band kind=\"PageFooter\"", "<line", "frame-width", true},
     };
-    const std::pair<const char *, bool> values[] = {{"nan", false}, {"-nan", false}, {"NaN", false}, {"inf", false},
+    const std::pair<const char *, bool> values[] = {{"nan", false}, {"-nan", false},  {"NaN", false}, {"inf", false},
                                                     {"-0", true},   {"1e-320", true}, {"1e6", false}};
     for (const Attr &a : attrs)
         for (auto [v, zero] : values)
@@ -220,8 +221,8 @@ void TestReportLimits::bandNoPageTakesStopsWithAMessage()
 {
     // A page header as tall as the page leaves no room for a single letter.
     QString error;
-    std::unique_ptr<Report> r =
-        ledger(withAttribute(shippedLedger(), "<band kind=\"PageHeader\"", "<band", "height", "185"), &error);
+    std::unique_ptr<Report> r = ledger(
+        withAttribute(shippedLedger(), "<band kind=\"PageHeader\"", "<band", "height", "185"), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     r->Prepare();
     QVERIFY2(r->layoutError().contains(QStringLiteral("放不进页面")), qPrintable(r->layoutError()));
@@ -248,7 +249,8 @@ void TestReportLimits::objectsOffThePaperAreReported()
     const struct {
         const char *anchor, *attr, *band;
         int objects;
-    } cases[] = {{"<band kind=\"MasterData\"", "x", "MasterData", kRows}, {"<band kind=\"PageHeader\"", "y", "PageHeader", 1}};
+    } cases[] = {{"<band kind=\"MasterData\"", "x", "MasterData", kRows},
+                 {"<band kind=\"PageHeader\"", "y", "PageHeader", 1}};
     for (const auto &c : cases) {
         QString error;
         std::unique_ptr<Report> r = ledger(withAttribute(shippedLedger(), c.anchor, "<text", c.attr, "400"), &error);
@@ -298,8 +300,8 @@ void TestReportLimits::progressCancelsWithinOneRow()
 {
     // One letter's row is 2000 mm tall: the progress window is asked on every page.
     QString error;
-    std::unique_ptr<Report> r =
-        ledger(withAttribute(shippedLedger(), "<band kind=\"MasterData\"", "<band", "height", "2000"), &error);
+    std::unique_ptr<Report> r = ledger(
+        withAttribute(shippedLedger(), "<band kind=\"MasterData\"", "<band", "height", "2000"), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     int calls = 0;
     r->setProgress([&](int done, int) {
@@ -327,7 +329,8 @@ void TestReportLimits::designerKeepsNumbersInRange()
         w.moveSelection(1500, 1500);
     w.resizeSelection(5000, 5000);
     w.select({{3, -1}});
-    w.change(QStringLiteral("区域高度"), [](Template &t) { t.bands[3].height = std::numeric_limits<double>::quiet_NaN(); });
+    w.change(QStringLiteral("区域高度"),
+             [](Template &t) { t.bands[3].height = std::numeric_limits<double>::quiet_NaN(); });
     const ReportObject &o = w.doc().bands[3].objects[0];
     QCOMPARE(o.x, ranges::Position.max);
     QCOMPARE(o.w, ranges::Size.max);

@@ -34,7 +34,8 @@ Run resetUser(const QString &name, const QString &file, const QByteArray &typed,
     p.closeWriteChannel();
     if (!p.waitForFinished(60000))
         return {};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
 // Logs in through the login dialog into session; true when it let the user in.
@@ -66,11 +67,13 @@ void TestRecovery::letsTheUserBackIn_data()
 {
     QTest::addColumn<QString>("damage"); // done to the data file with the sqlite3 shell
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("users");      // afterwards
-    QTest::newRow("only user removed by hand") << "DELETE FROM I_SysUser" << "老板" << 1;
-    QTest::newRow("forgotten password, rights taken")
-        << "UPDATE I_SysUser SET Pass='$argon2id$forgotten', Pur='P1=1'" << "admin" << 1;
-    QTest::newRow("another user added beside") << "" << "经营部" << 2;
+    QTest::addColumn<int>("users"); // afterwards
+    QTest::newRow("only user removed by hand") << "DELETE FROM I_SysUser"
+                                               << "老板" << 1;
+    QTest::newRow("forgotten password, rights taken") << "UPDATE I_SysUser SET Pass='$argon2id$forgotten', Pur='P1=1'"
+                                                      << "admin" << 1;
+    QTest::newRow("another user added beside") << ""
+                                               << "经营部" << 2;
 }
 
 void TestRecovery::letsTheUserBackIn()
@@ -113,8 +116,8 @@ void TestRecovery::refusesAndChangesNothing_data()
     QTest::newRow("empty password") << "admin" << QByteArray("  \n  \n") << pw << 0 << "empty";
     QTest::newRow("input ends early") << "admin" << QByteArray("abc\n") << pw << 0 << "no password";
     QTest::newRow("name with blanks") << " admin" << QByteArray("abc\nabc\n") << pw << 0 << "blanks";
-    QTest::newRow("wrong database password") << "admin" << QByteArray("abc\nabc\n") << QByteArray("other") << 0
-                                             << "wrong database password";
+    QTest::newRow("wrong database password")
+        << "admin" << QByteArray("abc\nabc\n") << QByteArray("other") << 0 << "wrong database password";
     QTest::newRow("program writing") << "admin" << QByteArray("abc\nabc\n") << pw << 1 << "in use";
     QTest::newRow("program running") << "admin" << QByteArray("abc\nabc\n") << pw << 2 << "in use";
 }

@@ -37,8 +37,7 @@ QStringList gridNames(QWidget *w)
 void click(QWidget *w, const char *button) { w->findChild<QPushButton *>(button)->click(); }
 
 // A user-editor step: fills the three boxes and presses OK; checks the name shown first.
-ModalDriver::Step editUser(const QString &shownName, const QString &name, const QString &pass,
-                           const QString &confirm)
+ModalDriver::Step editUser(const QString &shownName, const QString &name, const QString &pass, const QString &confirm)
 {
     return [=](QDialog *d) {
         d->show();
@@ -162,11 +161,18 @@ void TestSecurity::passwordChecks_data()
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<QString>("message");
     const QString empty = "密码不能为空，请请检后重新输入？";
-    QTest::newRow("new empty") << "" << "x" << empty;
-    QTest::newRow("new blanks") << "   " << "x" << empty;
-    QTest::newRow("confirm blanks") << "x" << " \t " << empty;
-    QTest::newRow("differ") << "abc" << "abd" << "\"新密码\"与\"确认密码\"不一致，请检查后重新输入。";
-    QTest::newRow("case differs") << "abc" << "ABC" << "\"新密码\"与\"确认密码\"不一致，请检查后重新输入。";
+    QTest::newRow("new empty") << ""
+                               << "x" << empty;
+    QTest::newRow("new blanks") << "   "
+                                << "x" << empty;
+    QTest::newRow("confirm blanks") << "x"
+                                    << " \t " << empty;
+    QTest::newRow("differ") << "abc"
+                            << "abd"
+                            << "\"新密码\"与\"确认密码\"不一致，请检查后重新输入。";
+    QTest::newRow("case differs") << "abc"
+                                  << "ABC"
+                                  << "\"新密码\"与\"确认密码\"不一致，请检查后重新输入。";
 }
 
 void TestSecurity::passwordChecks()
@@ -448,11 +454,16 @@ void TestSecurity::lockingOutIsRefused_data()
     const QString lastUser = "不能删除最后一个用户：删除后将没有人能登录系统。";
     const QString rule = "至少要保留一个同时拥有“用户管理”和“权限管理”权限的用户，否则将没有人能管理用户和权限。";
     QTest::newRow("delete the only user") << QStringList{} << "delete" << lastUser;
-    QTest::newRow("delete the only manager") << QStringList{kNewUserPur} << "delete" << "不能删除此用户：" + rule;
-    QTest::newRow("delete one of two managers") << QStringList{kNewUserPur, all} << "delete" << "";
-    QTest::newRow("revoke P21 from the last manager") << QStringList{kNewUserPur} << "revoke P21" << "不能这样授权：" + rule;
-    QTest::newRow("revoke P22 from the last manager") << QStringList{} << "revoke P22" << "不能这样授权：" + rule;
-    QTest::newRow("revoke P21 of one of two managers") << QStringList{all} << "revoke P21" << "";
+    QTest::newRow("delete the only manager") << QStringList{kNewUserPur} << "delete"
+                                             << "不能删除此用户：" + rule;
+    QTest::newRow("delete one of two managers") << QStringList{kNewUserPur, all} << "delete"
+                                                << "";
+    QTest::newRow("revoke P21 from the last manager") << QStringList{kNewUserPur} << "revoke P21"
+                                                      << "不能这样授权：" + rule;
+    QTest::newRow("revoke P22 from the last manager") << QStringList{} << "revoke P22"
+                                                      << "不能这样授权：" + rule;
+    QTest::newRow("revoke P21 of one of two managers") << QStringList{all} << "revoke P21"
+                                                       << "";
 }
 
 void TestSecurity::lockingOutIsRefused()

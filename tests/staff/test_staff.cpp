@@ -17,8 +17,8 @@
 namespace {
 // A step for the input dialog: checks caption, prompt and starting text, then types
 // `text` and ends the dialog with `result`.
-ModalDriver::Step answerInput(const QString &caption, const QString &prompt, const QString &start,
-                              const QString &text, int result)
+ModalDriver::Step answerInput(const QString &caption, const QString &prompt, const QString &start, const QString &text,
+                              int result)
 {
     return [=](QDialog *d) {
         [&] {
@@ -80,12 +80,18 @@ void TestStaff::registerModes_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("table");
-    QTest::newRow("1") << 1 << "业务主办人" << "E_Transactor";
-    QTest::newRow("2") << 2 << "审批人" << "E_Auditing";
-    QTest::newRow("3") << 3 << "项目经理" << "E_XMJL";
-    QTest::newRow("4") << 4 << "资格后审编制人" << "E_ZGHS";
-    QTest::newRow("5") << 5 << "商务标编制人" << "E_SWB";
-    QTest::newRow("6") << 6 << "技术标编制人" << "E_JSB";
+    QTest::newRow("1") << 1 << "业务主办人"
+                       << "E_Transactor";
+    QTest::newRow("2") << 2 << "审批人"
+                       << "E_Auditing";
+    QTest::newRow("3") << 3 << "项目经理"
+                       << "E_XMJL";
+    QTest::newRow("4") << 4 << "资格后审编制人"
+                       << "E_ZGHS";
+    QTest::newRow("5") << 5 << "商务标编制人"
+                       << "E_SWB";
+    QTest::newRow("6") << 6 << "技术标编制人"
+                       << "E_JSB";
 }
 
 void TestStaff::registerModes()
@@ -99,15 +105,17 @@ void TestStaff::registerModes()
     // A name in another table must not show.
     f.insert(mode == 1 ? "E_JSB" : "E_Transactor", {{"Name", "别人"}});
     ModalDriver driver;
-    withRegister(mode, driver, [&](TFrmEmpInfo *w) {
-        QCOMPARE(w->windowTitle(), caption);
-        QCOMPARE(w->findChild<QLabel *>("LblText")->text(), "此处可以新增、修改" + caption + "。");
-        QCOMPARE(gridNames(w), (QStringList{"张三", "李四"}));
-        QCOMPARE(w->ADOQuery->GetSQL(), "Select * From " + table);
-        // New rows go to the mode's table.
-        w->findChild<QAction *>("dxBarAdd")->trigger();
-        QCOMPARE(gridNames(w).last(), QString("王五"));
-    }, {answerInput("新增", "请输入新增人员姓名：", "", "王五", QDialog::Accepted)});
+    withRegister(mode, driver,
+                 [&](TFrmEmpInfo *w) {
+                     QCOMPARE(w->windowTitle(), caption);
+                     QCOMPARE(w->findChild<QLabel *>("LblText")->text(), "此处可以新增、修改" + caption + "。");
+                     QCOMPARE(gridNames(w), (QStringList{"张三", "李四"}));
+                     QCOMPARE(w->ADOQuery->GetSQL(), "Select * From " + table);
+                     // New rows go to the mode's table.
+                     w->findChild<QAction *>("dxBarAdd")->trigger();
+                     QCOMPARE(gridNames(w).last(), QString("王五"));
+                 },
+                 {answerInput("新增", "请输入新增人员姓名：", "", "王五", QDialog::Accepted)});
     QCOMPARE(f.scalar("SELECT count(*) FROM " + table + " WHERE Name='王五'").toInt(), 1);
 }
 
@@ -134,10 +142,12 @@ void TestStaff::addTrimsEndsOnly()
     ModalDriver driver;
     QString plain = typed;
     plain.replace("\r\n", "\n");
-    withRegister(2, driver, [&](TFrmEmpInfo *w) {
-        w->findChild<QAction *>("dxBarAdd")->trigger();
-        QCOMPARE(gridNames(w), stored);
-    }, {answerInput("新增", "请输入新增人员姓名：", "", plain, result)});
+    withRegister(2, driver,
+                 [&](TFrmEmpInfo *w) {
+                     w->findChild<QAction *>("dxBarAdd")->trigger();
+                     QCOMPARE(gridNames(w), stored);
+                 },
+                 {answerInput("新增", "请输入新增人员姓名：", "", plain, result)});
     QStringList inTable;
     for (const auto &row : f.rows("SELECT Name FROM E_Auditing ORDER BY ID"))
         inTable << row[0].toString();
@@ -153,24 +163,26 @@ void TestStaff::modifyAndDelete()
     f.insert("E_XMJL", {{"Name", "李四"}});
     MessageRecorder rec;
     ModalDriver driver;
-    withRegister(3, driver, [&](TFrmEmpInfo *w) {
-        Dataset *q = w->ADOQuery->Query;
-        q->MoveTo(2);
-        for (int i = 0; i < 3; ++i)
-            w->findChild<QAction *>("dxBarModify")->trigger();
-        QCOMPARE(gridNames(w), (QStringList{"张三", "张三", "李四四"}));
+    withRegister(3, driver,
+                 [&](TFrmEmpInfo *w) {
+                     Dataset *q = w->ADOQuery->Query;
+                     q->MoveTo(2);
+                     for (int i = 0; i < 3; ++i)
+                         w->findChild<QAction *>("dxBarModify")->trigger();
+                     QCOMPARE(gridNames(w), (QStringList{"张三", "张三", "李四四"}));
 
-        q->MoveTo(0);
-        rec.answer(MsgAnswer::No);
-        rec.answer(MsgAnswer::Yes);
-        w->findChild<QAction *>("dxBardel")->trigger();
-        QCOMPARE(gridNames(w).size(), 3);
-        w->findChild<QAction *>("dxBardel")->trigger();
-        QCOMPARE(gridNames(w), (QStringList{"张三", "李四四"}));
-    }, {answerInput("修改", "请输入新的人员姓名：", "李四", " 李四四 ", QDialog::Accepted),
-        // An empty new name keeps the old one; so does cancelling.
-        answerInput("修改", "请输入新的人员姓名：", "李四四", "   ", QDialog::Accepted),
-        answerInput("修改", "请输入新的人员姓名：", "李四四", "不要", QDialog::Rejected)});
+                     q->MoveTo(0);
+                     rec.answer(MsgAnswer::No);
+                     rec.answer(MsgAnswer::Yes);
+                     w->findChild<QAction *>("dxBardel")->trigger();
+                     QCOMPARE(gridNames(w).size(), 3);
+                     w->findChild<QAction *>("dxBardel")->trigger();
+                     QCOMPARE(gridNames(w), (QStringList{"张三", "李四四"}));
+                 },
+                 {answerInput("修改", "请输入新的人员姓名：", "李四", " 李四四 ", QDialog::Accepted),
+                  // An empty new name keeps the old one; so does cancelling.
+                  answerInput("修改", "请输入新的人员姓名：", "李四四", "   ", QDialog::Accepted),
+                  answerInput("修改", "请输入新的人员姓名：", "李四四", "不要", QDialog::Rejected)});
     QCOMPARE(rec.count(), 2);
     QCOMPARE(rec.last().text, QString("你真的要删除:\"张三\"吗？\r\r删除后将不能恢复此信息。"));
     QCOMPARE(rec.last().caption, QString("提示"));
@@ -203,11 +215,13 @@ void TestStaff::refusedRowIsReported()
     f.failOn("INSERT ON E_SWB");
     MessageRecorder rec;
     ModalDriver driver;
-    withRegister(5, driver, [&](TFrmEmpInfo *w) {
-        w->findChild<QAction *>("dxBarAdd")->trigger();
-        QCOMPARE(grid(w)->rowCount(), 0);
-        QVERIFY(w->isVisible());
-    }, {answerInput("新增", "请输入新增人员姓名：", "", "名字太长了吧", QDialog::Accepted)});
+    withRegister(5, driver,
+                 [&](TFrmEmpInfo *w) {
+                     w->findChild<QAction *>("dxBarAdd")->trigger();
+                     QCOMPARE(grid(w)->rowCount(), 0);
+                     QVERIFY(w->isVisible());
+                 },
+                 {answerInput("新增", "请输入新增人员姓名：", "", "名字太长了吧", QDialog::Accepted)});
     QCOMPARE(rec.count(), 1);
     QCOMPARE(rec.last().caption, QString("施工经营管理系统"));
     QVERIFY(rec.last().icon == MsgIcon::Error);

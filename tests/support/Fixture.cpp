@@ -21,15 +21,15 @@ Fixture::Fixture(bool withDataFile)
         // A new database of its own on the test server; "no data file" is an empty one.
         const QString uri = PgTest::freshDatabase();
         QString error;
-        if (withDataFile
-            && !DataFile::createServer(uri, QStringLiteral("admin"), QStringLiteral("admin"), &error))
+        if (withDataFile && !DataFile::createServer(uri, QStringLiteral("admin"), QStringLiteral("admin"), &error))
             throw std::runtime_error(error.toStdString());
         qputenv("KORVEL_DATABASE", uri.toUtf8());
     } else {
         qunsetenv("KORVEL_DATABASE");
         QString error;
-        if (withDataFile && !DataFile::create(AppPaths::dataFile(), QStringLiteral("$Mirtal$"), QStringLiteral("admin"),
-                                              QStringLiteral("admin"), &error))
+        if (withDataFile
+            && !DataFile::create(AppPaths::dataFile(), QStringLiteral("$Mirtal$"), QStringLiteral("admin"),
+                                 QStringLiteral("admin"), &error))
             throw std::runtime_error(error.toStdString());
     }
     qputenv("KORVEL_DB_PASSWORD", "$Mirtal$");
@@ -49,7 +49,8 @@ Fixture::~Fixture()
 
 void Fixture::resetPublicState()
 {
-    CurrentSession().letters.id = CurrentSession().letters.year = CurrentSession().bids.id = CurrentSession().bids.year = 0;
+    CurrentSession().letters.id = CurrentSession().letters.year = CurrentSession().bids.id = CurrentSession()
+                                                                                                 .bids.year = 0;
     CurrentSession().letters.name.clear();
     CurrentSession().bids.name.clear();
     CurrentSession().operatorName.clear();
@@ -115,10 +116,7 @@ QStringList Fixture::tables() const
     return out;
 }
 
-bool Fixture::hasTable(const QString &table) const
-{
-    return tables().contains(server() ? table.toLower() : table);
-}
+bool Fixture::hasTable(const QString &table) const { return tables().contains(server() ? table.toLower() : table); }
 
 bool Fixture::hasColumn(const QString &table, const QString &column) const
 {
@@ -134,7 +132,8 @@ bool Fixture::hasColumn(const QString &table, const QString &column) const
 
 QString Fixture::typeOf(const QString &expression)
 {
-    return server() ? QStringLiteral("pg_typeof(%1)::text").arg(expression) : QStringLiteral("typeof(%1)").arg(expression);
+    return server() ? QStringLiteral("pg_typeof(%1)::text").arg(expression)
+                    : QStringLiteral("typeof(%1)").arg(expression);
 }
 
 void Fixture::failOn(const QString &when) const
@@ -151,7 +150,8 @@ void Fixture::failOn(const QString &when) const
 
 void Fixture::stopFailing() const
 {
-    exec(server() ? QStringLiteral("DROP TRIGGER fail_now ON %1").arg(m_failing) : QStringLiteral("DROP TRIGGER fail_now"));
+    exec(server() ? QStringLiteral("DROP TRIGGER fail_now ON %1").arg(m_failing)
+                  : QStringLiteral("DROP TRIGGER fail_now"));
 }
 
 Fixture::Snapshot Fixture::snapshot() const

@@ -27,7 +27,7 @@ public:
 
     // The catalogue, alike on both storages: the server folds unquoted names to lower
     // case, so a name there is compared in lower case; the data file keeps its spelling.
-    QStringList tables() const;                                     // every table, by name
+    QStringList tables() const; // every table, by name
     bool hasTable(const QString &table) const;
     bool hasColumn(const QString &table, const QString &column) const;
     // SQL naming the stored type of an expression: "integer", "real", "text", …

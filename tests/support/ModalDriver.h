@@ -15,8 +15,7 @@ public:
 
     void then(Step step) { m_steps << std::move(step); }
     // A step for a window of class T (checked), handed over typed.
-    template <class T>
-    void then(std::function<int(T *)> step)
+    template <class T> void then(std::function<int(T *)> step)
     {
         m_steps << [step](QDialog *d) {
             T *w = qobject_cast<T *>(d);

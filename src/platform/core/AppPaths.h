@@ -8,10 +8,10 @@
 //    unpacked copy);
 //  - else the user's data folder, $XDG_DATA_HOME/korvel (an installed package).
 namespace AppPaths {
-QString appDir();                       // the data home, no trailing separator
-QString file(const QString &relative);  // appDir + relative; '\' in stored paths read as '/'
-QString dataFile();                     // Data/Data.mdb
-void setAppDir(const QString &dir);     // tests: a temporary program folder
+QString appDir();                      // the data home, no trailing separator
+QString file(const QString &relative); // appDir + relative; '\' in stored paths read as '/'
+QString dataFile();                    // Data/Data.mdb
+void setAppDir(const QString &dir);    // tests: a temporary program folder
 
 enum class HomeKind { Explicit, Program, User };
 struct Home {
@@ -21,7 +21,7 @@ struct Home {
 // The rule above, given the program's folder, KORVEL_HOME's value and the user's
 // data folder (QStandardPaths' GenericDataLocation).
 Home chooseHome(const QString &programDir, const QString &korvelHome, const QString &userDataDir);
-Home home();                             // chooseHome for this process (ignores setAppDir)
+Home home(); // chooseHome for this process (ignores setAppDir)
 bool isWritableFolder(const QString &dir);
-QString sharedDataDir();                 // the installed read-only files: <prefix>/share/korvel
+QString sharedDataDir(); // the installed read-only files: <prefix>/share/korvel
 } // namespace AppPaths

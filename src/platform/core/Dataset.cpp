@@ -31,8 +31,8 @@ void Dataset::Open(const QString &connection, const QString &sql, const QVariant
     adopt(connection, set.table, std::move(set.fields), std::move(set.rows), set.keyCol);
 }
 
-void Dataset::adopt(const QString &connection, const QString &table, QVector<Field> fields,
-                    QVector<QByteArray> rows, int keyCol)
+void Dataset::adopt(const QString &connection, const QString &table, QVector<Field> fields, QVector<QByteArray> rows,
+                    int keyCol)
 {
     ++m_generation;
     m_connection = connection;
@@ -195,10 +195,14 @@ QString Dataset::DisplayText(const QVariant &v)
     if (v.isNull())
         return {};
     switch (v.metaType().id()) {
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
-    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate);
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    default: return v.toString();
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate);
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        return v.toString();
     }
 }
 
@@ -265,8 +269,7 @@ QVariant Dataset::convert(const Field &f, const QVariant &v) const
     case FieldKind::Boolean: {
         if (id == QMetaType::Bool)
             return qlonglong(v.toBool() ? 1 : 0);
-        if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt
-            || id == QMetaType::ULongLong)
+        if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt || id == QMetaType::ULongLong)
             return f.kind == FieldKind::Real ? QVariant(v.toDouble()) : QVariant(v.toLongLong());
         if (id == QMetaType::Double)
             return f.kind == FieldKind::Real ? v : QVariant(qlonglong(qRound64(v.toDouble())));
@@ -301,4 +304,3 @@ QVariant Dataset::convert(const Field &f, const QVariant &v) const
     }
     return v;
 }
-

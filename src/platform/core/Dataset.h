@@ -105,8 +105,8 @@ public:
     static QString DeletedText();
 
 signals:
-    void reset();                                        // opened or closed
-    void rowInserted(int row);                           // a row appended (pending until posted)
+    void reset();              // opened or closed
+    void rowInserted(int row); // a row appended (pending until posted)
     void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void rowUpdated(int row, const QVariantList &before); // values of a row changed
@@ -143,7 +143,7 @@ private:
     // Rows are kept packed (RowCodec): a large register costs a fraction of what one
     // QVariant per cell would.
     QVector<QByteArray> m_rows;
-    QVariantList m_buf;      // the current row's values while it is edited or appended
+    QVariantList m_buf; // the current row's values while it is edited or appended
     int m_cur = -1;
     bool m_eof = true;
     bool m_bof = true;

@@ -194,20 +194,19 @@ void Dataset::writeInsert(QVariantList &row)
             map << c;
         }
     }
-    QString sql = cols.isEmpty()
-        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
-        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-              .arg(quoted(m_table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
+                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(quoted(m_table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     const bool server = ServerSql::isServer(QSqlDatabase::database(m_connection, false));
     if (server)
         sql += QStringLiteral(" RETURNING ") + all.join(QLatin1Char(','));
     SqlRun::Rows back = write(m_connection, sql, values);
     if (!server) {
         try {
-            back = SqlRun::run(QSqlDatabase::database(m_connection, false),
-                               QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
-                                   .arg(all.join(QLatin1Char(',')), quoted(m_table)),
-                               {back.lastInsertId});
+            back = SqlRun::run(
+                QSqlDatabase::database(m_connection, false),
+                QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(all.join(QLatin1Char(',')), quoted(m_table)),
+                {back.lastInsertId});
         } catch (const SqlFault::Error &) {
             return; // written; only the defaults are not shown
         }
@@ -257,11 +256,11 @@ Dataset::Fresh Dataset::compareWithTable(int at, QVariantList *fresh) const
             map << c;
         }
     }
-    const SqlRun::Rows now = write(m_connection,
-                                   QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
-                                       .arg(cols.join(QLatin1Char(',')), quoted(m_table),
-                                            quoted(m_fields[m_keyCol].name)),
-                                   {ValueAt(at, m_keyCol)});
+    const SqlRun::Rows now = write(
+        m_connection,
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
+            .arg(cols.join(QLatin1Char(',')), quoted(m_table), quoted(m_fields[m_keyCol].name)),
+        {ValueAt(at, m_keyCol)});
     if (now.rows.isEmpty())
         return Fresh::Gone;
     *fresh = rowValues(at);
@@ -328,10 +327,7 @@ QString Dataset::StaleText()
 
 QString Dataset::DeletedText() { return QStringLiteral("此记录已被其他用户删除，本次修改没有保存。"); }
 
-QVariant Dataset::KeyValue() const
-{
-    return m_keyCol < 0 || m_cur < 0 ? QVariant() : ValueAt(m_cur, m_keyCol);
-}
+QVariant Dataset::KeyValue() const { return m_keyCol < 0 || m_cur < 0 ? QVariant() : ValueAt(m_cur, m_keyCol); }
 
 bool Dataset::LocateKey(const QVariant &key)
 {
@@ -382,7 +378,8 @@ void Dataset::Delete()
         fail(QStringLiteral("这些数据不能删除"));
     refuseWhenHalted();
     try {
-        write(m_connection, QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(quoted(m_table), quoted(m_fields[m_keyCol].name)),
+        write(m_connection,
+              QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(quoted(m_table), quoted(m_fields[m_keyCol].name)),
               {ValueAt(m_cur, m_keyCol)});
     } catch (...) {
         Transactions::fail(m_connection);

@@ -27,8 +27,8 @@ void bind(sqlite3_stmt *st, int i, const QVariant &v)
     const int id = v.metaType().id();
     if (v.isNull()) {
         sqlite3_bind_null(st, i);
-    } else if (id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::Bool
-               || id == QMetaType::UInt || id == QMetaType::ULongLong) {
+    } else if (id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::Bool || id == QMetaType::UInt
+               || id == QMetaType::ULongLong) {
         sqlite3_bind_int64(st, i, v.toLongLong());
     } else if (id == QMetaType::Double || id == QMetaType::Float) {
         sqlite3_bind_double(st, i, v.toDouble());
@@ -92,22 +92,27 @@ RowSource::RowSet read(const QSqlDatabase &db, const QString &sql, const QVarian
             switch (sqlite3_column_type(stmt.st, i)) {
             case SQLITE_INTEGER:
                 packer.integer(sqlite3_column_int64(stmt.st, i));
-                if (!seenKind[i]) seenKind[i] = Tag::TagInt;
+                if (!seenKind[i])
+                    seenKind[i] = Tag::TagInt;
                 break;
             case SQLITE_FLOAT:
                 packer.real(sqlite3_column_double(stmt.st, i));
-                if (!seenKind[i]) seenKind[i] = Tag::TagReal;
+                if (!seenKind[i])
+                    seenKind[i] = Tag::TagReal;
                 break;
             case SQLITE_TEXT:
                 packer.text(reinterpret_cast<const char *>(sqlite3_column_text(stmt.st, i)),
                             sqlite3_column_bytes(stmt.st, i));
-                if (!seenKind[i]) seenKind[i] = Tag::TagText;
+                if (!seenKind[i])
+                    seenKind[i] = Tag::TagText;
                 break;
             case SQLITE_BLOB:
                 packer.blob(static_cast<const char *>(sqlite3_column_blob(stmt.st, i)),
                             sqlite3_column_bytes(stmt.st, i));
                 break;
-            default: packer.null(); break;
+            default:
+                packer.null();
+                break;
             }
         }
         set.rows.append(packer.finish());

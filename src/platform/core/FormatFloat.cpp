@@ -30,10 +30,10 @@ QStringList sections(const QString &format)
 }
 
 struct Layout {
-    int intPlaces = 0;     // digit placeholders before the decimal point
-    int decPlaces = 0;     // digit placeholders after it
-    int requiredInt = 0;   // integer digits always shown (from the first '0')
-    int requiredDec = 0;   // decimals always shown (up to the last '0')
+    int intPlaces = 0;   // digit placeholders before the decimal point
+    int decPlaces = 0;   // digit placeholders after it
+    int requiredInt = 0; // integer digits always shown (from the first '0')
+    int requiredDec = 0; // decimals always shown (up to the last '0')
     bool grouping = false;
 };
 

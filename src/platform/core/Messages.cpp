@@ -16,8 +16,7 @@ Messages::Handler &presenter()
 } // namespace
 
 namespace Messages {
-MsgAnswer show(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons,
-               QWidget *owner)
+MsgAnswer show(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons, QWidget *owner)
 {
     const MessageRecord m{text, caption, icon, buttons, owner};
     if (handler())
@@ -35,8 +34,7 @@ void info(const QString &text, QWidget *owner)
 
 bool ask(const QString &text, QWidget *owner)
 {
-    return show(text, QStringLiteral("提示"), MsgIcon::Information, MsgButtons::YesNo, owner)
-        == MsgAnswer::Yes;
+    return show(text, QStringLiteral("提示"), MsgIcon::Information, MsgButtons::YesNo, owner) == MsgAnswer::Yes;
 }
 
 void setHandler(Handler h) { handler() = std::move(h); }

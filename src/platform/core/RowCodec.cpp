@@ -9,8 +9,8 @@ QByteArray encode(const QVariantList &values)
         const int id = v.metaType().id();
         if (v.isNull()) {
             packer.null();
-        } else if (id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::Bool
-                   || id == QMetaType::UInt || id == QMetaType::ULongLong) {
+        } else if (id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::Bool || id == QMetaType::UInt
+                   || id == QMetaType::ULongLong) {
             packer.integer(v.toLongLong());
         } else if (id == QMetaType::Double || id == QMetaType::Float) {
             packer.real(v.toDouble());

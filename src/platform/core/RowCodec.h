@@ -32,9 +32,12 @@ inline QVariant decode(const QByteArray &row, int col)
         memcpy(&x, p + 1, 8);
         return QVariant(x);
     }
-    case TagText: return QVariant(QString::fromUtf8(p + 1, len));
-    case TagBlob: return QVariant(QByteArray(p + 1, len));
-    default: return QVariant();
+    case TagText:
+        return QVariant(QString::fromUtf8(p + 1, len));
+    case TagBlob:
+        return QVariant(QByteArray(p + 1, len));
+    default:
+        return QVariant();
     }
 }
 
@@ -45,10 +48,26 @@ public:
     explicit Packer(int columns) : m_columns(columns), m_offsets(columns + 1) {}
 
     void null() { begin(TagNull); }
-    void integer(qint64 x) { begin(TagInt); m_payload.append(reinterpret_cast<const char *>(&x), 8); }
-    void real(double x) { begin(TagReal); m_payload.append(reinterpret_cast<const char *>(&x), 8); }
-    void text(const char *p, qsizetype n) { begin(TagText); m_payload.append(p, n); }
-    void blob(const char *p, qsizetype n) { begin(TagBlob); m_payload.append(p, n); }
+    void integer(qint64 x)
+    {
+        begin(TagInt);
+        m_payload.append(reinterpret_cast<const char *>(&x), 8);
+    }
+    void real(double x)
+    {
+        begin(TagReal);
+        m_payload.append(reinterpret_cast<const char *>(&x), 8);
+    }
+    void text(const char *p, qsizetype n)
+    {
+        begin(TagText);
+        m_payload.append(p, n);
+    }
+    void blob(const char *p, qsizetype n)
+    {
+        begin(TagBlob);
+        m_payload.append(p, n);
+    }
 
     QByteArray finish()
     {

@@ -15,8 +15,8 @@ Dataset::FieldKind kindOfDeclared(const QString &declared)
         return Dataset::FieldKind::Integer;
     if (t.contains(QLatin1String("DATE")))
         return Dataset::FieldKind::Date;
-    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA"))
-        || t.contains(QLatin1String("DOUB")) || t.contains(QLatin1String("NUM")))
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB"))
+        || t.contains(QLatin1String("NUM")))
         return Dataset::FieldKind::Real;
     return Dataset::FieldKind::Text;
 }
@@ -24,19 +24,23 @@ Dataset::FieldKind kindOfDeclared(const QString &declared)
 Dataset::FieldKind kindOfServer(unsigned int type)
 {
     switch (ServerSql::kindOfType(type)) {
-    case ServerSql::Kind::Integer: return Dataset::FieldKind::Integer;
-    case ServerSql::Kind::Real: return Dataset::FieldKind::Real;
-    case ServerSql::Kind::Boolean: return Dataset::FieldKind::Boolean;
-    case ServerSql::Kind::Date: return Dataset::FieldKind::Date;
-    default: return Dataset::FieldKind::Text;
+    case ServerSql::Kind::Integer:
+        return Dataset::FieldKind::Integer;
+    case ServerSql::Kind::Real:
+        return Dataset::FieldKind::Real;
+    case ServerSql::Kind::Boolean:
+        return Dataset::FieldKind::Boolean;
+    case ServerSql::Kind::Date:
+        return Dataset::FieldKind::Date;
+    default:
+        return Dataset::FieldKind::Text;
     }
 }
 
 QHash<QString, ColumnInfo> tableInfo(const QSqlDatabase &db, const QString &table)
 {
     static QHash<QString, QHash<QString, ColumnInfo>> cache;
-    const QString key = db.connectionName() + QLatin1Char('|') + db.databaseName()
-        + QLatin1Char('|') + table.toLower();
+    const QString key = db.connectionName() + QLatin1Char('|') + db.databaseName() + QLatin1Char('|') + table.toLower();
     auto it = cache.constFind(key);
     if (it != cache.constEnd())
         return *it;

@@ -82,7 +82,9 @@ RowSource::RowSet read(const QSqlDatabase &db, const QString &sql, const QVarian
                 packer.blob(b.constData(), b.size());
                 break;
             }
-            default: packer.text(text, length); break;
+            default:
+                packer.text(text, length);
+                break;
             }
         }
         set.rows.append(packer.finish());

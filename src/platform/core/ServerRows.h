@@ -8,4 +8,4 @@ namespace ServerRows {
 RowSource::RowSet read(const QSqlDatabase &db, const QString &sql, const QVariantList &params);
 // Lower-case column names as the server gives them → their spelling in the program.
 void setNameSpelling(const QHash<QString, QString> &spelling);
-}
+} // namespace ServerRows

@@ -10,8 +10,16 @@ namespace ServerSql {
 namespace {
 // Type OIDs of the built-in types (pg_type.dat); they never change.
 enum : Oid {
-    BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, OidOid = 26,
-    Float4Oid = 700, Float8Oid = 701, NumericOid = 1700, DateOid = 1082,
+    BoolOid = 16,
+    ByteaOid = 17,
+    Int8Oid = 20,
+    Int2Oid = 21,
+    Int4Oid = 23,
+    OidOid = 26,
+    Float4Oid = 700,
+    Float8Oid = 701,
+    NumericOid = 1700,
+    DateOid = 1082,
 };
 } // namespace
 
@@ -73,39 +81,54 @@ QByteArray valueText(const QVariant &v, bool *isNull)
         return {};
     switch (v.metaType().id()) {
     // '1' and '0' read as a boolean and as a number alike.
-    case QMetaType::Bool: return v.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+    case QMetaType::Bool:
+        return v.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
     case QMetaType::Double:
-    case QMetaType::Float: return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate).toUtf8();
-    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-    case QMetaType::QByteArray: return v.toByteArray();
-    default: return Dataset::DisplayText(v).toUtf8();
+    case QMetaType::Float:
+        return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate).toUtf8();
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    case QMetaType::QByteArray:
+        return v.toByteArray();
+    default:
+        return Dataset::DisplayText(v).toUtf8();
     }
 }
 
 Kind kindOfType(unsigned int type)
 {
     switch (type) {
-    case BoolOid: return Kind::Boolean;
+    case BoolOid:
+        return Kind::Boolean;
     case Int2Oid:
     case Int4Oid:
     case Int8Oid:
-    case OidOid: return Kind::Integer;
+    case OidOid:
+        return Kind::Integer;
     case Float4Oid:
     case Float8Oid:
-    case NumericOid: return Kind::Real;
-    case DateOid: return Kind::Date;
-    case ByteaOid: return Kind::Bytes;
-    default: return Kind::Text;
+    case NumericOid:
+        return Kind::Real;
+    case DateOid:
+        return Kind::Date;
+    case ByteaOid:
+        return Kind::Bytes;
+    default:
+        return Kind::Text;
     }
 }
 
 QVariant cellValue(const char *text, int length, Kind kind)
 {
     switch (kind) {
-    case Kind::Integer: return QVariant(qlonglong(QByteArray::fromRawData(text, length).toLongLong()));
-    case Kind::Boolean: return QVariant(qlonglong(length > 0 && text[0] == 't' ? 1 : 0));
-    case Kind::Real: return QVariant(QByteArray::fromRawData(text, length).toDouble());
+    case Kind::Integer:
+        return QVariant(qlonglong(QByteArray::fromRawData(text, length).toLongLong()));
+    case Kind::Boolean:
+        return QVariant(qlonglong(length > 0 && text[0] == 't' ? 1 : 0));
+    case Kind::Real:
+        return QVariant(QByteArray::fromRawData(text, length).toDouble());
     case Kind::Bytes: {
         size_t n = 0;
         unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &n);
@@ -113,7 +136,8 @@ QVariant cellValue(const char *text, int length, Kind kind)
         PQfreemem(raw);
         return QVariant(b);
     }
-    default: return QVariant(QString::fromUtf8(text, length));
+    default:
+        return QVariant(QString::fromUtf8(text, length));
     }
 }
 

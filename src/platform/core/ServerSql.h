@@ -16,7 +16,7 @@ struct pg_result;
 // as what its place in the statement asks for ('1' into a boolean, '5' compared with an
 // integer key), as the data file does.
 namespace ServerSql {
-bool isServer(const QSqlDatabase &db); // a QPSQL connection
+bool isServer(const QSqlDatabase &db);   // a QPSQL connection
 pg_conn *handle(const QSqlDatabase &db); // nullptr unless an open QPSQL connection
 bool lost(const QSqlDatabase &db);       // an open QPSQL connection the server has broken
 

@@ -2,8 +2,7 @@
 #include <QAction>
 #include <QIcon>
 
-QAction *MakeAction(QObject *parent, const char *name, const QString &text, const QString &hint,
-                    const QString &icon)
+QAction *MakeAction(QObject *parent, const char *name, const QString &text, const QString &hint, const QString &icon)
 {
     auto *a = new QAction(text, parent);
     a->setObjectName(QLatin1String(name));

@@ -101,7 +101,10 @@ public:
     }
     QModelIndex parent(const QModelIndex &) const override { return {}; }
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_src->columnCount(); }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_src->columnCount();
+    }
     bool hasChildren(const QModelIndex &parent = {}) const override { return !parent.isValid() && !m_rows.isEmpty(); }
     QModelIndex mapToSource(const QModelIndex &proxy) const override
     {
@@ -452,9 +455,8 @@ public:
             connect(ds, &Dataset::reset, this, [this] { recompute(); });
             connect(ds, &Dataset::rowInserted, this, [this](int row) { adjust(row, {}, +1); });
             connect(ds, &Dataset::rowAboutToBeRemoved, this, [this](int row) { adjust(row, {}, -1); });
-            connect(ds, &Dataset::rowUpdated, this, [this](int row, const QVariantList &before) {
-                adjust(row, before, 0);
-            });
+            connect(ds, &Dataset::rowUpdated, this,
+                    [this](int row, const QVariantList &before) { adjust(row, before, 0); });
             connect(ds, &QObject::destroyed, this, [this] { recompute(); });
         }
         recompute();
@@ -558,8 +560,8 @@ private:
 };
 
 DataGrid::DataGrid(QWidget *parent)
-    : QWidget(parent), m_model(new DatasetModel(this)), m_view(new GridView(this)), m_footer(new GridFooter(this, m_view)),
-      m_delegate(new GridDelegate(this))
+    : QWidget(parent), m_model(new DatasetModel(this)), m_view(new GridView(this)),
+      m_footer(new GridFooter(this, m_view)), m_delegate(new GridDelegate(this))
 {
     GridAccessible::install();
     auto *layout = new QVBoxLayout(this);

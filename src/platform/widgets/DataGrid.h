@@ -56,7 +56,7 @@ public:
     QWidget *footerWidget() const;
     QRect footerCellRect(int column) const; // where a column's summary is drawn, footer coordinates
     QMenu *popupMenu() const { return m_menu; }
-    int dataRowAt(int viewRow) const;  // -1 for a group row
+    int dataRowAt(int viewRow) const; // -1 for a group row
     int viewRowOf(int dataRow) const;
     QString groupTextAt(int viewRow) const; // "" unless a group row
 

@@ -7,8 +7,7 @@ void show(const std::exception &e)
     // An empty text: the fault was told already (a damaged data file is said once).
     if (!*e.what())
         return;
-    Messages::show(QString::fromStdString(e.what()), QStringLiteral("施工经营管理系统"),
-                   MsgIcon::Error);
+    Messages::show(QString::fromStdString(e.what()), QStringLiteral("施工经营管理系统"), MsgIcon::Error);
 }
 
 void guarded(const std::function<void()> &fn)

@@ -65,8 +65,7 @@ QLabel *addField(QGridLayout *grid, int row, int col, const QString &label, QWid
 }
 
 void layoutListDialog(QWidget *dialog, const QString &picture, const QString &headerText, QWidget *grid,
-                      const QString &okText, const QString &cancelText, QPushButton **ok,
-                      QPushButton **cancel)
+                      const QString &okText, const QString &cancelText, QPushButton **ok, QPushButton **cancel)
 {
     *ok = new QPushButton(okText, dialog);
     (*ok)->setObjectName(QStringLiteral("BtnOK"));
@@ -191,8 +190,7 @@ void setInfoBackground(QWidget *field)
     field->setPalette(p);
 }
 
-GridColumn column(const QString &view, const char *field, const QString &caption, int width,
-                  Qt::Alignment align)
+GridColumn column(const QString &view, const char *field, const QString &caption, int width, Qt::Alignment align)
 {
     GridColumn c;
     c.name = view + QStringLiteral("Col") + QLatin1String(field);
@@ -203,10 +201,7 @@ GridColumn column(const QString &view, const char *field, const QString &caption
     return c;
 }
 
-void onFirstShow(QWidget *window, std::function<void()> formShow)
-{
-    new FirstShow(window, std::move(formShow));
-}
+void onFirstShow(QWidget *window, std::function<void()> formShow) { new FirstShow(window, std::move(formShow)); }
 
 DataGrid *makeListGrid(QWidget *parent, const QString &objectName, const QList<GridColumn> &columns,
                        const QString &emptyText, Dataset *data)
@@ -223,8 +218,8 @@ DataGrid *makeListGrid(QWidget *parent, const QString &objectName, const QList<G
     return grid;
 }
 
-DataGrid *makeSetListGrid(QWidget *parent, const QString &gridName, const QString &view,
-                          const char *nameField, const QString &nameCaption, QMenu *popup)
+DataGrid *makeSetListGrid(QWidget *parent, const QString &gridName, const QString &view, const char *nameField,
+                          const QString &nameCaption, QMenu *popup)
 {
     auto *grid = new DataGrid(parent);
     grid->setObjectName(gridName);
@@ -257,14 +252,13 @@ void letTabReach(QToolBar *bar)
 }
 
 RegisterFrame makeRegisterFrame(QDialog *window, const QString &objectName, const QString &caption,
-                                const QString &stripPicture, const QList<QAction *> &toolActions,
-                                QWidget *grid)
+                                const QString &stripPicture, const QList<QAction *> &toolActions, QWidget *grid)
 {
     window->setObjectName(objectName);
     window->setWindowTitle(caption);
     window->setFont(QFont(QStringLiteral("宋体"), 9));
-    window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                           | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                           | Qt::WindowCloseButtonHint);
     window->resize(1000, 640);
     window->setWindowState(Qt::WindowMaximized);
 
@@ -323,8 +317,8 @@ RegisterFrame makeRegisterFrame(QDialog *window, const QString &objectName, cons
 
 QString titleStripText(const QString &what, int year, const QString &name)
 {
-    return QStringLiteral("         ") + what + QStringLiteral("：") + QString::number(year)
-           + QStringLiteral("年  ") + name;
+    return QStringLiteral("         ") + what + QStringLiteral("：") + QString::number(year) + QStringLiteral("年  ")
+        + name;
 }
 
 void proposeYear(QSpinBox *year)

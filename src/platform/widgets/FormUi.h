@@ -24,16 +24,14 @@ class QWidget;
 namespace FormUi {
 // A label with text placed at (row, col) and the field beside it; the field's accessible
 // name is the label text without its colon and blanks.
-QLabel *addField(QGridLayout *grid, int row, int col, const QString &label, QWidget *field,
-                 int span = 1);
+QLabel *addField(QGridLayout *grid, int row, int col, const QString &label, QWidget *field, int span = 1);
 // The accessible name a label text gives its field.
 QString accessibleNameOf(const QString &label);
 // Lays out a list dialog: the header band with its picture and text, the grid filling the
 // rest, and OK and Cancel (named BtnOK, BtnCancel) at the bottom right. Fills *ok and *cancel;
 // a null cancel leaves the window with OK alone.
 void layoutListDialog(QWidget *dialog, const QString &picture, const QString &headerText, QWidget *grid,
-                      const QString &okText, const QString &cancelText, QPushButton **ok,
-                      QPushButton **cancel);
+                      const QString &okText, const QString &cancelText, QPushButton **ok, QPushButton **cancel);
 // A fixed-size dialog of the program: its name, caption, 宋体 9 pt and size.
 void setupDialog(QDialog *dialog, const QString &objectName, const QString &caption, int width, int height);
 // A named push button that Return does not press.
@@ -68,8 +66,8 @@ DataGrid *makeListGrid(QWidget *parent, const QString &objectName, const QList<G
 
 // The grid of an account set list: "年度" (Year, narrow) and the set's name (wide), filling
 // the width, 19-pixel rows, empty text "<当前无帐套>", with the list's pop-up menu.
-DataGrid *makeSetListGrid(QWidget *parent, const QString &gridName, const QString &view,
-                          const char *nameField, const QString &nameCaption, QMenu *popup);
+DataGrid *makeSetListGrid(QWidget *parent, const QString &gridName, const QString &view, const char *nameField,
+                          const QString &nameCaption, QMenu *popup);
 
 // Runs formShow, through the general error handler, when window is shown for the first
 // time (the windows' FormShow: filling fields from the data when the window opens).
@@ -87,16 +85,15 @@ void letTabReach(QToolBar *bar);
 // a maximisable window with a toolbar of large buttons, the title strip naming the open
 // account set, a grid filling the rest and a status bar with one 500-pixel panel.
 struct RegisterFrame {
-    QToolBar *toolBar = nullptr;   // "dxBarManager"
-    QLabel *titleStrip = nullptr;  // "PanelItem"
+    QToolBar *toolBar = nullptr;     // "dxBarManager"
+    QLabel *titleStrip = nullptr;    // "PanelItem"
     QStatusBar *statusBar = nullptr; // "dxStatusBars"
-    QLabel *statusText = nullptr;  // "StatusText"
+    QLabel *statusText = nullptr;    // "StatusText"
 };
 // Sets up window (name, caption, font, flags, maximised) and builds the frame around grid.
 // Toolbar actions: a null entry starts a new group (a separator).
 RegisterFrame makeRegisterFrame(QDialog *window, const QString &objectName, const QString &caption,
-                                const QString &stripPicture, const QList<QAction *> &toolActions,
-                                QWidget *grid);
+                                const QString &stripPicture, const QList<QAction *> &toolActions, QWidget *grid);
 // The title strip's text: nine blanks, what, "：", the year, "年  " and the set's name.
 QString titleStripText(const QString &what, int year, const QString &name);
 } // namespace FormUi

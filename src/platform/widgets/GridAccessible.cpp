@@ -29,10 +29,7 @@ QList<int> shownColumns(const DataGrid *grid)
     return out;
 }
 
-QRect globalRect(const QWidget *w, const QRect &local)
-{
-    return QRect(w->mapToGlobal(local.topLeft()), local.size());
-}
+QRect globalRect(const QWidget *w, const QRect &local) { return QRect(w->mapToGlobal(local.topLeft()), local.size()); }
 
 class GridTable;
 
@@ -121,8 +118,8 @@ public:
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        const QAccessibleTableCellInterface *c =
-            child ? const_cast<QAccessibleInterface *>(child)->tableCellInterface() : nullptr;
+        const QAccessibleTableCellInterface *c = child ? const_cast<QAccessibleInterface *>(child)->tableCellInterface()
+                                                       : nullptr;
         if (!c || c->table() != this)
             return -1;
         return (c->rowIndex() + 1) * int(shown().size()) + c->columnIndex();

@@ -73,16 +73,14 @@ protected:
             break;
         }
         const QChar c = text.at(0);
-        const bool allowed = text.size() == 1 && ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'));
+        const bool allowed = text.size() == 1
+            && ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'));
         return !allowed;
     }
 };
 } // namespace
 
-void InstallMoneyKeyFilter(QLineEdit *field)
-{
-    field->installEventFilter(new MoneyKeyFilter(field));
-}
+void InstallMoneyKeyFilter(QLineEdit *field) { field->installEventFilter(new MoneyKeyFilter(field)); }
 
 bool KeywordGiven(const QString &keyword)
 {
@@ -92,8 +90,5 @@ bool KeywordGiven(const QString &keyword)
     return false;
 }
 
-QString ContainsPattern(const QString &keyword)
-{
-    return QLatin1Char('%') + keyword + QLatin1Char('%');
-}
+QString ContainsPattern(const QString &keyword) { return QLatin1Char('%') + keyword + QLatin1Char('%'); }
 } // namespace InputRules

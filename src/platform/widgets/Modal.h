@@ -14,8 +14,7 @@ void setModalHandler(ModalHandler handler);
 
 // Creates W(args...), runs it modally and deletes it afterwards, also when an exception
 // passes; the window's result. The launchers are built on this.
-template <class W, class... Args>
-int LaunchModal(Args &&...args)
+template <class W, class... Args> int LaunchModal(Args &&...args)
 {
     const std::unique_ptr<W> w(new W(std::forward<Args>(args)...));
     return RunModal(w.get());
