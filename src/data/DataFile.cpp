@@ -1,4 +1,5 @@
 #include "DataFile.h"
+#include "Rights.h"
 #include "PassHash.h"
 #include "Schema.h"
 #include "Transactions.h"
@@ -76,14 +77,6 @@ const QList<ReportFormat> &defaultReportFormats()
     return formats;
 }
 
-QString allPermissions()
-{
-    QStringList lines;
-    for (int i = 1; i <= 23; ++i)
-        lines << QStringLiteral("P%1=1").arg(i);
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
-
 QString openUri(const QString &path, bool readOnly)
 {
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
@@ -95,7 +88,7 @@ bool fill(QSqlDatabase &db, const QString &userName, const QString &userPassword
     bool ok = run(db, QStringLiteral("INSERT INTO I_DbInfo (Name, Value) VALUES ('Format', ?)"),
                   {QString::number(FormatVersion)}, error)
         && run(db, QStringLiteral("INSERT INTO I_SysUser (Name, Pass, Pur) VALUES (?, ?, ?)"),
-               {userName, HashPassword(userPassword), allPermissions()}, error);
+               {userName, HashPassword(userPassword), Permissions::allText()}, error);
     for (const auto &f : defaultReportFormats())
         ok = ok
             && run(db, QStringLiteral("INSERT INTO %1 (ReprotName, ReprotPath) VALUES (?, ?)").arg(f.table),

@@ -53,8 +53,6 @@ qint64 expectedSize(const QByteArray &header);
 // when given, receives the number of rows the statement changed.
 bool run(QSqlDatabase &db, const QString &sql, const QVariantList &params, QString *error, int *changed = nullptr);
 
-// The full permission text with every code granted (the first user's).
-QString allPermissions();
 // SQLite URI that opens an existing file only (never creates one).
 QString openUri(const QString &path, bool readOnly = false);
 } // namespace DataFile

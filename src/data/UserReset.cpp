@@ -1,4 +1,5 @@
 #include "UserReset.h"
+#include "Rights.h"
 #include "DataFile.h"
 #include "Database.h"
 #include "DataFileMark.h"
@@ -42,7 +43,7 @@ bool claimFile(QSqlDatabase &db, QString *why)
 UserReset::Outcome write(QSqlDatabase &db, const QString &name, const QString &password, QString *why)
 {
     const QString hash = HashPassword(password);
-    const QString pur = DataFile::allPermissions();
+    const QString pur = Permissions::allText();
     int changed = 0;
     bool ok = DataFile::run(db, QStringLiteral("UPDATE I_SysUser SET Pass=?, Pur=? WHERE Name=?"), {hash, pur, name},
                             why, &changed);

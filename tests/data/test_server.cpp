@@ -1,6 +1,7 @@
 // A new data set on a PostgreSQL server: its tables and types, its first rows, the date
 // functions against the data file's, and the refusals.
 #include "DataFile.h"
+#include "Rights.h"
 #include "Database.h"
 #include "JetFunctions.h"
 #include "PassHash.h"
@@ -84,7 +85,7 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT Name FROM I_SysUser")).toString(), QStringLiteral("管理员"));
         const QString stored = scalar(QStringLiteral("SELECT Pass FROM I_SysUser")).toString();
         QVERIFY(IsPasswordHash(stored));
-        QCOMPARE(scalar(QStringLiteral("SELECT Pur FROM I_SysUser")).toString(), DataFile::allPermissions());
+        QCOMPARE(scalar(QStringLiteral("SELECT Pur FROM I_SysUser")).toString(), Permissions::allText());
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM R_Report")).toInt()
                      + scalar(QStringLiteral("SELECT count(*) FROM B_Report")).toInt(),
                  int(DataFile::defaultReportFormats().size()));

@@ -3,6 +3,7 @@
 // server drops, a newer data format, the kinds of the values a data set reads, and the
 // way back in for a locked-out user.
 #include "ADOClass.h"
+#include "Rights.h"
 #include "DataCon.h"
 #include "DataFile.h"
 #include "Database.h"
@@ -155,7 +156,7 @@ void TestServerRun::droppedConnectionIsSaidAndOpenedAgain()
     QCOMPARE(rec.texts(), QStringList(3, SqlFault::refusal(SqlFault::Kind::Lost)));
     qputenv("KORVEL_DATABASE", good.toUtf8());
     q.OpenSQL("Select * From I_SysUser");
-    QCOMPARE(q.Query->AsString("Pur"), DataFile::allPermissions());
+    QCOMPARE(q.Query->AsString("Pur"), Permissions::allText());
 }
 
 void TestServerRun::valuesHaveTheFileKinds()
@@ -220,7 +221,7 @@ void TestServerRun::lockedOutUserIsLetBackIn()
     QCOMPARE(UserReset::runOnServer(uri, "admin", "new pw", &error), UserReset::Outcome::Changed);
     const auto admin = f.rows("SELECT Pass, Pur FROM I_SysUser WHERE Name='admin'");
     QCOMPARE(CheckPassword("new pw", admin.value(0).value(0).toString()), PassCheck::Match);
-    QCOMPARE(admin.value(0).value(1).toString(), DataFile::allPermissions());
+    QCOMPARE(admin.value(0).value(1).toString(), Permissions::allText());
     QCOMPARE(UserReset::runOnServer(uri, "新人", "pw", &error), UserReset::Outcome::Created);
     QCOMPARE(f.scalar("SELECT count(*) FROM I_SysUser").toInt(), 2);
     const QString wrong = uriWith(uri, [](QUrl &u) { u.setPassword("Wr0ng-Pa55"); });

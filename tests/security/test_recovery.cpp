@@ -1,5 +1,6 @@
 // The recovery command: a data file nobody can log in to is opened up again.
 #include "DataCon.h"
+#include "Rights.h"
 #include "DataFile.h"
 #include "DataFileMark.h"
 #include "Fixture.h"
@@ -101,7 +102,7 @@ void TestRecovery::letsTheUserBackIn()
     const auto row = f.rows("SELECT Pass, Pur FROM I_SysUser WHERE Name=?", {name});
     QCOMPARE(row.size(), 1);
     QVERIFY(IsPasswordHash(row[0][0].toString()));
-    QCOMPARE(row[0][1].toString(), DataFile::allPermissions());
+    QCOMPARE(row[0][1].toString(), Permissions::allText());
 }
 
 void TestRecovery::refusesAndChangesNothing_data()
