@@ -70,10 +70,8 @@ TFrmBidTask::TFrmBidTask(QWidget *parent) : QDialog(parent), ADOTask(new TADOCla
             ->parentWidget());
     layout->addWidget(cxGridBidTask, 1);
 
-    // Creation: every countdown from today, then the openings from today on.
-    const QDate today = Clock::today();
-    BidStore::updateCountDowns(today);
-    BidStore::openTaskList(*ADOTask, today);
+    // Creation: the openings from today on, each counted down from today.
+    BidStore::openTaskList(*ADOTask, Clock::today());
     cxGridBidTask->setDataSet(ADOTask->Query);
 }
 

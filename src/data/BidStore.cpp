@@ -63,20 +63,17 @@ void openPersonSummary(TADOClass &q, int setId, const QString &personColumn, con
          {setId, name, start.toString(Qt::ISODate), end.toString(Qt::ISODate)});
 }
 
-void updateCountDowns(const QDate &today)
-{
-    // Today is bound as a date text, so the statement agrees with the program's clock.
-    TADOClass q;
-    q.SetSQL(QStringLiteral("update B_BidList Set CountDown=Datediff('d',?,BidDate)"), {today.toString(Qt::ISODate)});
-    q.Execute(q.GetSQL(), QStringLiteral("ExecSQL"));
-}
-
 void openTaskList(TADOClass &q, const QDate &today)
 {
+    // The countdown is computed as the list is read: viewing writes nothing, and the
+    // stored CountDown column is left as older versions wrote it. Today is bound as a
+    // date text, so the list agrees with the program's clock.
+    const QString day = today.toString(Qt::ISODate);
     open(q,
          QStringLiteral("Select GcCode,ProjectName,BuildUnits,BidTime,BidDate,BidAddres,ArtPerson,"
-                        "CautionMon,Drawing,Memo,CountDown From B_BidList Where BidDate>=? Order By BidDate,ID"),
-         {today.toString(Qt::ISODate)});
+                        "CautionMon,Drawing,Memo,Datediff('d',?,BidDate) As CountDown From B_BidList "
+                        "Where BidDate>=? Order By BidDate,ID"),
+         {day, day});
 }
 
 QString monthlyValueStatement()

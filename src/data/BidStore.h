@@ -26,9 +26,8 @@ void findConfirmedByKeyword(TADOClass &q, int setId, const QString &column, cons
 void openPersonSummary(TADOClass &q, int setId, const QString &personColumn, const QString &name, const QDate &start,
                        const QDate &end);
 
-// The task list: brings every project's countdown up to today, then opens the projects
-// opening from today on, by date.
-void updateCountDowns(const QDate &today);
+// The task list: the projects opening from today on, by date, each with its countdown
+// in days from today (computed by the query; nothing is written).
 void openTaskList(TADOClass &q, const QDate &today);
 
 // The chart frame runs these itself. Month sums of the bid value of a set's confirmed

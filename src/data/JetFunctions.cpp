@@ -92,7 +92,7 @@ void datePartFn(sqlite3_context *ctx, int, sqlite3_value **argv)
 }
 
 // A stored date in the data file's own form, "yyyy-MM-dd", read without building strings:
-// an update of the countdown calls Datediff once per row.
+// the task list computes a countdown with Datediff for every row it reads.
 bool plainDate(sqlite3_value *v, QDate *out)
 {
     if (sqlite3_value_type(v) != SQLITE_TEXT || sqlite3_value_bytes(v) != 10)

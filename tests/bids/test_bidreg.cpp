@@ -713,10 +713,14 @@ void TestBidReg::taskListCountsDownFromToday()
     });
     FrmClass::ShowBidTask();
     QCOMPARE(d.pending(), 0);
-    // Every project's countdown is brought up to date, the past one too.
-    QCOMPARE(f.rows("Select ProjectName, CountDown From B_BidList order by ID"),
-             (QList<QVariantList>{
-                 {"十天后", 10}, {"今天开标", 0}, {"三天后", 3}, {"已开标", -4}, {"今天也开标", 0}, {"七天后", 7}}));
+    // Viewing writes nothing: the stored countdowns are as they were (the list counted its own).
+    QCOMPARE(f.rows("Select ProjectName, COALESCE(CountDown, -100) From B_BidList order by ID"),
+             (QList<QVariantList>{{"十天后", 99},
+                                  {"今天开标", -100},
+                                  {"三天后", -100},
+                                  {"已开标", 3},
+                                  {"今天也开标", -100},
+                                  {"七天后", -100}}));
     QCOMPARE(rec.count(), 0);
 }
 

@@ -2,6 +2,8 @@
 // and two child processes (this program run again) save letters into one set at once.
 #include "ADOClass.h"
 #include "AppPaths.h"
+#include "BidStore.h"
+#include "Clock.h"
 #include "DataCon.h"
 #include "DataFile.h"
 #include "ErrorHandler.h"
@@ -24,6 +26,7 @@ private slots:
     void otherUsersChange_data();
     void otherUsersChange();
     void ownPostsRaiseNoAlarm();
+    void taskListLeavesBidEditsAlone();
     void deleteOfAGoneRowJustRemovesIt();
     void refreshTakesTheStoredRow();
     void oldFileGetsTheUniqueIndex();
@@ -102,37 +105,42 @@ void TestConcurrency::otherUsersChange_data()
 {
     QTest::addColumn<bool>("beforeEdit"); // the other user is quicker than Edit, or only than Post
     QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("rewrite"); // this edit also sets every other column to what it read, as editors do
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("storedName"); // ProjectName of letter 1 in the file afterwards
     QTest::addColumn<QString>("storedMemo");
     QTest::addColumn<int>("rows"); // rows the data set holds afterwards
     const QString stale = Dataset::StaleText(), gone = Dataset::DeletedText();
-    // Every column of the table counts: a change to a column this post does not write
-    // is refused too, since the window's other values were read before it.
+    // Only a column this edit changes counts: another user's change to any other column
+    // is kept, also when the edit sets that column again to the value it read.
     for (bool before : {true, false}) {
         const char *when = before ? "before Edit: " : "before Post: ";
-        QTest::newRow(qPrintable(QString(when) + "same column"))
-            << before << "UPDATE R_RefList SET ProjectName='他的' WHERE RefNumber=1" << stale << "他的"
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(QString(when) + name)) << before;
+        };
+        row("same column") << "UPDATE R_RefList SET ProjectName='他的' WHERE RefNumber=1" << false << stale << "他的"
+                           << "" << 2;
+        row("same column, others rewritten")
+            << "UPDATE R_RefList SET ProjectName='他的' WHERE RefNumber=1" << true << stale << "他的"
             << "" << 2;
-        QTest::newRow(qPrintable(QString(when) + "other column"))
-            << before << "UPDATE R_RefList SET Memo='他的备注' WHERE RefNumber=1" << stale << "甲"
-            << "他的备注" << 2;
-        QTest::newRow(qPrintable(QString(when) + "null to value"))
-            << before << "UPDATE R_RefList SET SignUpCost=0 WHERE RefNumber=1" << stale << "甲"
-            << "" << 2;
-        QTest::newRow(qPrintable(QString(when) + "deleted"))
-            << before << "DELETE FROM R_RefList WHERE RefNumber=1" << gone << ""
-            << "" << 1;
-        QTest::newRow(qPrintable(QString(when) + "other row"))
-            << before << "UPDATE R_RefList SET ProjectName='他的' WHERE RefNumber=2"
-            << ""
-            << "我的"
-            << "" << 2;
-        QTest::newRow(qPrintable(QString(when) + "same values written"))
-            << before << "UPDATE R_RefList SET ProjectName='甲', Memo=NULL WHERE RefNumber=1"
-            << ""
-            << "我的"
-            << "" << 2;
+        row("other column") << "UPDATE R_RefList SET Memo='他的备注' WHERE RefNumber=1" << false << ""
+                            << "我的"
+                            << "他的备注" << 2;
+        row("other column, rewritten as read") << "UPDATE R_RefList SET Memo='他的备注' WHERE RefNumber=1" << true << ""
+                                               << "我的"
+                                               << "他的备注" << 2;
+        row("null to value") << "UPDATE R_RefList SET SignUpCost=0 WHERE RefNumber=1" << true << ""
+                             << "我的"
+                             << "" << 2;
+        row("deleted") << "DELETE FROM R_RefList WHERE RefNumber=1" << false << gone << ""
+                       << "" << 1;
+        row("other row") << "UPDATE R_RefList SET ProjectName='他的' WHERE RefNumber=2" << false << ""
+                         << "我的"
+                         << "" << 2;
+        row("same values written") << "UPDATE R_RefList SET ProjectName='甲', Memo=NULL WHERE RefNumber=1" << false
+                                   << ""
+                                   << "我的"
+                                   << "" << 2;
     }
 }
 
@@ -140,6 +148,7 @@ void TestConcurrency::otherUsersChange()
 {
     QFETCH(bool, beforeEdit);
     QFETCH(QString, other);
+    QFETCH(bool, rewrite);
     QFETCH(QString, message);
     QFETCH(QString, storedName);
     QFETCH(QString, storedMemo);
@@ -149,11 +158,17 @@ void TestConcurrency::otherUsersChange()
     OtherUser &him = t.him;
     Dataset &d = t.d;
     QSignalSpy updated(&d, &Dataset::rowUpdated);
+    const QVariantList read = {d.Value("Memo"), d.Value("SignUpCost"), d.Value("CountCost")};
     const QString said = text([&] {
         if (beforeEdit)
             him.exec(other);
         d.Edit();
         d.SetField("ProjectName", "我的");
+        if (rewrite) {
+            d.SetField("Memo", read[0]);
+            d.SetField("SignUpCost", read[1]);
+            d.SetField("CountCost", read[2]);
+        }
         if (!beforeEdit)
             him.exec(other);
         d.Post();
@@ -173,6 +188,9 @@ void TestConcurrency::otherUsersChange()
     QCOMPARE(d.AsString("ProjectName"), storedName);
     QCOMPARE(d.AsString("Memo"), storedMemo);
     QCOMPARE(d.AsFloat("CountCost"), 2.5);
+    const QVariant cost = f.scalar("SELECT SignUpCost FROM R_RefList WHERE RefNumber=1");
+    QCOMPARE(d.Value("SignUpCost").isNull(), cost.isNull());
+    QCOMPARE(d.AsFloat("SignUpCost"), cost.toDouble());
     QVERIFY(!updated.isEmpty());
     if (!message.isEmpty()) {
         // Once told, the user may go on: the next edit starts from the stored row.
@@ -207,6 +225,39 @@ void TestConcurrency::ownPostsRaiseNoAlarm()
     QCOMPARE(f.rows("SELECT RefNumber, SignUpCost, ElseCost, IntContact, Memo, CountCost, BlankOut, DateEnd"
                     " FROM R_RefList"),
              (QList<QVariantList>{{42, 12.3, 7.0, "13800000000", "1", 1.0, 1, "2009-06-09"}}));
+}
+
+void TestConcurrency::taskListLeavesBidEditsAlone()
+{
+    // A colleague opening the task list on a new day changes no bid: a price edit read
+    // before it is saved without a word; a real change of the price meanwhile is refused.
+    Fixture f;
+    OtherUser him;
+    const QDate day = Clock::today().addDays(3);
+    f.insert("B_BidList",
+             {{"ItemID", 1}, {"ProjectName", "东区"}, {"BidDate", day}, {"CountDown", 9}, {"GcCost", 100}});
+    TADOClass q;
+    q.OpenSQL("Select * From B_BidList");
+    Dataset &d = *q.Query;
+    TADOClass list;
+    BidStore::openTaskList(list, Clock::today());
+    QCOMPARE(list.Query->AsInteger("CountDown"), 3);
+    const QString said = text([&] {
+        d.Edit();
+        d.SetField("GcCost", 120);
+        d.Post();
+    });
+    QCOMPARE(said, QString());
+    QCOMPARE(f.rows("SELECT GcCost, CountDown FROM B_BidList"), (QList<QVariantList>{{120.0, 9}}));
+    him.exec("UPDATE B_BidList SET GcCost=130");
+    const QString refused = text([&] {
+        d.Edit();
+        d.SetField("GcCost", 140);
+        d.Post();
+    });
+    QCOMPARE(refused, Dataset::StaleText());
+    QCOMPARE(f.scalar("SELECT GcCost FROM B_BidList").toDouble(), 130.0);
+    QCOMPARE(d.AsFloat("GcCost"), 130.0);
 }
 
 void TestConcurrency::deleteOfAGoneRowJustRemovesIt()

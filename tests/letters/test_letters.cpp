@@ -946,19 +946,35 @@ void TestLetters::letterChangedOrDeletedMeanwhile()
     const QString stale = Dataset::StaleText(), gone = Dataset::DeletedText();
     ModalDriver d;
     inRegister(d, set, [&](TFrmReferral *reg) {
+        // Another clerk changes the memo while this one changes the introducer: both stay.
         d.then<TFrmAddEditRef>([&](TFrmAddEditRef *e) {
             e->show();
             e->TxtMan->setText("王五");
-            // Another clerk changes the memo of this letter, then deletes it.
             f.exec("UPDATE R_RefList SET Memo='他的备注' WHERE RefNumber=1");
+            e->BtnOK->click();
+            [&] {
+                QCOMPARE(e->result(), int(QDialog::Accepted));
+                QCOMPARE(rec.count(), 0);
+                QCOMPARE(f.rows("SELECT Introducer, Memo FROM R_RefList WHERE RefNumber=1"),
+                         (QList<QVariantList>{{"王五", "他的备注"}}));
+            }();
+            return int(QDialog::Accepted);
+        });
+        reg->dxBarModifiyRef->trigger();
+        QCOMPARE(cell(reg->cxGridRefItem, 0, "Memo"), QString("他的备注"));
+        // Both change the introducer: refused, then the letter is deleted meanwhile.
+        d.then<TFrmAddEditRef>([&](TFrmAddEditRef *e) {
+            e->show();
+            e->TxtMan->setText("赵六");
+            f.exec("UPDATE R_RefList SET Introducer='他改的' WHERE RefNumber=1");
             e->BtnOK->click();
             [&] {
                 QCOMPARE(e->result(), int(QDialog::Rejected));
                 QCOMPARE(rec.texts(), QStringList{stale});
                 QCOMPARE(rec.last().caption, QString("施工经营管理系统"));
-                QCOMPARE(cell(reg->cxGridRefItem, 0, "Memo"), QString("他的备注"));
+                QCOMPARE(cell(reg->cxGridRefItem, 0, "Introducer"), QString("他改的"));
                 QCOMPARE(f.rows("SELECT Introducer, Memo FROM R_RefList WHERE RefNumber=1"),
-                         (QList<QVariantList>{{"张三", "他的备注"}}));
+                         (QList<QVariantList>{{"他改的", "他的备注"}}));
             }();
             f.exec("DELETE FROM R_RefList WHERE RefNumber=1");
             e->BtnOK->click();
@@ -977,7 +993,7 @@ void TestLetters::letterChangedOrDeletedMeanwhile()
         QCOMPARE(reg->cxGridRefItem->rowCount(), 0);
     });
     QCOMPARE(rec.texts().last(), QString("这张介绍信已被其他用户删除。"));
-    QCOMPARE(d.shown(), (QStringList{"FrmReferral", "FrmAddEditRef"}));
+    QCOMPARE(d.shown(), (QStringList{"FrmReferral", "FrmAddEditRef", "FrmAddEditRef"}));
     QCOMPARE(f.scalar("SELECT count(*) FROM R_RefList").toInt(), 0);
 }
 

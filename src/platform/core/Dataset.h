@@ -120,7 +120,7 @@ private:
     QVariant convert(const Field &f, const QVariant &v) const;
     void setCurrent(int row);
     void writeInsert(QVariantList &row);
-    bool writeUpdate(const QVariantList &row); // false: the row no longer holds m_before
+    bool writeUpdate(QVariantList &row); // false: a changed column no longer holds m_before
     // Row at against its row in the table: *fresh gets it with the table's values.
     enum class Fresh { Same, Changed, Gone };
     Fresh compareWithTable(int at, QVariantList *fresh) const;

@@ -38,6 +38,17 @@ SqlRun::Rows write(const QString &connection, const QString &sql, const QVariant
     }
 }
 
+// A value set back to what was read; an editor shows an empty column as an empty text.
+bool unchanged(const QVariant &now, const QVariant &read)
+{
+    const auto empty = [](const QVariant &v) {
+        return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    };
+    if (empty(now) || empty(read))
+        return empty(now) && empty(read);
+    return RowCodec::encode({now}) == RowCodec::encode({read});
+}
+
 // After a fault of the data file nothing more is written to it.
 void refuseWhenHalted()
 {
@@ -73,11 +84,12 @@ void Dataset::Edit()
         return;
     if (m_state == State::Inactive || m_cur < 0)
         fail(QStringLiteral("没有可以修改的记录"));
-    // An edit starts from what this data set shows only while no other user has changed
-    // or deleted the row since it was read.
+    // A row another user deleted cannot be edited. Another user's changes are no reason to
+    // refuse yet: Post refuses only when they touch a column this edit changes, and the
+    // edit is measured against the row as this data set read it (what the user saw).
     if (!m_table.isEmpty() && m_keyCol >= 0 && !SqlFault::halted()) {
         QVariantList fresh;
-        if (compareWithTable(m_cur, &fresh) != Fresh::Same)
+        if (compareWithTable(m_cur, &fresh) == Fresh::Gone)
             refuseStale(ValueAt(m_cur, m_keyCol));
     }
     m_before = rowValues(m_cur);
@@ -216,20 +228,22 @@ void Dataset::writeInsert(QVariantList &row)
             row[map[i]] = back.rows.first().value(i);
 }
 
-bool Dataset::writeUpdate(const QVariantList &row)
+bool Dataset::writeUpdate(QVariantList &row)
 {
-    // Written only where the row still holds what this data set read, in every column of
-    // the table it holds: another user's change to any of them is never overwritten.
+    // Only the columns this edit changed are written, and only where the row still holds
+    // what this data set read in them: another user's change to one of them is never
+    // overwritten, and their change to any other column is kept. A value set back to what
+    // was read is no change (editors set every field they show).
     QStringList sets, same;
     QVariantList values, read;
     for (int c = 0; c < m_fields.size(); ++c) {
-        if (!m_fields[c].inTable || c == m_keyCol)
+        if (!m_fields[c].inTable || c == m_keyCol || !m_changed[c])
+            continue;
+        if (unchanged(row[c], m_before[c]))
             continue;
         const QString col = quoted(m_fields[c].name);
-        if (m_changed[c]) {
-            sets << col + QStringLiteral("=?");
-            values << row[c];
-        }
+        sets << col + QStringLiteral("=?");
+        values << row[c];
         same << col + QStringLiteral(" IS NOT DISTINCT FROM ?");
         read << m_before[c];
     }
@@ -237,13 +251,26 @@ bool Dataset::writeUpdate(const QVariantList &row)
         return true;
     values << m_before[m_keyCol];
     values += read;
-    return write(m_connection,
-                 QStringLiteral("UPDATE %1 SET %2 WHERE %3=? AND %4")
-                     .arg(quoted(m_table), sets.join(QLatin1Char(',')), quoted(m_fields[m_keyCol].name),
-                          same.join(QStringLiteral(" AND "))),
-                 values)
-               .changed
+    const bool written = write(m_connection,
+                               QStringLiteral("UPDATE %1 SET %2 WHERE %3=? AND %4")
+                                   .arg(quoted(m_table), sets.join(QLatin1Char(',')), quoted(m_fields[m_keyCol].name),
+                                        same.join(QStringLiteral(" AND "))),
+                               values)
+                             .changed
         > 0;
+    if (written) {
+        // The row as stored now: this edit's values with the other users' changes.
+        try {
+            QVariantList fresh;
+            if (compareWithTable(m_cur, &fresh) != Fresh::Gone)
+                for (int c = 0; c < m_fields.size(); ++c)
+                    if (m_fields[c].inTable)
+                        row[c] = fresh[c];
+        } catch (const UserError &) {
+            // written; only other users' changes are not shown yet
+        }
+    }
+    return written;
 }
 
 Dataset::Fresh Dataset::compareWithTable(int at, QVariantList *fresh) const
