@@ -1,5 +1,4 @@
 #include "AddEditBReg.h"
-#include "BidFields.h"
 #include "BidStore.h"
 #include "Clock.h"
 #include "Dataset.h"
@@ -58,28 +57,28 @@ TFrmAddEditBReg::TFrmAddEditBReg(Session &session, Dataset *list, int mode, QWid
         {TxtBidAddres, "BidAddres", QStringLiteral("开标地址"), {}},
         {TxtArtPerson, "ArtPerson", QStringLiteral("委托人"), {}},
         {BidDate, "BidDate", QStringLiteral("开标日期"), QStringLiteral("说明：请输入当前投标工程的开标日期"),
-         BidField::Date},
+         EditorField::Date},
         {BidTime, "BidTime", QStringLiteral("开标时间"), QStringLiteral("说明：请输入当前投标工程的开标时间"),
-         BidField::Time},
+         EditorField::Time},
         {CBXCautionMon, "CautionMon", QStringLiteral("保证金是否交纳"), {}},
         {CBXDrawing, "Drawing", QStringLiteral("图纸是否购买"), {}},
         {BidMemo, "Memo", QStringLiteral("备注"), QStringLiteral("提示：请在此处写下当前投标工程的一些信息。")},
     };
-    BidFields::describe(m_fields);
+    EditorFields::describe(m_fields);
 
     auto *basic = new QGroupBox(QStringLiteral("基本信息"), this);
     auto *g = new QGridLayout(basic);
     g->setVerticalSpacing(4);
-    BidFields::place(m_fields, g, 0, 0, TxtNumber, 3);
-    BidFields::place(m_fields, g, 1, 0, TxtName, 3);
-    BidFields::place(m_fields, g, 2, 0, TxtUnit, 3);
-    BidFields::place(m_fields, g, 3, 0, CBXType, 3);
-    BidFields::place(m_fields, g, 4, 0, BidDate);
-    BidFields::place(m_fields, g, 4, 2, BidTime);
-    BidFields::place(m_fields, g, 5, 0, TxtBidAddres, 3);
-    BidFields::place(m_fields, g, 6, 0, TxtArtPerson, 3);
-    BidFields::place(m_fields, g, 7, 0, CBXCautionMon, 3);
-    BidFields::place(m_fields, g, 8, 0, CBXDrawing, 3);
+    EditorFields::place(m_fields, g, 0, 0, TxtNumber, 3);
+    EditorFields::place(m_fields, g, 1, 0, TxtName, 3);
+    EditorFields::place(m_fields, g, 2, 0, TxtUnit, 3);
+    EditorFields::place(m_fields, g, 3, 0, CBXType, 3);
+    EditorFields::place(m_fields, g, 4, 0, BidDate);
+    EditorFields::place(m_fields, g, 4, 2, BidTime);
+    EditorFields::place(m_fields, g, 5, 0, TxtBidAddres, 3);
+    EditorFields::place(m_fields, g, 6, 0, TxtArtPerson, 3);
+    EditorFields::place(m_fields, g, 7, 0, CBXCautionMon, 3);
+    EditorFields::place(m_fields, g, 8, 0, CBXDrawing, 3);
     g->setColumnStretch(1, 3);
     g->setColumnStretch(3, 2);
 
@@ -106,7 +105,7 @@ void TFrmAddEditBReg::FormShow()
     }
     setWindowTitle(QStringLiteral("修改投标"));
     m_key = m_list->KeyValue();
-    BidFields::load(m_fields, *m_list);
+    EditorFields::load(m_fields, *m_list);
 }
 
 void TFrmAddEditBReg::BtnOKClick()
@@ -127,7 +126,7 @@ void TFrmAddEditBReg::BtnOKClick()
     } else {
         list->EditKey(m_key); // the project this editor opened on
     }
-    BidFields::save(m_fields, *list);
+    EditorFields::save(m_fields, *list);
     list->Post();
     accept();
 }

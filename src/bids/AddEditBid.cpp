@@ -46,36 +46,36 @@ TFrmAddEditBid::TFrmAddEditBid(Session &session, Dataset *list, int mode, QWidge
         {TxtName, "ProjectName", QStringLiteral("工程名称"), QStringLiteral("说明:请在此处输入投标工程名称")},
         {CBXType, "BuildType", QStringLiteral("工程类别"), QStringLiteral("说明：请选择当前投标工程的类型。")},
         {TxtGcCost, "GcCost", QStringLiteral("投标报价(万元)"),
-         QStringLiteral("说明：请输入投标工程的报价(单位：万元)"), BidField::Money},
+         QStringLiteral("说明：请输入投标工程的报价(单位：万元)"), EditorField::Money},
         {CBXTransactor, "Transactor", QStringLiteral("业务主办人"),
          QStringLiteral("说明：请输入当前投标工程业务主办人姓名。")},
         {BidDate, "BidDate", QStringLiteral("开标时间"), QStringLiteral("说明：请输入当前投标工程的开标日期"),
-         BidField::Date},
+         EditorField::Date},
         {CBXZGHSR, "ZGHSR", QStringLiteral("资格后审编制人"),
          QStringLiteral("说明：请输入当前投标工程资格后审编制人。")},
         {CBXSWBR, "SWBR", QStringLiteral("商务标编制人"), QStringLiteral("说明：请输入当前投标工程商务标编制人。")},
         {CBXJSBR, "JSBR", QStringLiteral("技术标编制人"), QStringLiteral("说明：请输入当前投标工程技术标编制人。")},
         {TxtYWTC, "YWTC", QStringLiteral("主办人计提绩效"), QStringLiteral("说明：请输入当前投标工程计提的绩效。"),
-         BidField::Money},
+         EditorField::Money},
         {TxtTBF, "TBF", QStringLiteral("应收投标费"), QStringLiteral("说明：请输入当前投标工程应收的投标费用。。"),
-         BidField::Money},
+         EditorField::Money},
         {TxtYSTBF, "YSTBF", QStringLiteral("已收投标费"), QStringLiteral("说明：请输入当前投标工程已收的投标费用。"),
-         BidField::Money},
+         EditorField::Money},
         {BidMemo, "Memo", QStringLiteral("备注"), QStringLiteral("提示：请在此处写下当前投标工程的一些信息。")},
     };
-    BidFields::describe(m_fields);
+    EditorFields::describe(m_fields);
 
     auto *basic = new QGroupBox(QStringLiteral("基本信息"), this);
     basic->setObjectName(QStringLiteral("NxHeaderPanel1"));
     auto *g1 = new QGridLayout(basic);
     g1->setVerticalSpacing(4);
-    BidFields::place(m_fields, g1, 0, 0, TxtNumber, 3);
-    BidFields::place(m_fields, g1, 1, 0, TxtName, 3);
-    BidFields::place(m_fields, g1, 2, 0, TxtUnit, 3);
-    BidFields::place(m_fields, g1, 3, 0, CBXType);
-    BidFields::place(m_fields, g1, 3, 2, TxtGcCost);
-    BidFields::place(m_fields, g1, 4, 0, CBXTransactor);
-    BidFields::place(m_fields, g1, 4, 2, BidDate);
+    EditorFields::place(m_fields, g1, 0, 0, TxtNumber, 3);
+    EditorFields::place(m_fields, g1, 1, 0, TxtName, 3);
+    EditorFields::place(m_fields, g1, 2, 0, TxtUnit, 3);
+    EditorFields::place(m_fields, g1, 3, 0, CBXType);
+    EditorFields::place(m_fields, g1, 3, 2, TxtGcCost);
+    EditorFields::place(m_fields, g1, 4, 0, CBXTransactor);
+    EditorFields::place(m_fields, g1, 4, 2, BidDate);
     g1->setColumnStretch(1, 1);
     g1->setColumnStretch(3, 1);
 
@@ -84,12 +84,12 @@ TFrmAddEditBid::TFrmAddEditBid(Session &session, Dataset *list, int mode, QWidge
     auto *g2 = new QGridLayout(people);
     g2->setVerticalSpacing(4);
     const QString yuan = QStringLiteral("元");
-    BidFields::place(m_fields, g2, 0, 0, CBXZGHSR);
-    BidFields::place(m_fields, g2, 0, 2, TxtYWTC, 1, FormUi::withUnit(TxtYWTC, yuan));
-    BidFields::place(m_fields, g2, 1, 0, CBXSWBR);
-    BidFields::place(m_fields, g2, 1, 2, TxtTBF, 1, FormUi::withUnit(TxtTBF, yuan));
-    BidFields::place(m_fields, g2, 2, 0, CBXJSBR);
-    BidFields::place(m_fields, g2, 2, 2, TxtYSTBF, 1, FormUi::withUnit(TxtYSTBF, yuan));
+    EditorFields::place(m_fields, g2, 0, 0, CBXZGHSR);
+    EditorFields::place(m_fields, g2, 0, 2, TxtYWTC, 1, FormUi::withUnit(TxtYWTC, yuan));
+    EditorFields::place(m_fields, g2, 1, 0, CBXSWBR);
+    EditorFields::place(m_fields, g2, 1, 2, TxtTBF, 1, FormUi::withUnit(TxtTBF, yuan));
+    EditorFields::place(m_fields, g2, 2, 0, CBXJSBR);
+    EditorFields::place(m_fields, g2, 2, 2, TxtYSTBF, 1, FormUi::withUnit(TxtYSTBF, yuan));
     g2->setColumnStretch(1, 1);
     g2->setColumnStretch(3, 1);
 
@@ -107,8 +107,8 @@ TFrmAddEditBid::TFrmAddEditBid(Session &session, Dataset *list, int mode, QWidge
     FillComboFromTable(CBXZGHSR, QStringLiteral("E_ZGHS"), QStringLiteral("Name"));
     FillComboFromTable(CBXSWBR, QStringLiteral("E_SWB"), QStringLiteral("Name"));
     FillComboFromTable(CBXJSBR, QStringLiteral("E_JSB"), QStringLiteral("Name"));
-    for (const BidField &f : m_fields)
-        if (f.kind == BidField::Money)
+    for (const EditorField &f : m_fields)
+        if (f.kind == EditorField::Money)
             InputRules::InstallMoneyKeyFilter(static_cast<QLineEdit *>(f.widget));
 
     onSignal(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
@@ -122,7 +122,7 @@ void TFrmAddEditBid::FormShow()
     if (m_list->IsEmpty())
         return;
     m_key = m_list->KeyValue();
-    BidFields::load(m_fields, *m_list);
+    EditorFields::load(m_fields, *m_list);
 }
 
 bool TFrmAddEditBid::checkBeforeSave()
@@ -133,7 +133,7 @@ bool TFrmAddEditBid::checkBeforeSave()
     }
     // Every money text is checked before anything is written, so a refused save leaves
     // the project as it was and the editor keeps what was typed.
-    return BidFields::checkMoney(m_fields);
+    return EditorFields::checkMoney(m_fields);
 }
 
 void TFrmAddEditBid::BtnOKClick()
@@ -145,7 +145,7 @@ void TFrmAddEditBid::BtnOKClick()
         return;
     q->EditKey(m_key); // the project this editor opened on
     try {
-        BidFields::save(m_fields, *q);
+        EditorFields::save(m_fields, *q);
         q->Post();
     } catch (...) {
         q->Cancel(); // a refused row leaves the list as it was

@@ -1,5 +1,5 @@
 #pragma once
-#include "BidFields.h"
+#include "EditorFields.h"
 #include <QDialog>
 #include <QList>
 #include <QVariant>
@@ -34,6 +34,6 @@ private:
     Session &m_session;
     Dataset *m_list; // the management list's projects
     int m_mode;
-    QList<BidField> m_fields;
+    QList<EditorField> m_fields;
     QVariant m_key; // the key of the project being changed
 };

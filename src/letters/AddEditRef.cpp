@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "CustomDialogs.h"
 #include "Dataset.h"
+#include "EditorFields.h"
 #include "ErrorHandler.h"
 #include "InputRules.h"
 #include "LetterNumbers.h"
@@ -24,29 +25,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <limits>
-
-namespace {
-QString textOf(const QWidget *w)
-{
-    if (auto *e = qobject_cast<const QLineEdit *>(w))
-        return e->text();
-    if (auto *c = qobject_cast<const QComboBox *>(w))
-        return c->currentText();
-    if (auto *m = qobject_cast<const QPlainTextEdit *>(w))
-        return m->toPlainText();
-    return {};
-}
-
-void setTextOf(QWidget *w, const QString &text)
-{
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        e->setText(text);
-    else if (auto *c = qobject_cast<QComboBox *>(w))
-        c->setEditText(text);
-    else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
-        m->setPlainText(text);
-}
-} // namespace
 
 TFrmAddEditRef::TFrmAddEditRef(Session &session, Dataset *letters, int mode, QWidget *parent)
     : QDialog(parent), m_session(session), m_letters(letters), m_mode(mode)
@@ -99,46 +77,51 @@ TFrmAddEditRef::TFrmAddEditRef(Session &session, Dataset *letters, int mode, QWi
     LblCreateNum->setVisible(false);
 
     // The columns in the order they are written.
-    const char16_t *const period = u"说明：修改有效期天数，软件将自动计算作废日期";
+    const QString period = QStringLiteral("说明：修改有效期天数，软件将自动计算作废日期");
     m_fields = {
-        {TxtNumber, "RefNumber", Field::Number, u"介绍信号：",
-         u"说明：介绍信编号只有在帐套第一张介绍信输入时需要\r    录入初始编号，如：2009001,以后软件将自动累加编号"},
-        {TxtUnit, "BuildUnits", Field::Text, u"建设单位：", u"说明:请在此处输入介绍信所开的建设单位"},
-        {TxtName, "ProjectName", Field::Text, u"工程名称：", u"说明:请在此处输入介绍信所开的工程名称"},
-        {TxtMan, "Introducer", Field::Text, u"兹介绍人：", u"说明:请输入\"兹介绍人\"的姓名。"},
-        {CBXManCount, "IntUserCount", Field::Text, u"兹介绍人数：", nullptr},
-        {TxtManTel, "IntContact", Field::Text, u"介绍人联系方式：", u"说明：请输入兹介绍人的联系电话"},
-        {CBXAuditing, "Auditing", Field::Text, u"审 批 人 ：", u"说明：请输入当前介绍信本公司审批人。"},
-        {ComBoxStatus, "Status", Field::Text, u"状    态：", u"说明：请输入当前介绍信是开具还是预留。"},
-        {DateRefStart, "DateStart", Field::Date, u"开具日期：", period},
-        {DateRefEnd, "DateEnd", Field::Date, u"作废日期：", period},
-        {cxSpinDateDay, nullptr, Field::Unstored, u"有效期(天)：", period},
-        {CBXType, "BuildType", Field::Text, u"工程类型：", u"说明：请选择当前介绍信工程的类型。"},
-        {CBXXMJL, "XMJL", Field::Text, u"项目经理：", u"说明：请输入当前介绍信工程的项目经理。"},
-        {CBXAffiche, "Affiche", Field::Text, u"招标公告：", u"说明：请输入当前介绍信工程有无招标公告。"},
-        {TxtSupply, "Supply", Field::Text, u"招标代理：", u"说明：请输入当前介绍信招标代理公司名称。"},
-        {TxtAppUnit, "AppUnit", Field::Text, u"申请单位：", u"说明：请输入当前介绍信申请单位名称。"},
-        {CBXTransactor, "Transactor", Field::Text, u"业务主办人：", u"说明：请输入当前介绍信业务主办人姓名。"},
-        {TxtTraTel, "TraTel", Field::Text, u"电话：", u"说明：请输入当前介绍信业务主办人电话。"},
-        {TxtSignUpAddres, "SignUpAddres", Field::Text, u"报名地址：", u"说明：请输入当前介绍信息报名地址。"},
-        {TxtSignUpCost, "SignUpCost", Field::Money, u"报名费用：", u"说明：请输入当前介绍信应收的报名费用。"},
-        {TxtElseCost, "ElseCost", Field::Money, u"其它费用：", u"说明：请输入当前介绍信应收的其他费用。"},
-        {TxtCountCost, "CountCost", Field::Money, u"金额合计：", nullptr},
-        {TxtAtrPerson, "ArtPerson", Field::Text, u"委托人：", u"说明：请输入当前介绍信法人委托人的姓名。"},
-        {TxtCardCode, "ArtCardCode", Field::Text, u"身份证：", u"说明：请输入当前介绍信法人委托人的身份证号码。"},
-        {RefMemo, "Memo", Field::Text, u"备注", u"提示：请在此处写下当前介绍信的一些信息。"},
+        {TxtNumber, "RefNumber", QStringLiteral("介绍信号"),
+         QStringLiteral(
+             "说明：介绍信编号只有在帐套第一张介绍信输入时需要\r    录入初始编号，如：2009001,以后软件将自动累加编号"),
+         EditorField::LoadOnly}, // numbering stores it
+        {TxtUnit, "BuildUnits", QStringLiteral("建设单位"), QStringLiteral("说明:请在此处输入介绍信所开的建设单位")},
+        {TxtName, "ProjectName", QStringLiteral("工程名称"), QStringLiteral("说明:请在此处输入介绍信所开的工程名称")},
+        {TxtMan, "Introducer", QStringLiteral("兹介绍人"), QStringLiteral("说明:请输入\"兹介绍人\"的姓名。")},
+        {CBXManCount, "IntUserCount", QStringLiteral("兹介绍人数"), {}},
+        {TxtManTel, "IntContact", QStringLiteral("介绍人联系方式"), QStringLiteral("说明：请输入兹介绍人的联系电话")},
+        {CBXAuditing, "Auditing", QStringLiteral("审 批 人 "), QStringLiteral("说明：请输入当前介绍信本公司审批人。")},
+        {ComBoxStatus, "Status", QStringLiteral("状    态"), QStringLiteral("说明：请输入当前介绍信是开具还是预留。")},
+        // Loaded with the validity period (loadCurrent), stored as dates.
+        {DateRefStart, "DateStart", QStringLiteral("开具日期"), period, EditorField::Date},
+        {DateRefEnd, "DateEnd", QStringLiteral("作废日期"), period, EditorField::Date},
+        {cxSpinDateDay, nullptr, QStringLiteral("有效期(天)"), period, EditorField::Unstored},
+        {CBXType, "BuildType", QStringLiteral("工程类型"), QStringLiteral("说明：请选择当前介绍信工程的类型。")},
+        {CBXXMJL, "XMJL", QStringLiteral("项目经理"), QStringLiteral("说明：请输入当前介绍信工程的项目经理。")},
+        {CBXAffiche, "Affiche", QStringLiteral("招标公告"), QStringLiteral("说明：请输入当前介绍信工程有无招标公告。")},
+        {TxtSupply, "Supply", QStringLiteral("招标代理"), QStringLiteral("说明：请输入当前介绍信招标代理公司名称。")},
+        {TxtAppUnit, "AppUnit", QStringLiteral("申请单位"), QStringLiteral("说明：请输入当前介绍信申请单位名称。")},
+        {CBXTransactor, "Transactor", QStringLiteral("业务主办人"),
+         QStringLiteral("说明：请输入当前介绍信业务主办人姓名。")},
+        {TxtTraTel, "TraTel", QStringLiteral("电话"), QStringLiteral("说明：请输入当前介绍信业务主办人电话。")},
+        {TxtSignUpAddres, "SignUpAddres", QStringLiteral("报名地址"),
+         QStringLiteral("说明：请输入当前介绍信息报名地址。")},
+        {TxtSignUpCost, "SignUpCost", QStringLiteral("报名费用"),
+         QStringLiteral("说明：请输入当前介绍信应收的报名费用。"), EditorField::Money},
+        {TxtElseCost, "ElseCost", QStringLiteral("其它费用"), QStringLiteral("说明：请输入当前介绍信应收的其他费用。"),
+         EditorField::Money},
+        {TxtCountCost, "CountCost", QStringLiteral("金额合计"), {}, EditorField::Money},
+        {TxtAtrPerson, "ArtPerson", QStringLiteral("委托人"),
+         QStringLiteral("说明：请输入当前介绍信法人委托人的姓名。")},
+        {TxtCardCode, "ArtCardCode", QStringLiteral("身份证"),
+         QStringLiteral("说明：请输入当前介绍信法人委托人的身份证号码。")},
+        {RefMemo, "Memo", QStringLiteral("备注"), QStringLiteral("提示：请在此处写下当前介绍信的一些信息。")},
     };
-    for (const Field &f : std::as_const(m_fields))
-        if (f.hint)
-            f.widget->setToolTip(QString::fromUtf16(f.hint));
-    RefMemo->setAccessibleName(name(RefMemo));
+    EditorFields::describe(m_fields);
     auto place = [this](QGridLayout *g, int row, int col, QWidget *w, int span = 1) {
-        FormUi::addField(g, row, col, caption(w), w, span);
+        EditorFields::place(m_fields, g, row, col, w, span);
     };
     // A fee with its unit after it.
     auto placeFee = [this](QGridLayout *g, int row, QLineEdit *w) {
-        FormUi::addField(g, row, 0, caption(w), FormUi::withUnit(w, QStringLiteral("元")));
-        w->setAccessibleName(name(w));
+        EditorFields::place(m_fields, g, row, 0, w, 1, FormUi::withUnit(w, QStringLiteral("元")));
     };
 
     // Basic information, top left.
@@ -189,7 +172,7 @@ TFrmAddEditRef::TFrmAddEditRef(Session &session, Dataset *letters, int mode, QWi
     place(g4, 1, 0, TxtCardCode);
     g4->setRowStretch(2, 1);
 
-    auto *memo = new QGroupBox(caption(RefMemo), this);
+    auto *memo = new QGroupBox(EditorFields::fieldOf(m_fields, RefMemo).caption, this);
     auto *g5 = new QVBoxLayout(memo);
     g5->addWidget(RefMemo);
 
@@ -228,18 +211,6 @@ TFrmAddEditRef::TFrmAddEditRef(Session &session, Dataset *letters, int mode, QWi
 
 TFrmAddEditRef::~TFrmAddEditRef() = default;
 
-const TFrmAddEditRef::Field &TFrmAddEditRef::field(const QWidget *widget) const
-{
-    for (const Field &f : m_fields)
-        if (f.widget == widget)
-            return f;
-    Q_UNREACHABLE(); // every field is declared
-}
-
-QString TFrmAddEditRef::caption(const QWidget *widget) const { return QString::fromUtf16(field(widget).caption); }
-
-QString TFrmAddEditRef::name(const QWidget *widget) const { return FormUi::accessibleNameOf(caption(widget)); }
-
 QString TFrmAddEditRef::GetNextNumber(const QString &table, const QString &keyColumn, const QString &numberColumn,
                                       const QString &keyValue, QString *unreadable)
 {
@@ -276,9 +247,7 @@ void TFrmAddEditRef::loadCurrent()
 {
     const Dataset *q = m_letters;
     m_key = q->KeyValue();
-    for (const Field &f : std::as_const(m_fields))
-        if (f.kind == Field::Text || f.kind == Field::Money || f.kind == Field::Number)
-            setTextOf(f.widget, q->AsString(QLatin1String(f.column)));
+    EditorFields::loadText(m_fields, *q);
     TxtNumber->setEnabled(false);
     const QDate start = QDate::fromString(q->AsString(QStringLiteral("DateStart")), Qt::ISODate);
     const QDate end = QDate::fromString(q->AsString(QStringLiteral("DateEnd")), Qt::ISODate);
@@ -324,8 +293,9 @@ bool TFrmAddEditRef::checkBeforeSave()
         Messages::info(QStringLiteral("错误：介绍信编号必须是整数，如：2009001，请重新输入。"));
         return false;
     }
-    if (!InputRules::CheckMoney(this->name(TxtSignUpCost), TxtSignUpCost->text())
-        || !InputRules::CheckMoney(this->name(TxtElseCost), TxtElseCost->text()))
+    // The total is the program's sum, never checked.
+    if (!EditorFields::checkMoney(EditorFields::fieldOf(m_fields, TxtSignUpCost))
+        || !EditorFields::checkMoney(EditorFields::fieldOf(m_fields, TxtElseCost)))
         return false;
     if (m_mode != 1)
         return true;
@@ -340,41 +310,15 @@ bool TFrmAddEditRef::checkBeforeSave()
     return true;
 }
 
-QList<QPair<QString, QVariant>> TFrmAddEditRef::columns() const
-{
-    QList<QPair<QString, QVariant>> values;
-    for (const Field &f : m_fields) {
-        const QString column = QLatin1String(f.column);
-        switch (f.kind) {
-        case Field::Text:
-            values.append({column, textOf(f.widget)});
-            break;
-        case Field::Money: {
-            QVariant amount;
-            InputRules::ParseMoney(textOf(f.widget), &amount);
-            values.append({column, amount});
-            break;
-        }
-        case Field::Date:
-            values.append({column, static_cast<const QDateEdit *>(f.widget)->date()});
-            break;
-        case Field::Number: // numbering stores it
-        case Field::Unstored:
-            break;
-        }
-    }
-    return values;
-}
-
 bool TFrmAddEditRef::store(bool adding)
 {
     Dataset *q = m_letters;
-    const auto values = columns();
     if (adding) {
         // A counted number another user took meanwhile gives way to the next free one;
         // a typed one in use is refused with the editor kept open.
         const qint64 number = TxtNumber->text().toLongLong();
-        const auto saved = LetterNumbers::Store(q, m_session.letters.id, number, !TxtNumber->isEnabled(), values);
+        const auto saved = LetterNumbers::Store(q, m_session.letters.id, number, !TxtNumber->isEnabled(),
+                                                EditorFields::values(m_fields));
         if (saved.outcome == LetterNumbers::Result::Taken) {
             Messages::info(LetterNumbers::TakenText(number));
             return false;
@@ -388,8 +332,7 @@ bool TFrmAddEditRef::store(bool adding)
     // The letter this editor opened on, wherever the register's cursor is now.
     q->EditKey(m_key);
     try {
-        for (const auto &v : values)
-            q->SetField(v.first, v.second);
+        EditorFields::save(m_fields, *q);
         q->Post();
     } catch (...) {
         q->Cancel(); // a refused row leaves the list as it was

@@ -1,4 +1,5 @@
 #pragma once
+#include "EditorFields.h"
 #include <QDialog>
 #include <QVariant>
 
@@ -39,37 +40,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // One field of the letter, declared once: loading, saving, its label and hint follow it.
-    struct Field {
-        enum Kind {
-            Text,     // the widget's text as it reads
-            Money,    // a fee: stored as a number, empty as nothing
-            Date,     // loaded with the validity period, stored as a date
-            Number,   // loaded only: numbering stores it
-            Unstored, // shown, never stored
-        };
-        QWidget *widget;
-        const char *column;
-        Kind kind;
-        const char16_t *caption; // the label's text
-        const char16_t *hint;
-    };
-    const Field &field(const QWidget *widget) const;
-    QString caption(const QWidget *widget) const;
-    QString name(const QWidget *widget) const; // the caption without its colon
-
     void FormShow();
     void loadCurrent(); // mode 2: the fields from the current letter
     void BtnOKClick();
     void cxSpinDateDayPropertiesChange();
     void TxtSignUpCostKeyUp();
     bool checkBeforeSave();
-    QList<QPair<QString, QVariant>> columns() const; // every column but ItemID and RefNumber
-    bool store(bool adding);                         // false: refused, the editor stays open
+    bool store(bool adding); // false: refused, the editor stays open
 
     Session &m_session;
     Dataset *m_letters;
     int m_mode;
-    QList<Field> m_fields;
-    QVariant m_key; // mode 2: the key of the letter being changed
+    QList<EditorField> m_fields; // the declaration loading and saving follow
+    QVariant m_key;              // mode 2: the key of the letter being changed
 };

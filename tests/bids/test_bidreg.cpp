@@ -597,6 +597,8 @@ void TestBidReg::modifyLoadsStoredValues_data()
                                      << QTime(9, 0);
     QTest::newRow("no time") << QVariant("2026-05-01") << QVariant() << QDate(2026, 5, 1) << QTime(9, 0);
     QTest::newRow("no date") << QVariant() << QVariant("10:00:00") << Today << QTime(10, 0);
+    QTest::newRow("date with blanks and a time")
+        << QVariant(" 2026-05-01 10:00:00") << QVariant("10:00:00") << QDate(2026, 5, 1) << QTime(10, 0);
 }
 
 void TestBidReg::modifyLoadsStoredValues()

@@ -26,6 +26,7 @@
 #include <QToolBar>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +77,8 @@ private slots:
     void voidedLettersAreRedAtOnce();
     void registerCommandsCheckTheirPermission();
     void doubleClickNeedsP2();
+    void editorLabelsNamesAndHints_data();
+    void editorLabelsNamesAndHints();
     void editorRefusesBadInput_data();
     void editorRefusesBadInput();
     void badFeeInModifyKeepsTheLetter();
@@ -616,6 +619,76 @@ void TestLetters::doubleClickNeedsP2()
     LetterWindows::ShowReferral(CurrentSession());
     QCOMPARE(d.pending(), 0);
     QCOMPARE(rec.count(), 0);
+}
+
+void TestLetters::editorLabelsNamesAndHints_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("hint");
+    const QString period = "说明：修改有效期天数，软件将自动计算作废日期";
+    QTest::newRow("number") << "TxtNumber"
+                            << "介绍信号："
+                            << "介绍信号"
+                            << "说明：介绍信编号只有在帐套第一张介绍信输入时需要\r    录入初始编号，如：2009001,"
+                               "以后软件将自动累加编号";
+    QTest::newRow("no hint") << "CBXManCount"
+                             << "兹介绍人数："
+                             << "兹介绍人数" << QString();
+    QTest::newRow("blanks in the label") << "CBXAuditing"
+                                         << "审 批 人 ："
+                                         << "审批人"
+                                         << "说明：请输入当前介绍信本公司审批人。";
+    QTest::newRow("wide blanks") << "ComBoxStatus"
+                                 << "状    态："
+                                 << "状态"
+                                 << "说明：请输入当前介绍信是开具还是预留。";
+    QTest::newRow("not stored") << "cxSpinDateDay"
+                                << "有效期(天)："
+                                << "有效期(天)" << period;
+    QTest::newRow("picker") << "DateRefEnd"
+                            << "作废日期："
+                            << "作废日期" << period;
+    QTest::newRow("fee with its unit") << "TxtSignUpCost"
+                                       << "报名费用："
+                                       << "报名费用"
+                                       << "说明：请输入当前介绍信应收的报名费用。";
+    QTest::newRow("total") << "TxtCountCost"
+                           << "金额合计："
+                           << "金额合计" << QString();
+    QTest::newRow("memo in its box") << "RefMemo"
+                                     << "备注"
+                                     << "备注"
+                                     << "提示：请在此处写下当前介绍信的一些信息。";
+}
+
+// Every control is named by its label without colon and blanks, and carries its hint.
+void TestLetters::editorLabelsNamesAndHints()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, label);
+    QFETCH(QString, name);
+    QFETCH(QString, hint);
+    Fixture f;
+    CurrentSession().letters.id = makeSet(f, 2009, "浙江建工");
+    TADOClass letters;
+    LetterStore::openSet(letters, CurrentSession().letters.id);
+    TFrmAddEditRef e(CurrentSession(), letters.Query, 1);
+    auto *w = e.findChild<QWidget *>(control);
+    QVERIFY(w);
+    // The label is the one whose buddy is the control, or the box around a fee and its unit;
+    // the memo has its group box's title instead.
+    QString shown;
+    for (const QLabel *l : e.findChildren<QLabel *>())
+        if (l->buddy() && (l->buddy() == w || l->buddy() == w->parentWidget()))
+            shown = l->text();
+    if (shown.isEmpty())
+        if (const auto *box = qobject_cast<const QGroupBox *>(w->parentWidget()))
+            shown = box->title();
+    QCOMPARE(shown, label);
+    QCOMPARE(w->accessibleName(), name);
+    QCOMPARE(w->toolTip(), hint);
 }
 
 void TestLetters::editorRefusesBadInput_data()
