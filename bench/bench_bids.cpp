@@ -1,5 +1,5 @@
 // The bid windows on 100 000 projects in 10 sets: opening the register of the largest set,
-// the confirmation window and the task list (with its countdown update of every row), each
+// the confirmation window and the task list (counting every opening down from today), each
 // against the sqlite3 shell running the same statements on the same file, in one run.
 #include "AppPaths.h"
 #include "BidAffirm.h"
@@ -91,11 +91,11 @@ int main(int argc, char **argv)
                                                      viewRows = w->cxGridBidTask->view()->model()->rowCount();
                                                  });
     // The shell has no Datediff: julianday gives the same day difference on yyyy-MM-dd dates.
-    report("open task list (countdown of every row)", task,
+    report("open task list (countdown in the query)", task,
            shell(file,
-                 QStringLiteral("update B_BidList Set CountDown=julianday(BidDate)-julianday('%1');"
-                                "Select GcCode,ProjectName,BuildUnits,BidTime,BidDate,BidAddres,ArtPerson,"
-                                "CautionMon,Drawing,Memo,CountDown From B_BidList Where BidDate>='%1'")
+                 QStringLiteral("Select GcCode,ProjectName,BuildUnits,BidTime,BidDate,BidAddres,ArtPerson,"
+                                "CautionMon,Drawing,Memo,julianday(BidDate)-julianday('%1') As CountDown "
+                                "From B_BidList Where BidDate>='%1' Order By BidDate,ID")
                      .arg(today)));
     std::printf("  task rows: %d under %d opening dates\n", tasks, viewRows - tasks);
     std::printf("peak memory (VmHWM): %ld kB; messages shown: %d\n", MemoryKb("VmHWM:"), session.messages);
