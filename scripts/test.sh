@@ -13,5 +13,7 @@ else
 fi
 bash "$root/scripts/build.sh" "$dir" "${extra[@]}"
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+# Leak detection is on; tests/lsan.supp names what system libraries keep by design.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
 cd "$dir" && ctest -j2 --output-on-failure "$@"

@@ -101,8 +101,8 @@ const QColor SliceColors[] = {QColor(0xE0, 0x40, 0x40), QColor(0x40, 0x80, 0xE0)
 
 StatChart::StatChart(QWidget *parent) : QChartView(parent)
 {
-    auto *c = new QChart;
-    setChart(c);
+    // The view's own chart: setChart would release that one without deleting it.
+    QChart *c = chart();
     setRenderHint(QPainter::Antialiasing);
     c->legend()->hide();
     c->setBackgroundRoundness(0);

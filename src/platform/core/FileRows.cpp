@@ -6,12 +6,22 @@
 #include <stdexcept>
 
 namespace {
-[[noreturn]] void failRead(sqlite3 *h)
+struct Statement {
+    sqlite3_stmt *st = nullptr;
+    ~Statement() { sqlite3_finalize(st); }
+};
+
+// The statement is finalized before the fault is raised: its handler may close the
+// connection (a restore), and SQLite cannot close one with a statement still open.
+[[noreturn]] void failRead(sqlite3 *h, Statement &stmt)
 {
     const auto kind = SqlFault::kindOf(sqlite3_errcode(h));
+    const std::string message = sqlite3_errmsg(h);
+    sqlite3_finalize(stmt.st);
+    stmt.st = nullptr;
     if (kind == SqlFault::Kind::Damaged || kind == SqlFault::Kind::DiskIo)
         SqlFault::raise(kind);
-    throw std::runtime_error(sqlite3_errmsg(h));
+    throw std::runtime_error(message);
 }
 
 sqlite3 *handleOf(const QSqlDatabase &db)
@@ -41,10 +51,6 @@ void bind(sqlite3_stmt *st, int i, const QVariant &v)
     }
 }
 
-struct Statement {
-    sqlite3_stmt *st = nullptr;
-    ~Statement() { sqlite3_finalize(st); }
-};
 } // namespace
 
 namespace FileRows {
@@ -57,7 +63,7 @@ RowSource::RowSet read(const QSqlDatabase &db, const QString &sql, const QVarian
     Statement stmt;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt.st, nullptr) != SQLITE_OK || !stmt.st)
-        failRead(h);
+        failRead(h, stmt);
     if (sqlite3_bind_parameter_count(stmt.st) != params.size())
         throw std::runtime_error("wrong number of parameters");
     for (int i = 0; i < params.size(); ++i)
@@ -118,7 +124,7 @@ RowSource::RowSet read(const QSqlDatabase &db, const QString &sql, const QVarian
         set.rows.append(packer.finish());
     }
     if (rc != SQLITE_DONE)
-        failRead(h);
+        failRead(h, stmt);
     // Expressions without a declared type (aggregates): take the kind from the values.
     for (int c = 0; c < n; ++c) {
         if (set.fields[c].inTable || sqlite3_column_decltype(stmt.st, c))
