@@ -41,10 +41,15 @@ bool TDataFrmCon::DataModuleCreate()
         try {
             ADOConData();
             return true;
+        } catch (const SqlFault::Error &e) {
+            // The server answers but not to the address's own user: each clerk signs in
+            // with their own name at the login.
+            if (e.kind() == SqlFault::Kind::Lost && Database::answers(Database::serverUri()))
+                return true;
+            Messages::show(UnusableText(e.text()), QStringLiteral("提示"), MsgIcon::Error);
+            return false;
         } catch (const std::exception &e) {
-            Messages::show(QStringLiteral("无法使用数据库服务器“%1”：\n%2\n\n系统停止运行。")
-                               .arg(DisplayName(), QString::fromUtf8(e.what()).simplified()),
-                           QStringLiteral("提示"), MsgIcon::Error);
+            Messages::show(UnusableText(QString::fromUtf8(e.what())), QStringLiteral("提示"), MsgIcon::Error);
             return false;
         }
     }
@@ -61,6 +66,11 @@ bool TDataFrmCon::DataModuleCreate()
         return false;
     }
     return true;
+}
+
+QString TDataFrmCon::UnusableText(const QString &why) const
+{
+    return QStringLiteral("无法使用数据库服务器“%1”：\n%2\n\n系统停止运行。").arg(DisplayName(), why.simplified());
 }
 
 DataFileMark &TDataFrmCon::UseMark()
