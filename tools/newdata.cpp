@@ -38,13 +38,14 @@ int fail(const QString &why)
     return 1;
 }
 
-// The new password: typed twice at the terminal, or one line of piped input; never given
-// on the command line. Trimmed as the program's own password windows do.
-std::optional<QString> newPassword(const QString &name, QString *why)
+// The new password, never given on the command line: typed twice, or with once a single
+// line of piped input (a script's). Trimmed as the program's own password windows do.
+enum class Piped { TwoLines, OneLine };
+std::optional<QString> newPassword(const QString &name, Piped piped, QString *why)
 {
     const auto first = Terminal::readSecret(QStringLiteral("New password for %1: ").arg(name));
-    const bool typed = isatty(STDIN_FILENO);
-    const auto again = first && typed ? Terminal::readSecret(QStringLiteral("Type it again: ")) : first;
+    const bool twice = isatty(STDIN_FILENO) || piped == Piped::TwoLines;
+    const auto again = first && twice ? Terminal::readSecret(QStringLiteral("Type it again: ")) : first;
     if (!first || !again) {
         *why = QStringLiteral("no password was typed; nothing was changed");
         return std::nullopt;
@@ -73,7 +74,7 @@ int resetUser(const QString &name, const QString &path)
     if (const QString why = server ? QString() : DataFile::verifyFile(where, Settings::dbPassword()); !why.isEmpty())
         return fail(QStringLiteral("%1: %2").arg(where, why));
     QString error;
-    const auto password = newPassword(name, &error);
+    const auto password = newPassword(name, Piped::TwoLines, &error);
     if (!password)
         return fail(error);
     const auto outcome = server ? UserReset::runOnServer(uri, name, *password, &error)
@@ -104,7 +105,7 @@ int addUser(const QString &name, const QString &rightsText, const QString &uri)
             rights << *it;
     }
     QString error;
-    const auto password = newPassword(name, &error);
+    const auto password = newPassword(name, Piped::OneLine, &error);
     if (!password)
         return fail(error);
     if (!UserReset::addOnServer(uri, name, *password, rights, &error))

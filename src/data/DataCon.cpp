@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QUuid>
 #include <stdexcept>
 
@@ -42,9 +43,10 @@ bool TDataFrmCon::DataModuleCreate()
             ADOConData();
             return true;
         } catch (const SqlFault::Error &e) {
-            // The server answers but not to the address's own user: each clerk signs in
-            // with their own name at the login.
-            if (e.kind() == SqlFault::Kind::Lost && Database::answers(Database::serverUri()))
+            // An address without a user of its own: each clerk signs in with their own name
+            // at the login, so a server that answers is enough for now.
+            const QUrl url(Database::serverUri());
+            if (e.kind() == SqlFault::Kind::Lost && url.userName().isEmpty() && Database::answers(url.toString()))
                 return true;
             Messages::show(UnusableText(e.text()), QStringLiteral("提示"), MsgIcon::Error);
             return false;

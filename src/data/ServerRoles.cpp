@@ -22,15 +22,16 @@ QList<TableGrant> letterReads()
 QList<TableGrant> bidReads()
 {
     using namespace Schema;
-    return {{name(B_Item.table), Select},       {name(B_BidList.table), Select}, {name(E_Transactor.table), Select},
-            {name(E_ZGHS.table), Select},       {name(E_SWB.table), Select},     {name(E_JSB.table), Select}};
+    return {{name(B_Item.table), Select}, {name(B_BidList.table), Select}, {name(E_Transactor.table), Select},
+            {name(E_ZGHS.table), Select}, {name(E_SWB.table), Select},     {name(E_JSB.table), Select}};
 }
 
 // Adds bits to the grant on table, or a grant of its own.
 QList<TableGrant> with(QList<TableGrant> grants, const QList<TableGrant> &more)
 {
     for (const TableGrant &m : more) {
-        auto it = std::find_if(grants.begin(), grants.end(), [&](const TableGrant &g) { return g.table == m.table; });
+        auto it = std::find_if(grants.begin(), grants.end(),
+                               [&](const TableGrant &g) { return g.table == m.table && g.columns == m.columns; });
         if (it == grants.end())
             grants << m;
         else
@@ -164,6 +165,7 @@ BEGIN
     PERFORM korvel_sync(p_name, '{}');
   END IF;
   EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L', p_name, p_verifier);
+  UPDATE public.i_sysuser SET pass = '' WHERE id = p_id AND pass IS DISTINCT FROM '';
 END $f$)",
     R"(CREATE OR REPLACE FUNCTION korvel_delete_user(p_id integer) RETURNS void LANGUAGE plpgsql
 SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $f$
@@ -251,10 +253,14 @@ QList<TableGrant> grantsOf(Right r)
     case Right::LetterStaff:
         return own({E_Auditing.table, E_XMJL.table}, All);
     case Right::LetterSets: // a set goes with its company row and its letters
-        return with(letterReads(), {{name(R_Item.table), All}, {name(R_Corp.table), All}, {name(R_RefList.table), Delete}});
+        return with(letterReads(),
+                    {{name(R_Item.table), All}, {name(R_Corp.table), All}, {name(R_RefList.table), Delete}});
+    case Right::BidTaskView:
+        // The task list still stores each bid's countdown when it opens: until it computes it
+        // in its query, its group may write that column and no other.
+        return with(bidReads(), {{name(B_BidList.table), Update, {name(B_BidList.CountDown)}}});
     case Right::BidRegView:
     case Right::BidRegPrint:
-    case Right::BidTaskView:
     case Right::BidBuildView:
     case Right::BidBuildFind:
     case Right::BidBuildStats:
@@ -304,17 +310,22 @@ QString grantTable()
     QString out = QStringLiteral("| right | caption | what its group may do on the server |\n|---|---|---|\n");
     for (Right r : Rights::all()) {
         QStringList parts;
-        QList<unsigned> order;
+        QStringList order;
         // Tables with the same privileges side by side, in the order they first appear.
+        const auto words = [](const TableGrant &g) {
+            return privilegeWords(g.privileges)
+                + (g.columns.isEmpty() ? QString()
+                                       : QStringLiteral(" (") + g.columns.join(QStringLiteral(", ")) + u')');
+        };
         for (const TableGrant &g : grantsOf(r))
-            if (!order.contains(g.privileges))
-                order << g.privileges;
-        for (unsigned p : order) {
+            if (!order.contains(words(g)))
+                order << words(g);
+        for (const QString &w : order) {
             QStringList tables;
             for (const TableGrant &g : grantsOf(r))
-                if (g.privileges == p)
+                if (words(g) == w)
                     tables << QLatin1Char('`') + g.table + QLatin1Char('`');
-            parts << privilegeWords(p) + QStringLiteral(" on ") + tables.join(QStringLiteral(", "));
+            parts << w + QStringLiteral(" on ") + tables.join(QStringLiteral(", "));
         }
         QString what = parts.join(QStringLiteral("; "));
         if (r == Right::ChangePassword)
@@ -400,7 +411,10 @@ QStringList setupStatements(const QString &db)
     for (Right r : Rights::all()) {
         const QString group = quoteIdent(groupRole(db, r));
         for (const TableGrant &g : grantsOf(r)) {
-            out << QStringLiteral("GRANT %1 ON %2 TO %3").arg(privilegeWords(g.privileges), g.table, group);
+            const QString columns = g.columns.isEmpty()
+                ? QString()
+                : QStringLiteral(" (%1)").arg(g.columns.join(QStringLiteral(", ")));
+            out << QStringLiteral("GRANT %1%2 ON %3 TO %4").arg(privilegeWords(g.privileges), columns, g.table, group);
             if ((g.privileges & Insert) && !sequenceOf(g.table).isEmpty())
                 out << QStringLiteral("GRANT USAGE, SELECT ON SEQUENCE %1 TO %2")
                            .arg(quoteIdent(sequenceOf(g.table)), group);
@@ -420,7 +434,8 @@ QStringList setupStatements(const QString &db)
         {QStringLiteral("{P21}"), quoteLiteral(groupRole(db, Right::ManageUsers))},
         {QStringLiteral("{P22}"), quoteLiteral(groupRole(db, Right::ManageRights))},
         {QStringLiteral("{GROUPS}"), arrayLiteral(groups)},
-        {QStringLiteral("{NEWRIGHTS}"), QStringLiteral("ARRAY[%1]::integer[]").arg(newRights.join(QStringLiteral(", ")))},
+        {QStringLiteral("{NEWRIGHTS}"),
+         QStringLiteral("ARRAY[%1]::integer[]").arg(newRights.join(QStringLiteral(", ")))},
         {QStringLiteral("{NEWPUR}"), quoteLiteral(Permissions::newUserText())},
         {QStringLiteral("{LASTUSER}"), quoteLiteral(UserAccess::lastUserText())},
         {QStringLiteral("{LASTDELETE}"), quoteLiteral(UserAccess::lastManagerText(true))},
@@ -445,8 +460,9 @@ QStringList setupStatements(const QString &db)
         out << QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2").arg(QLatin1String(f), quoteIdent(users));
     for (const Schema::Function &f : Schema::serverFunctions())
         out << QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2")
-                   .arg(QString(f.name) == QLatin1String("datepart") ? QStringLiteral("datepart(text, timestamp)")
-                                                                     : QStringLiteral("datediff(text, timestamp, timestamp)"),
+                   .arg(QString(f.name) == QLatin1String("datepart")
+                            ? QStringLiteral("datepart(text, timestamp)")
+                            : QStringLiteral("datediff(text, timestamp, timestamp)"),
                         quoteIdent(users));
     return out;
 }
@@ -582,10 +598,11 @@ QString mayManage(QSqlDatabase &db)
     if (!exists)
         return QStringLiteral("this database has no Korvel roles yet; its owner runs korvel-newdata --upgrade-server");
     SqlRun::Rows r;
-    if (!exec(db,
-              QStringLiteral("SELECT rolsuper OR rolcreaterole, pg_catalog.pg_has_role(current_user, ?::name, 'MEMBER'),"
-                             " current_user FROM pg_catalog.pg_roles WHERE rolname = current_user"),
-              {admin}, &error, &r))
+    if (!exec(
+            db,
+            QStringLiteral("SELECT rolsuper OR rolcreaterole, pg_catalog.pg_has_role(current_user, ?::name, 'MEMBER'),"
+                           " current_user FROM pg_catalog.pg_roles WHERE rolname = current_user"),
+            {admin}, &error, &r))
         return error;
     const QVariantList row = r.rows.value(0);
     if (row.value(1).toBool())
@@ -593,14 +610,13 @@ QString mayManage(QSqlDatabase &db)
     // CREATEROLE may make itself the administrator anyway; the functions ask for that.
     if (row.value(0).toBool())
         return exec(db, QStringLiteral("GRANT %1 TO CURRENT_USER").arg(quoteIdent(admin)), {}, &error) ? QString()
-                                                                                                        : error;
+                                                                                                       : error;
     return QStringLiteral("the database role %1 may not manage Korvel users: that needs CREATEROLE or membership "
                           "in %2 (ask the database's owner)")
         .arg(row.value(2).toString(), admin);
 }
 
-bool addUser(QSqlDatabase &db, const QString &name, const QString &password, const QList<Right> &rights,
-             QString *error)
+bool addUser(QSqlDatabase &db, const QString &name, const QString &password, const QList<Right> &rights, QString *error)
 {
     if (const QString why = nameTooLong(name); !why.isEmpty()) {
         *error = why;

@@ -15,8 +15,10 @@ namespace ServerRoles {
 enum Privilege : unsigned { Select = 1, Insert = 2, Update = 4, Delete = 8 };
 
 struct TableGrant {
+    TableGrant(const QString &t, unsigned p, const QStringList &c = {}) : table(t), privileges(p), columns(c) {}
     QString table;
     unsigned privileges; // Privilege bits
+    QStringList columns; // only these columns; empty: the whole table
 };
 
 // The table grants of right r's group (none for rights kept by functions or by the

@@ -41,8 +41,7 @@ QString verifierFor(const QString &user, const QString &password)
 // Runs a user function. A lockout refusal goes to *lockout (false); another refusal it
 // states (a name in use or too long, a caller without the right) is said as it is and
 // ends the command; other failures throw as they are.
-bool callServer(const QString &sql, const QVariantList &params, QVariant *result = nullptr,
-                QString *lockout = nullptr)
+bool callServer(const QString &sql, const QVariantList &params, QVariant *result = nullptr, QString *lockout = nullptr)
 {
     try {
         const auto rows = SqlRun::run(DataFrmCon->ADOConData(), sql, params);
@@ -196,8 +195,7 @@ bool changeUser(Dataset &users, const QVariant &key, const QString &name, const 
             Messages::info(why);
             return false;
         }
-        if (!callServer(QStringLiteral("SELECT korvel_change_user(?, ?, ?)"),
-                        {key, name, verifierFor(name, password)}))
+        if (!callServer(QStringLiteral("SELECT korvel_change_user(?, ?, ?)"), {key, name, verifierFor(name, password)}))
             return false;
         reread(users, key);
         return true;
@@ -256,6 +254,11 @@ void setOwnPassword(TADOClass &q, const QString &operatorName, const QString &pa
         // A role may set its own password; the statement carries only the verifier. Without
         // a sign-in the address's own user is connected, and the operator's role is named.
         const bool signedIn = Database::signedInUser() == operatorName;
+        if (!signedIn) {
+            openByName(q, operatorName);
+            if (!q.Query->Active() || q.Query->IsEmpty())
+                return; // no such user: nothing to set, as in the data file
+        }
         const QString v = verifierFor(operatorName, password);
         SqlRun::run(DataFrmCon->ADOConData(),
                     QStringLiteral("ALTER ROLE %1 PASSWORD %2")

@@ -45,8 +45,8 @@ Run newdata(const QStringList &args, const QByteArray &input = {})
     p.closeWriteChannel();
     if (!p.waitForFinished(120000))
         return {};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
 // Role names are the cluster's: each test's users get names of their own.
@@ -76,6 +76,10 @@ const Probe kClerkProbes[] = {
     {"read every column of the users", "SELECT * FROM I_SysUser", false},
     {"read the server's hashes", "SELECT rolpassword FROM pg_authid", false},
     {"change a bid price", "UPDATE B_BidList SET GcCost = 1", false},
+    {"change a bid's project", "UPDATE B_BidList SET ProjectName = 'x'", false},
+    {"delete a bid", "DELETE FROM B_BidList", false},
+    // What opening the task list still writes: that column alone.
+    {"store the task list's countdown", "UPDATE B_BidList SET CountDown = 1", true},
     {"add a bid", "INSERT INTO B_BidList (ProjectName) VALUES ('x')", false},
     {"change a letter", "UPDATE R_RefList SET Memo = 'x'", false},
     {"change a user's rights", "UPDATE I_SysUser SET Pur = 'P22=1'", false},
@@ -84,8 +88,9 @@ const Probe kClerkProbes[] = {
     {"delete a report format", "DELETE FROM R_Report", false},
     {"add a report format", "INSERT INTO R_Report (ReprotName) VALUES ('x')", false},
     {"change the staff", "INSERT INTO E_Transactor (Name) VALUES ('x')", false},
-    {"grant itself every right", "SELECT korvel_set_rights((SELECT ID FROM I_SysUser WHERE Name = current_user),"
-                                 " '{1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23}')",
+    {"grant itself every right",
+     "SELECT korvel_set_rights((SELECT ID FROM I_SysUser WHERE Name = current_user),"
+     " '{1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23}')",
      false},
     {"add a user", "SELECT korvel_add_user('intruder', 'SCRAM-SHA-256$4096:x')", false},
     {"delete a user", "SELECT korvel_delete_user(1)", false},
@@ -268,12 +273,17 @@ void TestServerRoles::loginRefusesWrongPasswordsAndUnknownUsers_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
     const QString wrong = "您输入的密码不正确,请检查后重新输入？";
-    QTest::newRow("wrong password") << "clerk" << "pw 2" << wrong;
-    QTest::newRow("empty password") << "clerk" << "" << wrong;
-    QTest::newRow("no such role") << "nobody here" << "pw" << wrong;
+    QTest::newRow("wrong password") << "clerk"
+                                    << "pw 2" << wrong;
+    QTest::newRow("empty password") << "clerk"
+                                    << "" << wrong;
+    QTest::newRow("no such role") << "nobody here"
+                                  << "pw" << wrong;
     // A role of the cluster that is not a user of this data set.
-    QTest::newRow("not a user here") << "stranger" << "pw" << QString("您选择的用户名不存在!");
-    QTest::newRow("no name") << "" << "pw" << QString("请选择一个正确的用户名!");
+    QTest::newRow("not a user here") << "stranger"
+                                     << "pw" << QString("您选择的用户名不存在!");
+    QTest::newRow("no name") << ""
+                             << "pw" << QString("请选择一个正确的用户名!");
 }
 
 void TestServerRoles::loginRefusesWrongPasswordsAndUnknownUsers()
@@ -354,8 +364,8 @@ void TestServerRoles::functionsKeepUsersAndRolesInStep()
         checkClerk(as.db);
     }
     // A name the server already uses for a role is refused, not taken over.
-    QVERIFY(refusal(c.db, QString("SELECT korvel_add_user('%1', '%2')").arg(manager, verifier("x")))
-                .contains("已有名为"));
+    QVERIFY(
+        refusal(c.db, QString("SELECT korvel_add_user('%1', '%2')").arg(manager, verifier("x"))).contains("已有名为"));
 
     QVERIFY(q.prepare("SELECT korvel_change_user(?, ?, ?)"));
     q.addBindValue(id);
@@ -385,8 +395,8 @@ void TestServerRoles::functionsRefuseLockingOut_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("message");
-    QTest::newRow("take the last manager's P22") << "SELECT korvel_set_rights(%1, '{1,21}')"
-                                                 << UserAccess::lastManagerText(false);
+    QTest::newRow("take the last manager's P22")
+        << "SELECT korvel_set_rights(%1, '{1,21}')" << UserAccess::lastManagerText(false);
     QTest::newRow("delete the last manager") << "SELECT korvel_delete_user(%1)" << UserAccess::lastManagerText(true);
     QTest::newRow("delete the last user") << "last" << UserAccess::lastUserText();
 }
@@ -456,9 +466,11 @@ void TestServerRoles::tlsParametersReachTheClientLibrary_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("said");
     // The test server has no TLS: a client that insists says so.
-    QTest::newRow("sslmode") << "sslmode=require" << "SSL";
+    QTest::newRow("sslmode") << "sslmode=require"
+                             << "SSL";
     // A value with a blank arrives whole (the client library names it in its complaint).
-    QTest::newRow("value with a blank") << "sslmode=verify%20full" << "\"verify full\"";
+    QTest::newRow("value with a blank") << "sslmode=verify%20full"
+                                        << "\"verify full\"";
 }
 
 void TestServerRoles::tlsParametersReachTheClientLibrary()
