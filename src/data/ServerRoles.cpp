@@ -82,6 +82,12 @@ $f$)",
 SET search_path = pg_catalog, public, pg_temp AS $f$
   SELECT korvel_member(p_user, {P21}) AND korvel_member(p_user, {P22})
 $f$)",
+    // The user p_id is the only one holding both (with none, nothing can be made worse).
+    R"(CREATE OR REPLACE FUNCTION korvel_only_manager(p_id integer) RETURNS boolean LANGUAGE sql STABLE
+SET search_path = pg_catalog, public, pg_temp AS $f$
+  SELECT EXISTS (SELECT 1 FROM public.i_sysuser u WHERE korvel_manager(u.name))
+     AND NOT EXISTS (SELECT 1 FROM public.i_sysuser u WHERE u.id <> p_id AND korvel_manager(u.name))
+$f$)",
     // The stored permission text of a set of rights: every code in order, 1 or 0, CR LF.
     R"(CREATE OR REPLACE FUNCTION korvel_pur(p_rights integer[]) RETURNS text LANGUAGE sql IMMUTABLE
 SET search_path = pg_catalog, public, pg_temp AS $f$
@@ -181,8 +187,7 @@ BEGIN
   IF (SELECT count(*) FROM public.i_sysuser) = 1 THEN
     RAISE EXCEPTION USING MESSAGE = {LASTUSER}, ERRCODE = 'KV001';
   END IF;
-  IF EXISTS (SELECT 1 FROM public.i_sysuser u WHERE korvel_manager(u.name))
-     AND NOT EXISTS (SELECT 1 FROM public.i_sysuser u WHERE u.id <> p_id AND korvel_manager(u.name)) THEN
+  IF korvel_only_manager(p_id) THEN
     RAISE EXCEPTION USING MESSAGE = {LASTDELETE}, ERRCODE = 'KV001';
   END IF;
   DELETE FROM public.i_sysuser WHERE id = p_id;
@@ -207,9 +212,8 @@ BEGIN
   IF NOT FOUND THEN
     RETURN;
   END IF;
-  IF EXISTS (SELECT 1 FROM public.i_sysuser u WHERE korvel_manager(u.name))
-     AND NOT EXISTS (SELECT 1 FROM public.i_sysuser u WHERE u.id <> p_id AND korvel_manager(u.name))
-     AND NOT (21 = ANY (coalesce(p_rights, '{}')) AND 22 = ANY (coalesce(p_rights, '{}'))) THEN
+  IF korvel_only_manager(p_id) AND NOT (21 = ANY (coalesce(p_rights, '{}')) AND 22 = ANY (coalesce(p_rights, '{}')))
+  THEN
     RAISE EXCEPTION USING MESSAGE = {LASTSET}, ERRCODE = 'KV001';
   END IF;
   IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = n) THEN
@@ -224,8 +228,9 @@ END $f$)",
 const char *const kCallable[] = {"korvel_add_user(text, text)", "korvel_change_user(integer, text, text)",
                                  "korvel_delete_user(integer)", "korvel_set_rights(integer, integer[])"};
 const char *const kHelpers[] = {"korvel_require(text)",         "korvel_member(text, text)",
-                                "korvel_manager(text)",         "korvel_pur(integer[])",
-                                "korvel_sync(text, integer[])", "korvel_check_name(text, text)"};
+                                "korvel_manager(text)",         "korvel_only_manager(integer)",
+                                "korvel_pur(integer[])",        "korvel_sync(text, integer[])",
+                                "korvel_check_name(text, text)"};
 
 QString tooLongText() { return QStringLiteral("用户名“%1”太长：数据库服务器上的用户名最多 63 个字节。"); }
 

@@ -1,5 +1,6 @@
 // The shared-office server: every user signs in as a database role of their own, the rights
 // are the grants of group roles, and users change only through the server's functions.
+#include "BakData.h"
 #include "DataCon.h"
 #include "DataFile.h"
 #include "Database.h"
@@ -159,6 +160,7 @@ private slots:
     void functionsRefuseLockingOut_data();
     void functionsRefuseLockingOut();
     void upgradedDatabasePassesTheChecks();
+    void backupNeedsTheRightAndRestoreTheOwner();
     void tlsParametersReachTheClientLibrary_data();
     void tlsParametersReachTheClientLibrary();
     void readmeShowsTheGrants();
@@ -459,6 +461,37 @@ void TestServerRoles::upgradedDatabasePassesTheChecks()
     Session session;
     QCOMPARE(logIn(session, clerk, "pw 1"), QStringList());
     QCOMPARE(session.rights.held(), (QList<Right>{Right::LetterView, Right::BidTaskView}));
+}
+
+void TestServerRoles::backupNeedsTheRightAndRestoreTheOwner()
+{
+    Fixture f;
+    const QString uri = Database::serverUri();
+    f.insert("B_BidList", {{"ProjectName", "桥"}, {"GcCost", 100.0}});
+    const QString keeper = unique("keeper"), clerk = unique("clerk");
+    addUser(uri, keeper, "pw", "P23");
+    addUser(uri, clerk, "pw", "P1,P12");
+    const QString dump = f.path("Data.dump");
+    QString error;
+    // The backup right reads every table; a clerk without it cannot make a copy.
+    QVERIFY(!BakData::backupServer(PgTest::withUser(uri, clerk, "pw"), dump, {}, &error));
+    QVERIFY2(error.contains("permission denied"), qPrintable(error));
+    QVERIFY2(BakData::backupServer(PgTest::withUser(uri, keeper, "pw"), dump, {}, &error), qPrintable(error));
+
+    // Only the owner replaces the tables; the grants are made again after it.
+    QStringList others;
+    QCOMPARE(BakData::restoreServer(PgTest::withUser(uri, keeper, "pw"), dump, {}, &others, &error),
+             BakData::RestoreResult::NotOwner);
+    f.exec("UPDATE B_BidList SET GcCost = 1");
+    delete DataFrmCon; // the owner's restore wants no other copy connected
+    DataFrmCon = new TDataFrmCon;
+    QCOMPARE(BakData::restoreServer(uri, dump, {}, &others, &error), BakData::RestoreResult::Done);
+    QCOMPARE(f.scalar("SELECT GcCost FROM B_BidList").toDouble(), 100.0);
+    TestConnection c(PgTest::withUser(uri, clerk, "pw"));
+    checkClerk(c.db);
+    TestConnection k(PgTest::withUser(uri, keeper, "pw"));
+    QCOMPARE(refusal(k.db, "SELECT * FROM I_SysUser"), QString());
+    QVERIFY(!refusal(k.db, "UPDATE B_BidList SET GcCost = 2").isEmpty());
 }
 
 void TestServerRoles::tlsParametersReachTheClientLibrary_data()
