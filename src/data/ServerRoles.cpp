@@ -82,6 +82,15 @@ $f$)",
 SET search_path = pg_catalog, public, pg_temp AS $f$
   SELECT korvel_member(p_user, {P21}) AND korvel_member(p_user, {P22})
 $f$)",
+    // For a change of users: the caller's right checked, the users locked until the change
+    // commits (two changes at once see each other's result), the name of user p_id or null.
+    R"(CREATE OR REPLACE FUNCTION korvel_locked_user(p_group text, p_id integer) RETURNS text LANGUAGE plpgsql
+SET search_path = pg_catalog, public, pg_temp AS $f$
+BEGIN
+  PERFORM korvel_require(p_group);
+  LOCK TABLE public.i_sysuser IN SHARE ROW EXCLUSIVE MODE;
+  RETURN (SELECT name FROM public.i_sysuser WHERE id = p_id);
+END $f$)",
     // The user p_id is the only one holding both (with none, nothing can be made worse).
     R"(CREATE OR REPLACE FUNCTION korvel_only_manager(p_id integer) RETURNS boolean LANGUAGE sql STABLE
 SET search_path = pg_catalog, public, pg_temp AS $f$
@@ -147,11 +156,9 @@ LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp 
 DECLARE
   old text;
 BEGIN
-  PERFORM korvel_require({P21});
   PERFORM korvel_check_name(p_name, p_verifier);
-  LOCK TABLE public.i_sysuser IN SHARE ROW EXCLUSIVE MODE;
-  SELECT name INTO old FROM public.i_sysuser WHERE id = p_id;
-  IF NOT FOUND THEN
+  old := korvel_locked_user({P21}, p_id);
+  IF old IS NULL THEN
     RETURN;
   END IF;
   IF p_name IS DISTINCT FROM old THEN
@@ -178,10 +185,8 @@ SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $f$
 DECLARE
   n text;
 BEGIN
-  PERFORM korvel_require({P21});
-  LOCK TABLE public.i_sysuser IN SHARE ROW EXCLUSIVE MODE;
-  SELECT name INTO n FROM public.i_sysuser WHERE id = p_id;
-  IF NOT FOUND THEN
+  n := korvel_locked_user({P21}, p_id);
+  IF n IS NULL THEN
     RETURN;
   END IF;
   IF (SELECT count(*) FROM public.i_sysuser) = 1 THEN
@@ -206,10 +211,8 @@ SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $f$
 DECLARE
   n text;
 BEGIN
-  PERFORM korvel_require({P22});
-  LOCK TABLE public.i_sysuser IN SHARE ROW EXCLUSIVE MODE;
-  SELECT name INTO n FROM public.i_sysuser WHERE id = p_id;
-  IF NOT FOUND THEN
+  n := korvel_locked_user({P22}, p_id);
+  IF n IS NULL THEN
     RETURN;
   END IF;
   IF korvel_only_manager(p_id) AND NOT (21 = ANY (coalesce(p_rights, '{}')) AND 22 = ANY (coalesce(p_rights, '{}')))
@@ -227,10 +230,10 @@ END $f$)",
 // The functions a user may call; the others serve them.
 const char *const kCallable[] = {"korvel_add_user(text, text)", "korvel_change_user(integer, text, text)",
                                  "korvel_delete_user(integer)", "korvel_set_rights(integer, integer[])"};
-const char *const kHelpers[] = {"korvel_require(text)",         "korvel_member(text, text)",
-                                "korvel_manager(text)",         "korvel_only_manager(integer)",
-                                "korvel_pur(integer[])",        "korvel_sync(text, integer[])",
-                                "korvel_check_name(text, text)"};
+const char *const kHelpers[] = {"korvel_require(text)",          "korvel_member(text, text)",
+                                "korvel_manager(text)",          "korvel_only_manager(integer)",
+                                "korvel_pur(integer[])",         "korvel_sync(text, integer[])",
+                                "korvel_check_name(text, text)", "korvel_locked_user(text, integer)"};
 
 QString tooLongText() { return QStringLiteral("用户名“%1”太长：数据库服务器上的用户名最多 63 个字节。"); }
 
