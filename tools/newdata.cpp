@@ -1,16 +1,20 @@
 // Creates a new, empty data file (or the same tables on a PostgreSQL server) with the
 // first user and the default report formats;
 // with --copy, moves a whole data set between a data file and a server;
-// with --reset-user, lets a user back into an existing one.
+// with --reset-user, lets a user back into an existing one; on a server, --add-user
+// adds a user and --upgrade-server gives an older server data set its roles.
 #include "AppPaths.h"
 #include "DataCopy.h"
 #include "DataFile.h"
 #include "Database.h"
 #include "Settings.h"
 #include "Terminal.h"
+#include "Rights.h"
 #include "UserReset.h"
+#include <algorithm>
 #include <QCoreApplication>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 int usage()
@@ -19,8 +23,10 @@ int usage()
                  "usage: korvel-newdata PATH/Data.mdb\n"
                  "       korvel-newdata --server postgresql://USER@HOST:PORT/DBNAME\n"
                  "       korvel-newdata --copy FROM TO   (each a data file or a postgresql:// URI)\n"
-                 "       korvel-newdata --reset-user NAME [PATH/Data.mdb]\n"
+                 "       korvel-newdata --reset-user NAME [PATH/Data.mdb | postgresql://…]\n"
                  "         (without PATH: the server KORVEL_DATABASE names, else the data file)\n"
+                 "       korvel-newdata --add-user NAME --rights P1,P12,… postgresql://…\n"
+                 "       korvel-newdata --upgrade-server postgresql://OWNER@HOST:PORT/DBNAME\n"
                  "settings: KORVEL_DB_PASSWORD, KORVEL_FIRST_USER, KORVEL_FIRST_PASSWORD, KORVEL_DATABASE;\n"
                  "the server's password from PGPASSWORD or ~/.pgpass\n");
     return 2;
@@ -32,35 +38,99 @@ int fail(const QString &why)
     return 1;
 }
 
-// The password is typed twice at the terminal, never given on the command line.
+// The new password, never given on the command line: typed twice, or with once a single
+// line of piped input (a script's). Trimmed as the program's own password windows do.
+enum class Piped { TwoLines, OneLine };
+std::optional<QString> newPassword(const QString &name, Piped piped, QString *why)
+{
+    const auto first = Terminal::readSecret(QStringLiteral("New password for %1: ").arg(name));
+    const bool twice = isatty(STDIN_FILENO) || piped == Piped::TwoLines;
+    const auto again = first && twice ? Terminal::readSecret(QStringLiteral("Type it again: ")) : first;
+    if (!first || !again) {
+        *why = QStringLiteral("no password was typed; nothing was changed");
+        return std::nullopt;
+    }
+    const QString password = first->trimmed();
+    if (password.isEmpty()) {
+        *why = QStringLiteral("the password is empty; nothing was changed");
+        return std::nullopt;
+    }
+    if (password != again->trimmed()) {
+        *why = QStringLiteral("the two passwords differ; nothing was changed");
+        return std::nullopt;
+    }
+    return password;
+}
+
 int resetUser(const QString &name, const QString &path)
 {
     // The login looks names up without blanks around them: such a name could not log in.
     if (name.trimmed().isEmpty() || name != name.trimmed())
         return fail(QStringLiteral("give the user name without blanks around it"));
     // Without a file named, KORVEL_DATABASE naming a server means that database.
-    const bool server = path.isEmpty() && Database::isServer();
-    const QString where = server ? Database::displayName() : path.isEmpty() ? AppPaths::dataFile() : path;
+    const bool server = Database::isServerUri(path) || (path.isEmpty() && Database::isServer());
+    const QString uri = Database::isServerUri(path) ? path : Database::serverUri();
+    const QString where = server ? Database::withoutPassword(uri) : path.isEmpty() ? AppPaths::dataFile() : path;
     if (const QString why = server ? QString() : DataFile::verifyFile(where, Settings::dbPassword()); !why.isEmpty())
         return fail(QStringLiteral("%1: %2").arg(where, why));
-    const auto first = Terminal::readSecret(QStringLiteral("New password for %1: ").arg(name));
-    const auto again = first ? Terminal::readSecret(QStringLiteral("Type it again: ")) : std::nullopt;
-    if (!first || !again)
-        return fail(QStringLiteral("no password was typed; nothing was changed"));
-    // Trimmed as the program's own password windows do.
-    const QString password = first->trimmed();
-    if (password.isEmpty())
-        return fail(QStringLiteral("the password is empty; nothing was changed"));
-    if (password != again->trimmed())
-        return fail(QStringLiteral("the two passwords differ; nothing was changed"));
     QString error;
-    const auto outcome = server ? UserReset::runOnServer(Database::serverUri(), name, password, &error)
-                                : UserReset::run(where, Settings::dbPassword(), name, password, &error);
+    const auto password = newPassword(name, Piped::TwoLines, &error);
+    if (!password)
+        return fail(error);
+    const auto outcome = server ? UserReset::runOnServer(uri, name, *password, &error)
+                                : UserReset::run(where, Settings::dbPassword(), name, *password, &error);
     if (outcome == UserReset::Outcome::Failed)
         return fail(error);
     std::printf("%s %s in %s: new password, every permission\n",
                 outcome == UserReset::Outcome::Created ? "added user" : "reset user", qPrintable(name),
                 qPrintable(where));
+    return 0;
+}
+
+int addUser(const QString &name, const QString &rightsText, const QString &uri)
+{
+    if (!Database::isServerUri(uri))
+        return fail(QStringLiteral("--add-user works on a server: give postgresql://USER@HOST:PORT/DBNAME"));
+    if (name.trimmed().isEmpty() || name != name.trimmed())
+        return fail(QStringLiteral("give the user name without blanks around it"));
+    QList<Right> rights;
+    for (const QString &code : rightsText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QList<Right> all = Rights::all();
+        const auto it = std::find_if(all.cbegin(), all.cend(), [&](Right r) {
+            return Rights::code(r).compare(code.trimmed(), Qt::CaseInsensitive) == 0;
+        });
+        if (it == all.cend())
+            return fail(QStringLiteral("%1 is not a right; the rights are P1 … P%2").arg(code).arg(Rights::Count));
+        if (!rights.contains(*it))
+            rights << *it;
+    }
+    QString error;
+    const auto password = newPassword(name, Piped::OneLine, &error);
+    if (!password)
+        return fail(error);
+    if (!UserReset::addOnServer(uri, name, *password, rights, &error))
+        return fail(error);
+    QStringList codes;
+    for (Right r : rights)
+        codes << Rights::code(r);
+    std::printf("added user %s in %s: %s\n", qPrintable(name), qPrintable(Database::withoutPassword(uri)),
+                qPrintable(codes.isEmpty() ? QStringLiteral("no rights") : codes.join(QLatin1Char(','))));
+    return 0;
+}
+
+int upgradeServer(const QString &uri)
+{
+    if (!Database::isServerUri(uri))
+        return fail(QStringLiteral("give the server as postgresql://OWNER@HOST:PORT/DBNAME"));
+    QStringList waiting;
+    QString error;
+    if (!DataFile::upgradeServer(uri, &waiting, &error))
+        return fail(error + QStringLiteral("\nnothing was changed"));
+    std::printf("%s: every user signs in as a database role of their name; the rights are grants\n",
+                qPrintable(Database::withoutPassword(uri)));
+    for (const QString &name : waiting)
+        std::printf("  %s has no password yet: korvel-newdata --reset-user %s URI, or the user window\n",
+                    qPrintable(name), qPrintable(name));
     return 0;
 }
 
@@ -88,6 +158,10 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args.size() <= 4 && args[1] == QLatin1String("--reset-user"))
         return resetUser(args[2], args.size() == 4 ? args[3] : QString());
+    if (args.size() == 6 && args[1] == QLatin1String("--add-user") && args[3] == QLatin1String("--rights"))
+        return addUser(args[2], args[4], args[5]);
+    if (args.size() == 3 && args[1] == QLatin1String("--upgrade-server"))
+        return upgradeServer(args[2]);
     if (args.size() == 4 && args[1] == QLatin1String("--copy"))
         return copy(args[2], args[3]);
     QString error;

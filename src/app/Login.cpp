@@ -3,6 +3,7 @@
 #include "SvgPicture.h"
 #include "Messages.h"
 #include "Settings.h"
+#include "DataCon.h"
 #include "UserStore.h"
 #include <QCloseEvent>
 #include <QComboBox>
@@ -124,6 +125,9 @@ TFrmLogin::~TFrmLogin() = default;
 void TFrmLogin::FormCreate()
 {
     CBxUser->clear();
+    // On a server nobody's names are read before a sign-in: the list holds the names last
+    // used here, and any other can be typed.
+    CBxUser->setEditable(DataFrmCon && DataFrmCon->IsServer());
     CBxUser->addItems(UserStore::names());
     CBxUser->setCurrentIndex(CBxUser->count() > 0 ? 0 : -1);
 }
@@ -174,11 +178,16 @@ bool TFrmLogin::LoginCheck()
     const auto tell = [this](const QString &text) {
         Messages::show(text, QStringLiteral("系统提示"), MsgIcon::Information, MsgButtons::OK, this);
     };
-    if (CBxUser->currentIndex() < 0) {
+    if (CBxUser->isEditable() ? CBxUser->currentText().isEmpty() : CBxUser->currentIndex() < 0) {
         tell(QStringLiteral("请选择一个正确的用户名!"));
         return false;
     }
-    switch (UserStore::signIn(CBxUser->currentText(), TxtPass->text(), m_session)) {
+    QString why;
+    switch (UserStore::signIn(CBxUser->currentText(), TxtPass->text(), m_session, &why)) {
+    case UserStore::SignIn::ServerUnusable:
+        Messages::show(DataFrmCon->UnusableText(why), QStringLiteral("提示"), MsgIcon::Error);
+        endProgram();
+        return false;
     case UserStore::SignIn::NoSuchUser:
         tell(QStringLiteral("您选择的用户名不存在!"));
         return false;

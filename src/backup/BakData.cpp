@@ -360,6 +360,9 @@ void TFrmBakData::BtnRenewClick()
     case BakData::RestoreResult::NoBackup:
         errorBox(QStringLiteral("备份文件不存在，无法进行恢复?"));
         return;
+    case BakData::RestoreResult::NotOwner:
+        errorBox(QStringLiteral("只有数据库的所有者才能恢复备份。请以数据库所有者的身份登录后再进行恢复。"));
+        return;
     case BakData::RestoreResult::Failed:
         errorBox(QString::fromUtf16(kFailRestore));
         return;

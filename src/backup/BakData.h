@@ -33,7 +33,8 @@ bool putInPlace(const QString &tmp, const QString &dest, QString *error);
 // Replaces dest by a copy of source the same way (temporary file beside dest, flush, rename).
 bool replaceFile(const QString &source, const QString &dest, const Progress &progress, QString *error);
 
-enum class RestoreResult { Done, NoBackup, InUse, Failed };
+// NotOwner: on a server, only the database's owner may replace its tables.
+enum class RestoreResult { Done, NoBackup, InUse, NotOwner, Failed };
 // The one restore: takes the data file's mark exclusively (InUse, with the other copies
 // in *others, when it cannot), closes the program's connection, checks that backup is a
 // whole data file of ours that our password opens, keeps the current file under keepAs

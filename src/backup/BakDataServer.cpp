@@ -4,6 +4,8 @@
 #include "DataCon.h"
 #include "Database.h"
 #include "Schema.h"
+#include "DataFile.h"
+#include "ServerRoles.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -38,6 +40,8 @@ const Objects &ours()
             o.indexes << lower(i.name);
         for (const Schema::Function &f : Schema::serverFunctions())
             o.functions << lower(f.name);
+        for (const QString &f : ServerRoles::functionNames())
+            o.functions << f;
         return o;
     }();
     return objects;
@@ -141,6 +145,9 @@ QString checkServerDump(const QString &dump)
     for (const QString &line : QString::fromUtf8(list).split(QLatin1Char('\n'))) {
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
+        // The rights' grants: a restore does not replay them, it makes them anew.
+        if (line.section(QLatin1Char(' '), 3, 3) == QLatin1String("ACL"))
+            continue;
         const auto m = entry.match(line);
         const QString type = m.captured(1), schema = m.captured(2), name = m.captured(3);
         bool known = m.hasMatch() && schema == QLatin1String("public");
@@ -218,6 +225,11 @@ RestoreResult restoreServer(const QString &uri, const QString &dump, const Progr
         return RestoreResult::Failed;
     // Another PC still working on the data would go on writing its rows over the restored
     // ones: only the one copy of the program connected may restore, as with the data file.
+    bool owner = false;
+    if (!DataFile::ownsServer(uri, &owner, error))
+        return RestoreResult::Failed;
+    if (!owner)
+        return RestoreResult::NotOwner;
     others->clear();
     if (!Database::otherCopies(uri, others, error))
         return RestoreResult::Failed;
@@ -243,7 +255,11 @@ RestoreResult restoreServer(const QString &uri, const QString &dump, const Progr
         if (line.contains(QLatin1String("processing data for table")) && progress)
             progress(++done, total);
     };
-    return runTool(QStringLiteral("pg_restore"), args, env, onLine, nullptr, error) ? RestoreResult::Done
-                                                                                    : RestoreResult::Failed;
+    if (!runTool(QStringLiteral("pg_restore"), args, env, onLine, nullptr, error))
+        return RestoreResult::Failed;
+    // The archive carries no grants: the roles' grants and functions are made again, and the
+    // users of an older backup get their roles.
+    QStringList waiting;
+    return DataFile::upgradeServer(uri, &waiting, error) ? RestoreResult::Done : RestoreResult::Failed;
 }
 } // namespace BakData

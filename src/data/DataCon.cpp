@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QUuid>
 #include <stdexcept>
 
@@ -41,10 +42,16 @@ bool TDataFrmCon::DataModuleCreate()
         try {
             ADOConData();
             return true;
+        } catch (const SqlFault::Error &e) {
+            // An address without a user of its own: each clerk signs in with their own name
+            // at the login, so a server that answers is enough for now.
+            const QUrl url(Database::serverUri());
+            if (e.kind() == SqlFault::Kind::Lost && url.userName().isEmpty() && Database::answers(url.toString()))
+                return true;
+            Messages::show(UnusableText(e.text()), QStringLiteral("提示"), MsgIcon::Error);
+            return false;
         } catch (const std::exception &e) {
-            Messages::show(QStringLiteral("无法使用数据库服务器“%1”：\n%2\n\n系统停止运行。")
-                               .arg(DisplayName(), QString::fromUtf8(e.what()).simplified()),
-                           QStringLiteral("提示"), MsgIcon::Error);
+            Messages::show(UnusableText(QString::fromUtf8(e.what())), QStringLiteral("提示"), MsgIcon::Error);
             return false;
         }
     }
@@ -61,6 +68,11 @@ bool TDataFrmCon::DataModuleCreate()
         return false;
     }
     return true;
+}
+
+QString TDataFrmCon::UnusableText(const QString &why) const
+{
+    return QStringLiteral("无法使用数据库服务器“%1”：\n%2\n\n系统停止运行。").arg(DisplayName(), why.simplified());
 }
 
 DataFileMark &TDataFrmCon::UseMark()

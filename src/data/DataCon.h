@@ -22,6 +22,8 @@ public:
     // Which database is in use, for the status bar: the data file's path, or
     // "PostgreSQL user@host:port/db" (never a password).
     QString DisplayName() const;
+    // The message that ends the program when the database server cannot be used.
+    QString UnusableText(const QString &why) const;
 
     // The open connection; opens it if needed. Throws std::runtime_error when the
     // file cannot be opened or the database password does not match.

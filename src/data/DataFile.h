@@ -30,6 +30,14 @@ bool create(const QString &path, const QString &dbPassword, const QString &userN
 // plus the date functions the program's statements use. Refuses a database that holds
 // tables already. PostgreSQL's own login replaces the database password.
 bool createServer(const QString &uri, const QString &userName, const QString &userPassword, QString *error);
+// Converts a server data set made before users were server roles (one owner role,
+// password hashes in I_SysUser): the roles, grants and functions, a login role per user
+// without a password (their names go to *waiting), memberships from each user's stored
+// rights, hashes removed. Run by the database's owner with CREATEROLE; running it again
+// changes nothing more.
+bool upgradeServer(const QString &uri, QStringList *waiting, QString *error);
+// Whether the user of uri owns the server database (or may act as its owner).
+bool ownsServer(const QString &uri, bool *owns, QString *error);
 // The first rows of a new data set, on either.
 bool fill(QSqlDatabase &db, const QString &userName, const QString &userPassword, QString *error);
 // How many tables the server database holds outside its own catalogues; -1 when it

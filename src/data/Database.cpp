@@ -6,6 +6,37 @@
 #include <QSqlError>
 #include <QUrl>
 #include <QUrlQuery>
+#include <libpq-fe.h>
+
+namespace {
+// The sign-in, for the database address it was made on.
+struct SignedIn {
+    QString base, user, password;
+};
+SignedIn &signedIn()
+{
+    static SignedIn s;
+    return s;
+}
+
+QString envUri() { return QString::fromLocal8Bit(qgetenv("KORVEL_DATABASE")).trimmed(); }
+
+// A value for a libpq connection string: quoted, so blanks and quotes stay in it.
+QString conninfoValue(QString v)
+{
+    v.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+// The address's own parameters (sslmode, sslrootcert, …) as libpq options.
+QStringList queryOptions(const QUrl &url)
+{
+    QStringList out;
+    for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        out << key + QLatin1Char('=') + conninfoValue(value);
+    return out;
+}
+} // namespace
 
 namespace Database {
 bool isServerUri(const QString &text)
@@ -13,7 +44,25 @@ bool isServerUri(const QString &text)
     return text.startsWith(QLatin1String("postgresql://")) || text.startsWith(QLatin1String("postgres://"));
 }
 
-QString serverUri() { return QString::fromLocal8Bit(qgetenv("KORVEL_DATABASE")).trimmed(); }
+QString serverUri()
+{
+    const QString base = envUri();
+    const SignedIn &s = signedIn();
+    return !s.user.isEmpty() && s.base == base ? withUser(base, s.user, s.password) : base;
+}
+
+void signIn(const QString &user, const QString &password) { signedIn() = {envUri(), user, password}; }
+
+QString signedInUser() { return signedIn().base == envUri() ? signedIn().user : QString(); }
+
+QString withUser(const QString &uri, const QString &user, const QString &password)
+{
+    QUrl url(uri);
+    // As typed: blanks and other characters of a name are encoded in the address.
+    url.setUserName(user, QUrl::DecodedMode);
+    url.setPassword(password, QUrl::DecodedMode);
+    return url.toString(QUrl::FullyEncoded);
+}
 
 bool isServer() { return isServerUri(serverUri()); }
 
@@ -58,8 +107,7 @@ bool openServer(QSqlDatabase &db, const QString &uri, QString *error)
     db.setDatabaseName(url.path().mid(1));
     // The process in the name tells the program's own connections from other PCs' (restore).
     QStringList options{QStringLiteral("connect_timeout=10"), QStringLiteral("application_name=") + applicationName()};
-    for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
-        options << key + QLatin1Char('=') + value;
+    options << queryOptions(url);
     db.setConnectOptions(options.join(QLatin1Char(';')));
     if (db.open())
         return true;
@@ -67,6 +115,18 @@ bool openServer(QSqlDatabase &db, const QString &uri, QString *error)
     *error = QStringLiteral("%1: %2").arg(withoutPassword(uri), db.lastError().databaseText().trimmed());
     return false;
 }
+bool answers(const QString &uri)
+{
+    const QUrl url(uri);
+    QStringList info{QStringLiteral("connect_timeout=10")};
+    if (!url.host().isEmpty())
+        info << QStringLiteral("host=") + conninfoValue(url.host());
+    if (url.port() > 0)
+        info << QStringLiteral("port=") + QString::number(url.port());
+    info << QStringLiteral("dbname=") + conninfoValue(url.path().mid(1)) << queryOptions(url);
+    return PQping(info.join(QLatin1Char(' ')).toUtf8().constData()) == PQPING_OK;
+}
+
 // The other copies of the program connected to the database at uri, as "user@address".
 bool otherCopies(const QString &uri, QStringList *others, QString *error)
 {

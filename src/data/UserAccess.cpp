@@ -33,12 +33,18 @@ QString lockout(const QList<Account> &accounts, const QVariant &id, const std::o
         managersAfter += managesUsers(changed ? *pur : a.pur) ? 1 : 0;
     }
     if (!pur && usersAfter == 0 && !accounts.isEmpty())
-        return QStringLiteral("不能删除最后一个用户：删除后将没有人能登录系统。");
-    if (managersBefore > 0 && managersAfter == 0) {
-        const QString rule = QStringLiteral("至少要保留一个同时拥有“用户管理”和“权限管理”权限的用户，"
-                                            "否则将没有人能管理用户和权限。");
-        return (pur ? QStringLiteral("不能这样授权：") : QStringLiteral("不能删除此用户：")) + rule;
-    }
+        return lastUserText();
+    if (managersBefore > 0 && managersAfter == 0)
+        return lastManagerText(!pur);
     return {};
+}
+
+QString lastUserText() { return QStringLiteral("不能删除最后一个用户：删除后将没有人能登录系统。"); }
+
+QString lastManagerText(bool deleting)
+{
+    const QString rule = QStringLiteral("至少要保留一个同时拥有“用户管理”和“权限管理”权限的用户，"
+                                        "否则将没有人能管理用户和权限。");
+    return (deleting ? QStringLiteral("不能删除此用户：") : QStringLiteral("不能这样授权：")) + rule;
 }
 } // namespace UserAccess

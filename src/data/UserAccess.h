@@ -24,4 +24,8 @@ QList<Account> accountsOf(const Dataset &users);
 // A change is refused when it removes the last user, or the last user holding both
 // P21 and P22; with no such holder before, nothing is made worse and it is allowed.
 QString lockout(const QList<Account> &accounts, const QVariant &id, const std::optional<QString> &pur);
+// Its two refusals: deleting the last user, and leaving nobody with both P21 and P22
+// (deleting: true for a deletion, false for a change of rights).
+QString lastUserText();
+QString lastManagerText(bool deleting);
 } // namespace UserAccess

@@ -4,11 +4,13 @@
 #include "Database.h"
 #include "DataFileMark.h"
 #include "PassHash.h"
+#include "ServerRoles.h"
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <functional>
 
 namespace {
 // Every running copy of the program holds the data file's use mark; the tool takes it
@@ -56,6 +58,26 @@ UserReset::Outcome write(QSqlDatabase &db, const QString &name, const QString &p
     DataFile::run(db, QStringLiteral("ROLLBACK"), {}, &ignored);
     return UserReset::Outcome::Failed;
 }
+// A change of the server's users in one transaction, by a role allowed to manage them.
+bool onServer(const QString &uri, QString *error, const std::function<bool(QSqlDatabase &, QString *)> &change)
+{
+    const QString connection = QStringLiteral("korvel-reset-") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        if (Database::openServer(db, uri, error) && DataFile::run(db, QStringLiteral("BEGIN"), {}, error)) {
+            *error = ServerRoles::mayManage(db);
+            ok = error->isEmpty() && change(db, error) && DataFile::run(db, QStringLiteral("COMMIT"), {}, error);
+            if (!ok) {
+                QString ignored;
+                DataFile::run(db, QStringLiteral("ROLLBACK"), {}, &ignored);
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
 } // namespace
 
 namespace UserReset {
@@ -90,15 +112,18 @@ Outcome run(const QString &path, const QString &dbPassword, const QString &name,
 
 Outcome runOnServer(const QString &uri, const QString &name, const QString &password, QString *error)
 {
-    const QString connection = QStringLiteral("korvel-reset-") + QUuid::createUuid().toString(QUuid::Id128);
-    Outcome outcome = Outcome::Failed;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
-        if (Database::openServer(db, uri, error) && DataFile::run(db, QStringLiteral("BEGIN"), {}, error))
-            outcome = write(db, name, password, error);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return outcome;
+    bool created = false;
+    const bool ok = onServer(uri, error, [&](QSqlDatabase &db, QString *why) {
+        return ServerRoles::resetUser(db, name, password, &created, why);
+    });
+    return !ok ? Outcome::Failed : created ? Outcome::Created : Outcome::Changed;
+}
+
+bool addOnServer(const QString &uri, const QString &name, const QString &password, const QList<Right> &rights,
+                 QString *error)
+{
+    return onServer(uri, error, [&](QSqlDatabase &db, QString *why) {
+        return ServerRoles::addUser(db, name, password, rights, why);
+    });
 }
 } // namespace UserReset

@@ -5,8 +5,8 @@
 #include "ErrorHandler.h"
 #include "FormUi.h"
 #include "Messages.h"
-#include "PassHash.h"
 #include "Rights.h"
+#include "UserStore.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -94,19 +94,9 @@ void TFrmAddUser::BtnOkClick()
     QString password;
     if (!CheckNewPassword(txtnewpass->text(), txtenterpass->text(), &password))
         return;
-    if (m_users && (m_mode == 1 || m_mode == 2)) {
-        Dataset *q = m_users;
-        if (m_mode == 1) {
-            q->Append();
-            q->SetField(QStringLiteral("Name"), TxtUser->text());
-            q->SetField(QStringLiteral("Pass"), HashPassword(password));
-            q->SetField(QStringLiteral("Pur"), newUserPurview());
-        } else {
-            q->EditKey(m_key); // the user this window opened on
-            q->SetField(QStringLiteral("Name"), TxtUser->text());
-            q->SetField(QStringLiteral("Pass"), HashPassword(password));
-        }
-        q->Post(); // a refused row goes back as it was; the error reaches the user
-    }
+    if (m_users && m_mode == 1 && !UserStore::addUser(*m_users, TxtUser->text(), password))
+        return;
+    if (m_users && m_mode == 2 && !UserStore::changeUser(*m_users, m_key, TxtUser->text(), password))
+        return;
     accept();
 }

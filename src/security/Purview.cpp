@@ -5,9 +5,7 @@
 #include "FormUi.h"
 #include "HeaderStrip.h"
 #include "Messages.h"
-#include "TransactionGuard.h"
 #include "Rights.h"
-#include "UserAccess.h"
 #include "UserStore.h"
 #include <QLabel>
 #include <QListWidget>
@@ -149,21 +147,7 @@ void TFrmPurview::BtnOKClick()
     QList<bool> ticks;
     for (int i = 0; i < CkListBox->count(); ++i)
         ticks << (CkListBox->item(i)->checkState() == Qt::Checked);
-    Dataset *q = ADOQuery->Query;
-    const QString pur = purviewText(ticks);
-    QString why;
-    {
-        // Checked on the stored users and written in one transaction.
-        TransactionGuard tx;
-        if (q->currentRow() >= 0)
-            why = UserAccess::lockout(UserStore::storedAccounts(), q->Value(QStringLiteral("ID")), pur);
-        if (why.isEmpty()) {
-            q->Edit();
-            q->SetField(QStringLiteral("Pur"), pur);
-            q->Post();
-            tx.commit();
-        }
-    }
+    const QString why = UserStore::setRights(*ADOQuery->Query, Permissions::parse(purviewText(ticks)).held());
     if (!why.isEmpty()) {
         Messages::info(why);
         LoadUserPurview(); // the ticks go back to what is stored

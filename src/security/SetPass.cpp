@@ -3,7 +3,6 @@
 #include "AddUser.h"
 #include "Dataset.h"
 #include "ErrorHandler.h"
-#include "PassHash.h"
 #include "Session.h"
 #include "UserStore.h"
 #include <QLabel>
@@ -53,13 +52,6 @@ void TFrmSetPass::BtnOkClick()
     QString password;
     if (!CheckNewPassword(txtnewpass->text(), txtenterpass->text(), &password))
         return;
-    UserStore::openByName(*ADOQuery, m_session.operatorName);
-    Dataset *q = ADOQuery->Query;
-    if (q->Active() && !q->IsEmpty()) {
-        q->First();
-        q->Edit();
-        q->SetField(QStringLiteral("Pass"), HashPassword(password));
-        q->Post();
-    }
+    UserStore::setOwnPassword(*ADOQuery, m_session.operatorName, password);
     accept();
 }

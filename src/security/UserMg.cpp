@@ -8,7 +8,6 @@
 #include "Messages.h"
 #include "AddUser.h"
 #include "Purview.h"
-#include "TransactionGuard.h"
 #include "UserAccess.h"
 #include "UserStore.h"
 #include <QAction>
@@ -100,14 +99,9 @@ void TFrmUserMg::dxBardelClick()
             return;
         if (!hasRow)
             return;
-        // Checked again on the stored users, in the same transaction as the deletion.
-        TransactionGuard tx;
-        why = UserAccess::lockout(UserStore::storedAccounts(), id, std::nullopt);
-        if (why.isEmpty()) {
-            q->Delete();
-            tx.commit();
+        why = UserStore::deleteUser(*q, id);
+        if (why.isEmpty())
             return;
-        }
     }
     Messages::info(why);
 }

@@ -55,8 +55,29 @@ int login(TFrmLogin *w, int index, const QString &typed)
 
 int loginAs(TFrmLogin *w, const QString &name, const QString &typed)
 {
+    if (w->CBxUser->isEditable()) { // a server's login takes any typed name
+        w->show();
+        w->CBxUser->setCurrentText(name);
+        w->TxtPass->setText(typed);
+        w->BtnOK->click();
+        return w->result();
+    }
     return login(w, w->CBxUser->findText(name), typed);
 }
+
+// Replaces the users by ones who sign in with their passwords ({name, password, rights}).
+void setLogins(Fixture &f, const QList<QStringList> &users)
+{
+    f.exec("DELETE FROM I_SysUser");
+    for (const QStringList &u : users)
+        f.addLogin(u[0], u[1], u.value(2));
+}
+
+// The tests of the stored password forms and of the list read from I_SysUser: on a server
+// the server checks passwords and the list holds the names last used (test_server_roles).
+#define SKIP_ON_SERVER()                                                                                               \
+    if (Fixture::server())                                                                                             \
+    QSKIP("the data file's stored passwords and user list; a server signs users in as roles (test_server_roles)")
 
 QStringList listed(TFrmLogin *w)
 {
@@ -162,6 +183,7 @@ void TestApp::loginCheck()
     QFETCH(QString, typed);
     QFETCH(QString, message);
     QFETCH(bool, passCleared);
+    SKIP_ON_SERVER();
     Fixture f;
     setUsers(f, users);
     session.rights = Permissions::parse("P9=1");
@@ -214,6 +236,7 @@ void TestApp::loginCheck()
 
 void TestApp::emptyUserListLeavesOnlyClose()
 {
+    SKIP_ON_SERVER();
     Fixture f;
     setUsers(f, {});
     MessageRecorder rec;
@@ -269,6 +292,7 @@ void TestApp::wrongDatabasePasswordListsNoUser()
 
 void TestApp::unreadableStoredPasswordKeepsDialogOpen()
 {
+    SKIP_ON_SERVER();
     Fixture f;
     setUsers(f, {{"张三", "not hex"}});
     MessageRecorder rec;
@@ -292,6 +316,7 @@ void TestApp::unreadableStoredPasswordKeepsDialogOpen()
 
 void TestApp::legacyPasswordBecomesHash()
 {
+    SKIP_ON_SERVER();
     Fixture f;
     setUsers(f, {{"张三", EncryptPass("old")}, {"李四", EncryptPass("other")}});
     MessageRecorder rec;
@@ -315,7 +340,7 @@ void TestApp::legacyPasswordBecomesHash()
 void TestApp::startThenCommandsFollowPermissions()
 {
     Fixture f;
-    setUsers(f, {{"张三", HashPassword("pw"), "P1=1\r\np12=1\r\nP2=20"}});
+    setLogins(f, {{"张三", "pw", "P1=1\r\np12=1\r\nP2=20"}});
     MessageRecorder rec;
     {
         ModalDriver driver;
@@ -444,7 +469,7 @@ void TestApp::grantedCommandsOpenTheirWindows()
 void TestApp::reloginReplacesOperatorAndPermissions()
 {
     Fixture f;
-    setUsers(f, {{"张三", HashPassword("pw"), "P1=1\r\np12=1"}, {"李四", HashPassword("pw4"), "P5=1"}});
+    setLogins(f, {{"张三", "pw", "P1=1\r\np12=1"}, {"李四", "pw4", "P5=1"}});
     MessageRecorder rec;
     ModalDriver driver;
     driver.then<TFrmLogin>([](TFrmLogin *w) { return loginAs(w, "张三", "pw"); });
@@ -580,7 +605,8 @@ void TestApp::windowLayout()
             QCOMPARE(w->TxtPass->echoMode(), QLineEdit::Password);
             QCOMPARE(w->TxtPass->accessibleName(), QString("密  码"));
             QCOMPARE(w->CBxUser->accessibleName(), QString("用户名"));
-            QVERIFY(!w->CBxUser->isEditable());
+            // A server's login takes typed names: nobody's names are read before a sign-in.
+            QCOMPARE(w->CBxUser->isEditable(), Fixture::server());
             const QStringList tip = w->TxtPass->toolTip().split('\n');
             QCOMPARE(tip.size(), 3);
             QCOMPARE(tip[0], QString("提示：请输入当前用户对应的密码进行登录。"));

@@ -8,6 +8,9 @@
 #include "EncPass.h"
 #include "ErrorHandler.h"
 #include "Fixture.h"
+#include "Database.h"
+#include "PgTest.h"
+#include "TestConnection.h"
 #include "MessageRecorder.h"
 #include "PassHash.h"
 #include "PubModule.h"
@@ -58,8 +61,14 @@ void TestData::dataFileHasEveryTableAndTheFirstUser()
     const auto users = f.rows("SELECT Name, Pass, Pur FROM I_SysUser");
     QCOMPARE(users.size(), 1);
     QCOMPARE(users[0][0].toString(), QString("admin"));
-    QVERIFY(IsPasswordHash(users[0][1].toString()));
-    QCOMPARE(CheckPassword("admin", users[0][1].toString()), PassCheck::Match);
+    if (Fixture::server()) {
+        // A role signs in; the table holds no password.
+        QCOMPARE(users[0][1].toString(), QString());
+        QVERIFY(TestConnection(PgTest::withUser(Database::serverUri(), "admin", "admin")).db.isOpen());
+    } else {
+        QVERIFY(IsPasswordHash(users[0][1].toString()));
+        QCOMPARE(CheckPassword("admin", users[0][1].toString()), PassCheck::Match);
+    }
     CurrentSession().rights = Permissions::parse(users[0][2].toString());
     for (int i = 1; i <= 23; ++i)
         QCOMPARE(CurrentSession().rights.value(Rights::at(i - 1)), QString("1"));

@@ -6,8 +6,10 @@
 #include "Fixture.h"
 #include "PgTest.h"
 #include "Schema.h"
+#include "ServerRoles.h"
 #include "TestConnection.h"
 #include <QProcess>
+#include <QUrl>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTest>
@@ -158,15 +160,24 @@ private slots:
                 QVERIFY(c.run(s));
             for (const Schema::Function &fn : Schema::serverFunctions())
                 QVERIFY(c.run(fn.create));
+            // The rights' roles, grants and user functions, by this database's name.
+            for (const QString &s : ServerRoles::setupStatements(QUrl(other).path().mid(1)))
+                QVERIFY(c.run(s));
         } else {
             other = dir.filePath("old.db");
             TestConnection c(other);
             for (const QString &s : kFileStatements)
                 QVERIFY(c.run(s));
         }
-        const QStringList made = catalogue(where());
+        // The role names differ by the database's name only.
+        const auto named = [](QStringList lines, const QString &at) {
+            if (Database::isServerUri(at))
+                lines.replaceInStrings(QUrl(at).path().mid(1) + '_', "D_");
+            return lines;
+        };
+        const QStringList made = named(catalogue(where()), where());
         QVERIFY(made.size() > kFileStatements.size());
-        QCOMPARE(made, catalogue(other));
+        QCOMPARE(made, named(catalogue(other), other));
     }
 
     void olderFormatsAreUpgraded_data()

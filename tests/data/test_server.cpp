@@ -6,6 +6,7 @@
 #include "JetFunctions.h"
 #include "PassHash.h"
 #include "PgTest.h"
+#include "TestConnection.h"
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -83,8 +84,10 @@ private slots:
         // PostgreSQL's own login replaces the data file's database password.
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM I_DbInfo WHERE Name LIKE 'Pass%'")).toInt(), 0);
         QCOMPARE(scalar(QStringLiteral("SELECT Name FROM I_SysUser")).toString(), QStringLiteral("管理员"));
-        const QString stored = scalar(QStringLiteral("SELECT Pass FROM I_SysUser")).toString();
-        QVERIFY(IsPasswordHash(stored));
+        // The first user is a role of its own; the server keeps the password, not the table.
+        QCOMPARE(scalar(QStringLiteral("SELECT Pass FROM I_SysUser")).toString(), QString());
+        QVERIFY(TestConnection(PgTest::withUser(m_uri, QStringLiteral("管理员"), QStringLiteral("pw 1"))).db.isOpen());
+        QVERIFY(!TestConnection(PgTest::withUser(m_uri, QStringLiteral("管理员"), QStringLiteral("pw"))).db.isOpen());
         QCOMPARE(scalar(QStringLiteral("SELECT Pur FROM I_SysUser")).toString(), Permissions::allText());
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM R_Report")).toInt()
                      + scalar(QStringLiteral("SELECT count(*) FROM B_Report")).toInt(),

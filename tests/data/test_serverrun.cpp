@@ -14,6 +14,7 @@
 #include "PassHash.h"
 #include "PgTest.h"
 #include "SqlFault.h"
+#include "TestConnection.h"
 #include "UserReset.h"
 #include <QLabel>
 #include <QSqlDatabase>
@@ -215,19 +216,28 @@ void TestServerRun::duplicateKeyIsSaidInItsOwnWords()
 void TestServerRun::lockedOutUserIsLetBackIn()
 {
     Fixture f;
-    f.exec("UPDATE I_SysUser SET Pur=''");
+    // A user nobody can let in any more: no rights, a password no one knows. (Not admin:
+    // the test cluster's other data sets sign in as that role.)
+    f.addLogin("被锁", "lost");
     const QString uri = Database::serverUri();
+    const auto signsIn = [&](const QString &name, const QString &password) {
+        return TestConnection(PgTest::withUser(uri, name, password)).db.isOpen();
+    };
     QString error;
-    QCOMPARE(UserReset::runOnServer(uri, "admin", "new pw", &error), UserReset::Outcome::Changed);
-    const auto admin = f.rows("SELECT Pass, Pur FROM I_SysUser WHERE Name='admin'");
-    QCOMPARE(CheckPassword("new pw", admin.value(0).value(0).toString()), PassCheck::Match);
-    QCOMPARE(admin.value(0).value(1).toString(), Permissions::allText());
+    QCOMPARE(UserReset::runOnServer(uri, "被锁", "new pw", &error), UserReset::Outcome::Changed);
+    const auto user = f.rows("SELECT Pass, Pur FROM I_SysUser WHERE Name='被锁'");
+    QCOMPARE(user.value(0).value(0).toString(), QString()); // the server keeps the password
+    QVERIFY(signsIn("被锁", "new pw"));
+    QVERIFY(!signsIn("被锁", "lost"));
+    QCOMPARE(user.value(0).value(1).toString(), Permissions::allText());
     QCOMPARE(UserReset::runOnServer(uri, "新人", "pw", &error), UserReset::Outcome::Created);
-    QCOMPARE(f.scalar("SELECT count(*) FROM I_SysUser").toInt(), 2);
+    QVERIFY(signsIn("新人", "pw"));
+    QCOMPARE(f.scalar("SELECT count(*) FROM I_SysUser").toInt(), 3);
     const QString wrong = uriWith(uri, [](QUrl &u) { u.setPassword("Wr0ng-Pa55"); });
-    QCOMPARE(UserReset::runOnServer(wrong, "admin", "other", &error), UserReset::Outcome::Failed);
+    QCOMPARE(UserReset::runOnServer(wrong, "被锁", "other", &error), UserReset::Outcome::Failed);
     QVERIFY2(error.contains("password authentication failed") && !error.contains("Pa55"), qPrintable(error));
-    QCOMPARE(f.scalar("SELECT count(*) FROM I_SysUser").toInt(), 2);
+    QCOMPARE(f.scalar("SELECT count(*) FROM I_SysUser").toInt(), 3);
+    QVERIFY(signsIn("被锁", "new pw"));
 }
 
 QTEST_MAIN(TestServerRun)

@@ -10,7 +10,11 @@
 #include "FrmClass.h"
 #include "LetterTestParts.h"
 #include "MessageRecorder.h"
+#include "Database.h"
 #include "PassHash.h"
+#include "PgTest.h"
+#include "ServerRoles.h"
+#include "TestConnection.h"
 #include "UserMg.h"
 #include "WindowTestKit.h"
 #include <QAction>
@@ -172,11 +176,24 @@ void TestBadInput::userNamesAndPasswords()
         FrmClass::ShowUserMg();
         ++tried;
         const auto rows = f.rows("SELECT Pass FROM I_SysUser WHERE Name=?", {text});
+        if (Fixture::server()) {
+            // A user is a role of that name: one the server cannot name (too long) is refused
+            // with a message; any other signs in with the password as typed, less end blanks.
+            if (ServerRoles::nameTooLong(text).isEmpty()) {
+                QVERIFY2(rows.size() == 1, what);
+                QVERIFY2(TestConnection(PgTest::withUser(Database::serverUri(), text, text.trimmed())).db.isOpen(),
+                         what);
+            } else {
+                QVERIFY2(rows.isEmpty() && rec.texts().contains(ServerRoles::nameTooLong(text)), what);
+            }
+            continue;
+        }
         QVERIFY2(rows.size() == 1, what);
         // The password is kept as typed, less the blanks at its ends.
         QCOMPARE(CheckPassword(text.trimmed(), rows[0][0].toString()), PassCheck::Match);
     }
-    QCOMPARE(rec.count(), 0);
+    if (!Fixture::server())
+        QCOMPARE(rec.count(), 0);
 }
 
 namespace {

@@ -14,6 +14,9 @@
 #include "SetPass.h"
 #include "UserMg.h"
 #include "Login.h"
+#include "Database.h"
+#include "PgTest.h"
+#include "TestConnection.h"
 #include <QComboBox>
 #include <QAction>
 #include <QLineEdit>
@@ -54,6 +57,12 @@ ModalDriver::Step editUser(const QString &shownName, const QString &name, const 
         d->hide();
         return closed ? int(QDialog::Accepted) : int(QDialog::Rejected);
     };
+}
+
+// On a server: whether name signs in with password as its own role.
+bool signsIn(const QString &name, const QString &password)
+{
+    return TestConnection(PgTest::withUser(Database::serverUri(), name, password)).db.isOpen();
 }
 
 QList<bool> ticks(QWidget *w)
@@ -113,14 +122,21 @@ void TestSecurity::newUserStoresHashOfTrimmedPassword()
     const auto rows = f.rows("SELECT Name, Pass, Pur FROM I_SysUser WHERE Name=?", {" 新 用户 "});
     QCOMPARE(rows.size(), 1);
     const QString stored = rows[0][1].toString();
-    QVERIFY(IsPasswordHash(stored));
-    QVERIFY(stored != EncryptPass("pa ss") && stored != EncryptPass("  pa ss\t"));
-    QCOMPARE(CheckPassword("pa ss", stored), PassCheck::Match);
-    QCOMPARE(CheckPassword("  pa ss\t", stored), PassCheck::Wrong);
+    if (Fixture::server()) {
+        // The server keeps the password: the new role signs in with the trimmed one only.
+        QCOMPARE(stored, QString());
+        QVERIFY(signsIn(" 新 用户 ", "pa ss"));
+        QVERIFY(!signsIn(" 新 用户 ", "  pa ss\t"));
+    } else {
+        QVERIFY(IsPasswordHash(stored));
+        QVERIFY(stored != EncryptPass("pa ss") && stored != EncryptPass("  pa ss\t"));
+        QCOMPARE(CheckPassword("pa ss", stored), PassCheck::Match);
+        QCOMPARE(CheckPassword("  pa ss\t", stored), PassCheck::Wrong);
+        // No stored password anywhere is the reversible hex form.
+        for (const auto &r : f.rows("SELECT Pass FROM I_SysUser"))
+            QVERIFY(IsPasswordHash(r[0].toString()));
+    }
     QCOMPARE(rows[0][2].toString(), kNewUserPur);
-    // No stored password anywhere is the reversible hex form.
-    for (const auto &r : f.rows("SELECT Pass FROM I_SysUser"))
-        QVERIFY(IsPasswordHash(r[0].toString()));
     // The new user may open the letter account sets and the bid task list only.
     const Permissions rights = Permissions::parse(rows[0][2].toString());
     for (int n = 1; n <= 23; ++n)
@@ -221,6 +237,7 @@ void TestSecurity::modifyRenamesAndKeepsPermissions()
 {
     Fixture f;
     f.insert("I_SysUser", {{"Name", "张三"}, {"Pass", EncryptPass("old")}, {"Pur", "P5=1"}});
+    f.adoptUsers();
     MessageRecorder rec;
     ModalDriver driver;
     driver.then<TFrmUserMg>([](TFrmUserMg *w) {
@@ -234,8 +251,14 @@ void TestSecurity::modifyRenamesAndKeepsPermissions()
     const auto rows = f.rows("SELECT Name, Pass, Pur FROM I_SysUser WHERE Name<>'admin'");
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0][0].toString(), QString("李四"));
-    QCOMPARE(CheckPassword("new", rows[0][1].toString()), PassCheck::Match);
-    QVERIFY(IsPasswordHash(rows[0][1].toString()));
+    if (Fixture::server()) {
+        QCOMPARE(rows[0][1].toString(), QString());
+        QVERIFY(signsIn("李四", "new"));
+        QVERIFY(!signsIn("张三", "old"));
+    } else {
+        QCOMPARE(CheckPassword("new", rows[0][1].toString()), PassCheck::Match);
+        QVERIFY(IsPasswordHash(rows[0][1].toString()));
+    }
     QCOMPARE(rows[0][2].toString(), QString("P5=1"));
 }
 
@@ -279,7 +302,10 @@ void TestSecurity::deleteOnEmptyListDeletesNothing()
 void TestSecurity::setPassChangesTheOperatorOnly()
 {
     Fixture f;
-    f.insert("I_SysUser", {{"Name", "李四"}, {"Pass", EncryptPass("li")}, {"Pur", ""}});
+    if (Fixture::server())
+        f.addLogin("李四", "li");
+    else
+        f.insert("I_SysUser", {{"Name", "李四"}, {"Pass", EncryptPass("li")}, {"Pur", ""}});
     Session session;
     session.operatorName = "李四";
     MessageRecorder rec;
@@ -300,6 +326,11 @@ void TestSecurity::setPassChangesTheOperatorOnly()
     });
     FrmClass::ShowSetPass(session);
     QCOMPARE(rec.count(), 0);
+    if (Fixture::server()) {
+        QVERIFY(signsIn("李四", "新密码"));
+        QVERIFY(signsIn("admin", "admin"));
+        return;
+    }
     const QString stored = f.scalar("SELECT Pass FROM I_SysUser WHERE Name='李四'").toString();
     QVERIFY(IsPasswordHash(stored));
     QCOMPARE(CheckPassword("新密码", stored), PassCheck::Match);
@@ -474,6 +505,7 @@ void TestSecurity::lockingOutIsRefused()
     Fixture f;
     for (int i = 0; i < others.size(); ++i)
         f.insert("I_SysUser", {{"Name", QString("用户%1").arg(i)}, {"Pass", ""}, {"Pur", others[i]}});
+    f.adoptUsers(); // on a server the functions keep the rules by the roles' groups
     const auto users = [&] { return f.rows("SELECT ID, Name, Pass, Pur FROM I_SysUser ORDER BY ID"); };
     const auto before = users();
     MessageRecorder rec;

@@ -4,7 +4,11 @@
 #include "Clock.h"
 #include "DataCon.h"
 #include "DataFile.h"
+#include "PassHash.h"
 #include "PgTest.h"
+#include "ServerRoles.h"
+#include "TestConnection.h"
+#include <QUrl>
 #include "SqlRun.h"
 #include "PubModule.h"
 #include <QDir>
@@ -41,6 +45,21 @@ Fixture::~Fixture()
 {
     delete DataFrmCon;
     DataFrmCon = nullptr;
+    if (server() && !qEnvironmentVariableIsEmpty("KORVEL_DATABASE")) {
+        // Role names are the cluster's: this data set's users go with it, unless another
+        // data set uses them too (the first user, admin, is everyone's).
+        const QString uri = qEnvironmentVariable("KORVEL_DATABASE");
+        const QString users = ServerRoles::usersRole(QUrl(uri).path().mid(1));
+        TestConnection c(uri);
+        c.run(QStringLiteral("DO $d$ DECLARE r text; BEGIN"
+                             " FOR r IN SELECT u.rolname FROM pg_roles u JOIN pg_auth_members m ON m.member = u.oid"
+                             "  JOIN pg_roles g ON g.oid = m.roleid WHERE g.rolname = %1 AND u.rolname <> 'admin'"
+                             "  AND NOT EXISTS (SELECT 1 FROM pg_auth_members m2 JOIN pg_roles g2 ON g2.oid = m2.roleid"
+                             "   WHERE m2.member = u.oid AND left(g2.rolname, length(%2)) <> %2)"
+                             " LOOP EXECUTE format('DROP ROLE %I', r); END LOOP; END $d$")
+                  .arg(ServerRoles::quoteLiteral(users),
+                       ServerRoles::quoteLiteral(QUrl(uri).path().mid(1) + QLatin1Char('_'))));
+    }
     qunsetenv("KORVEL_DATABASE");
     resetPublicState();
     Clock::setFixed({});
@@ -102,6 +121,31 @@ qint64 Fixture::insert(const QString &table, const QVariantMap &values) const
     if (server())
         return run(db(), sql + QStringLiteral(" RETURNING *"), params).rows.value(0).value(0).toLongLong();
     return run(db(), sql, params).lastInsertId.toLongLong();
+}
+
+void Fixture::addLogin(const QString &name, const QString &password, const QString &pur) const
+{
+    insert(QStringLiteral("I_SysUser"),
+           {{QStringLiteral("Name"), name},
+            {QStringLiteral("Pass"), server() ? QString() : HashPassword(password)},
+            {QStringLiteral("Pur"), pur}});
+    if (!server())
+        return;
+    adoptUsers();
+    const QByteArray v = ServerRoles::verifier(db(), name, password);
+    exec(QStringLiteral("ALTER ROLE %1 LOGIN PASSWORD %2")
+             .arg(ServerRoles::quoteIdent(name), ServerRoles::quoteLiteral(QString::fromUtf8(v))));
+}
+
+void Fixture::adoptUsers() const
+{
+    if (!server())
+        return;
+    QSqlDatabase d = db();
+    QStringList waiting;
+    QString error;
+    if (!ServerRoles::adoptUsers(d, {}, &waiting, &error))
+        throw std::runtime_error(error.toStdString());
 }
 
 QStringList Fixture::tables() const

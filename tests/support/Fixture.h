@@ -24,6 +24,13 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &params = {}) const;
     QList<QVariantList> rows(const QString &sql, const QVariantList &params = {}) const;
     qint64 insert(const QString &table, const QVariantMap &values) const;
+    // A user who signs in with password and holds the rights of pur: a row with the
+    // password's hash; on a server, a row and a login role with that password and the
+    // groups of those rights.
+    void addLogin(const QString &name, const QString &password, const QString &pur = {}) const;
+    // On a server, the users inserted by hand get roles and the groups of their stored
+    // rights (no password), as an upgrade gives them; nothing in the data file.
+    void adoptUsers() const;
 
     // The catalogue, alike on both storages: the server folds unquoted names to lower
     // case, so a name there is compared in lower case; the data file keeps its spelling.

@@ -50,8 +50,8 @@ QString freshDatabase()
 QString withUser(const QString &uri, const QString &user, const QString &password)
 {
     QUrl url(uri);
-    url.setUserName(user);
-    url.setPassword(password);
-    return url.toString();
+    url.setUserName(user, QUrl::DecodedMode);
+    url.setPassword(password, QUrl::DecodedMode);
+    return url.toString(QUrl::FullyEncoded);
 }
 } // namespace PgTest

@@ -183,7 +183,8 @@ Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &para
         return r;
     const QByteArray state = r ? QByteArray(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)) : QByteArray();
     const QString why = QString::fromUtf8(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn)).trimmed();
-    throw SqlFault::Error(kindOfState(state, PQstatus(conn) != CONNECTION_OK), why);
+    const QString primary = r ? QString::fromUtf8(PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY)) : why;
+    throw SqlFault::Error(kindOfState(state, PQstatus(conn) != CONNECTION_OK), why, state, primary);
 }
 
 SqlRun::Rows rowsOf(pg_result *r)

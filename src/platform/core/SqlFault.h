@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <stdexcept>
@@ -22,11 +23,20 @@ Kind kindOf(const QSqlError &error);
 class Error : public std::runtime_error {
 public:
     Error(Kind kind, const QString &text) : std::runtime_error(text.toStdString()), m_kind(kind) {}
+    // A server's refusal also keeps its SQLSTATE and its message alone (no severity, no context).
+    Error(Kind kind, const QString &text, const QByteArray &state, const QString &primary)
+        : std::runtime_error(text.toStdString()), m_kind(kind), m_state(state), m_primary(primary)
+    {
+    }
     Kind kind() const { return m_kind; }
     QString text() const { return QString::fromStdString(what()); }
+    QByteArray state() const { return m_state; }
+    QString primary() const { return m_primary; }
 
 private:
     Kind m_kind;
+    QByteArray m_state;
+    QString m_primary;
 };
 
 // The text that refuses a statement for Full, ReadOnly, Lost, Conflict and Duplicate;
