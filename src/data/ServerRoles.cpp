@@ -263,10 +263,7 @@ QList<TableGrant> grantsOf(Right r)
     case Right::LetterSets: // a set goes with its company row and its letters
         return with(letterReads(),
                     {{name(R_Item.table), All}, {name(R_Corp.table), All}, {name(R_RefList.table), Delete}});
-    case Right::BidTaskView:
-        // The task list still stores each bid's countdown when it opens: until it computes it
-        // in its query, its group may write that column and no other.
-        return with(bidReads(), {{name(B_BidList.table), Update, {name(B_BidList.CountDown)}}});
+    case Right::BidTaskView: // the list computes its countdown as it reads: nothing to write
     case Right::BidRegView:
     case Right::BidRegPrint:
     case Right::BidBuildView:

@@ -79,8 +79,8 @@ const Probe kClerkProbes[] = {
     {"change a bid price", "UPDATE B_BidList SET GcCost = 1", false},
     {"change a bid's project", "UPDATE B_BidList SET ProjectName = 'x'", false},
     {"delete a bid", "DELETE FROM B_BidList", false},
-    // What opening the task list still writes: that column alone.
-    {"store the task list's countdown", "UPDATE B_BidList SET CountDown = 1", true},
+    // Viewing the task list writes nothing, so a viewer may not write its countdown either.
+    {"store the task list's countdown", "UPDATE B_BidList SET CountDown = 1", false},
     {"add a bid", "INSERT INTO B_BidList (ProjectName) VALUES ('x')", false},
     {"change a letter", "UPDATE R_RefList SET Memo = 'x'", false},
     {"change a user's rights", "UPDATE I_SysUser SET Pur = 'P22=1'", false},
