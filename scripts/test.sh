@@ -8,9 +8,9 @@ if [ "${KORVEL_SANITIZE:-0}" = 1 ]; then
   dir=$root/build-asan; extra=(-DKORVEL_SANITIZE=ON -DKORVEL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
 else
   dir=$root/build-test; extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-  # CI's plain build treats warnings as errors.
-  if [ "${CI:-}" = true ]; then extra+=(-DKORVEL_WERROR=ON); else extra+=(-DKORVEL_WERROR=OFF); fi
 fi
+# CI's builds treat warnings as errors.
+if [ "${CI:-}" = true ]; then extra+=(-DKORVEL_WERROR=ON); else extra+=(-DKORVEL_WERROR=OFF); fi
 bash "$root/scripts/build.sh" "$dir" "${extra[@]}"
 export QT_QPA_PLATFORM=offscreen
 # Leak detection is on; tests/lsan.supp names what system libraries keep by design.
