@@ -346,7 +346,8 @@ void TFrmBakData::BtnRenewClick()
             ? BakData::restoreServer(Database::serverUri(), BakData::serverBackupFile(), progress, &others, &error)
             : BakData::restore(DataFrmCon->UseMark(), AppPaths::file(QStringLiteral("Backup/Data.Bak")),
                                AppPaths::dataFile(), progress, &others, &error);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
     }
     endProgress();
     switch (result) {
@@ -364,7 +365,9 @@ void TFrmBakData::BtnRenewClick()
         errorBox(QStringLiteral("只有数据库的所有者才能恢复备份。请以数据库所有者的身份登录后再进行恢复。"));
         return;
     case BakData::RestoreResult::Failed:
-        errorBox(QString::fromUtf16(kFailRestore));
+        // On a server the reason is the archive's fault or the server's own words.
+        errorBox(QString::fromUtf16(kFailRestore)
+                 + (server && !error.isEmpty() ? QLatin1Char('\n') + error : QString()));
         return;
     }
     Messages::info(QStringLiteral("恢复成功，软件将重新启动！"));

@@ -44,7 +44,8 @@ RestoreResult restore(DataFileMark &mark, const QString &backup, const QString &
                       QStringList *others, QString *error, const QString &keepAs = {});
 
 // Server mode (KORVEL_DATABASE names a PostgreSQL database): the backup is a pg_dump
-// archive in custom format, restored by pg_restore in one transaction.
+// archive in custom format; a restore reads only its rows (nothing of it runs) and writes
+// them in one transaction.
 QString serverBackupFile(); // Backup/Data.dump
 // The PostgreSQL client program (pg_dump, pg_restore) that is not on PATH, or empty.
 QString missingServerTool();
@@ -52,12 +53,13 @@ QString missingServerTool();
 // check it, then renamed over dest, so a failure leaves the previous backup as it was.
 // The password travels to pg_dump in its environment, never on its command line.
 bool backupServer(const QString &uri, const QString &dest, const Progress &progress, QString *error);
-// Empty when dump is an archive of our data set (its table of contents holds our tables,
-// sequences, indexes and functions and nothing else, and its format row is this
-// version's), else why not.
+// Empty when dump is an archive of our data set (its rows are those of every table of ours
+// and no other, with values of their columns' kinds, and its format row is this version's
+// or an older one), else why not.
 QString checkServerDump(const QString &dump);
-// Checks dump as above and restores it into the database at uri in one transaction
-// (replacing our tables and functions); a failure leaves the database as it was.
+// Checks dump as above and puts its rows in place of those of our tables at uri in one
+// transaction (I_SysUser stays as it is: users are the server's roles); the tables keep
+// their owner and grants. A failure leaves the database as it was and says why in *error.
 // NoBackup when dump does not exist. Closes the program's connection first. InUse, with
 // the other copies of the program connected to the database in *others, while there are.
 RestoreResult restoreServer(const QString &uri, const QString &dump, const Progress &progress, QStringList *others,

@@ -1,64 +1,30 @@
-// Backup and restore in server mode, through PostgreSQL's own client programs.
+// Backup and restore in server mode: pg_dump writes the archive; a restore reads only its rows.
 #include "AppPaths.h"
 #include "BakData.h"
 #include "DataCon.h"
 #include "Database.h"
 #include "Schema.h"
 #include "DataFile.h"
-#include "ServerRoles.h"
+#include "ServerRestore.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QSet>
 #include <QStandardPaths>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUrl>
-#include <QUuid>
 
 namespace {
-// Every table, sequence, index and function of our schema, in the server's lower case.
-struct Objects {
-    QSet<QString> tables, sequences, indexes, functions;
-};
-
-const Objects &ours()
-{
-    static const Objects objects = [] {
-        Objects o;
-        const auto lower = [](Schema::Ident name) { return QString(name).toLower(); };
-        for (const Schema::Table &t : Schema::tables()) {
-            o.tables << lower(t.name);
-            // The sequence behind an identity key, named as the server names it.
-            const Schema::Column &key = t.columns[t.key()];
-            if (key.kind == Schema::Kind::Identity)
-                o.sequences << lower(t.name) + QLatin1Char('_') + lower(key.name) + QStringLiteral("_seq");
-        }
-        for (const Schema::Index &i : Schema::indexes())
-            o.indexes << lower(i.name);
-        for (const Schema::Function &f : Schema::serverFunctions())
-            o.functions << lower(f.name);
-        for (const QString &f : ServerRoles::functionNames())
-            o.functions << f;
-        return o;
-    }();
-    return objects;
-}
-
 QString tool(const QString &name) { return QStandardPaths::findExecutable(name); }
 
-// The server's address for libpq without the password, which goes in PGPASSWORD.
+// The server's address for libpq without any password, which goes in PGPASSWORD: the
+// command line of a program is readable by every account of the machine.
 QStringList connection(const QString &uri, QProcessEnvironment *env)
 {
-    QUrl url(uri);
-    if (!url.password().isEmpty())
-        env->insert(QStringLiteral("PGPASSWORD"), url.password());
-    url.setPassword(QString());
+    QString password;
+    const QString address = Database::splitPassword(uri, &password);
+    if (!password.isEmpty())
+        env->insert(QStringLiteral("PGPASSWORD"), password);
     env->insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
     env->insert(QStringLiteral("PGAPPNAME"), QStringLiteral("korvel-backup"));
-    return {QStringLiteral("--no-password"), QStringLiteral("--dbname=") + url.toString(QUrl::FullyEncoded)};
+    return {QStringLiteral("--no-password"), QStringLiteral("--dbname=") + address};
 }
 
 // Runs a client program to its end; each line it writes to stderr goes to onLine.
@@ -116,6 +82,19 @@ bool runTool(const QString &name, const QStringList &args, const QProcessEnviron
     return true;
 }
 
+// The archive's rows, read without a server: pg_restore only prints them (it is given no
+// database, so it connects to nothing and runs nothing), and of what it prints only the
+// rows are read, checked value by value. The entries' names and stored statements are
+// not looked at: nothing of them is ever run. Empty when dump is a backup of ours, else why not.
+QString readServerDump(const QString &dump, QList<ServerRestore::TableRows> *tables)
+{
+    QString error;
+    QByteArray rows;
+    if (!runTool(QStringLiteral("pg_restore"), {QStringLiteral("--data-only"), QStringLiteral("--file=-"), dump},
+                 QProcessEnvironment::systemEnvironment(), {}, &rows, &error))
+        return error;
+    return ServerRestore::parse(rows, tables);
+}
 } // namespace
 
 namespace BakData {
@@ -131,57 +110,8 @@ QString missingServerTool()
 
 QString checkServerDump(const QString &dump)
 {
-    // The archive's table of contents: "id; tableoid oid TYPE schema name owner".
-    QByteArray list;
-    QString error;
-    if (!runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), dump},
-                 QProcessEnvironment::systemEnvironment(), {}, &list, &error))
-        return error;
-    static const QRegularExpression entry(
-        QStringLiteral("^\\d+; \\d+ \\d+ (TABLE DATA|TABLE|SEQUENCE SET|SEQUENCE OWNED BY|SEQUENCE|CONSTRAINT|INDEX|"
-                       "FUNCTION|\\S+(?: \\S+)*?) (\\S+) (\\S+)"));
-    const Objects &o = ours();
-    QSet<QString> tables, data;
-    for (const QString &line : QString::fromUtf8(list).split(QLatin1Char('\n'))) {
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
-        // The rights' grants: a restore does not replay them, it makes them anew.
-        if (line.section(QLatin1Char(' '), 3, 3) == QLatin1String("ACL"))
-            continue;
-        const auto m = entry.match(line);
-        const QString type = m.captured(1), schema = m.captured(2), name = m.captured(3);
-        bool known = m.hasMatch() && schema == QLatin1String("public");
-        if (known && type == QLatin1String("TABLE"))
-            known = o.tables.contains(name) && (tables << name, true);
-        else if (known && type == QLatin1String("TABLE DATA"))
-            known = o.tables.contains(name) && (data << name, true);
-        else if (known && type.startsWith(QLatin1String("SEQUENCE")))
-            known = o.sequences.contains(name);
-        else if (known && type == QLatin1String("CONSTRAINT"))
-            known = o.tables.contains(name); // "CONSTRAINT public table key_name"
-        else if (known && type == QLatin1String("INDEX"))
-            known = o.indexes.contains(name);
-        else if (known && type == QLatin1String("FUNCTION"))
-            known = o.functions.contains(name.section(QLatin1Char('('), 0, 0));
-        else
-            known = false;
-        if (!known)
-            return QStringLiteral("not a backup of this program: it holds %1").arg(line.section(QLatin1Char(' '), 3));
-    }
-    if (tables != o.tables || data != o.tables)
-        return QStringLiteral("not a backup of this program: it lacks some of its tables");
-    // The format row, read from the archive without a server.
-    QByteArray info;
-    if (!runTool(QStringLiteral("pg_restore"),
-                 {QStringLiteral("--data-only"), QStringLiteral("--table=") + QString(Schema::I_DbInfo.table).toLower(),
-                  QStringLiteral("--file=-"), dump},
-                 QProcessEnvironment::systemEnvironment(), {}, &info, &error))
-        return error;
-    if (!QString::fromUtf8(info)
-             .split(QLatin1Char('\n'))
-             .contains(QStringLiteral("%1\t%2").arg(Schema::FormatRow).arg(Schema::FormatVersion)))
-        return QStringLiteral("the backup holds data of another version of this program");
-    return {};
+    QList<ServerRestore::TableRows> tables;
+    return readServerDump(dump, &tables);
 }
 
 bool backupServer(const QString &uri, const QString &dest, const Progress &progress, QString *error)
@@ -196,7 +126,7 @@ bool backupServer(const QString &uri, const QString &dest, const Progress &progr
                                          QStringLiteral("--verbose"), QStringLiteral("--lock-wait-timeout=30000")}
         + connection(uri, &env);
     // pg_dump names each table as it dumps its rows.
-    const qint64 total = ours().tables.size();
+    const qint64 total = Schema::tables().size();
     qint64 done = 0;
     const auto onLine = [&](const QString &line) {
         if (line.contains(QLatin1String("dumping contents of table")) && progress)
@@ -220,7 +150,8 @@ RestoreResult restoreServer(const QString &uri, const QString &dump, const Progr
         DataFrmCon->Close();
     if (!QFileInfo(dump).isFile())
         return RestoreResult::NoBackup;
-    *error = checkServerDump(dump);
+    QList<ServerRestore::TableRows> tables;
+    *error = readServerDump(dump, &tables);
     if (!error->isEmpty())
         return RestoreResult::Failed;
     // Another PC still working on the data would go on writing its rows over the restored
@@ -235,30 +166,12 @@ RestoreResult restoreServer(const QString &uri, const QString &dump, const Progr
         return RestoreResult::Failed;
     if (!others->isEmpty())
         return RestoreResult::InUse;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // Another office PC in the middle of a save holds its rows: wait for it a while,
-    // then give up rather than hang.
-    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c lock_timeout=30000"));
-    // One transaction: a failure anywhere rolls back the dropped tables as well. The
-    // restoring user owns what it makes; the dump's owners and grants are not replayed.
-    const QStringList args = QStringList{QStringLiteral("--single-transaction"),
-                                         QStringLiteral("--exit-on-error"),
-                                         QStringLiteral("--clean"),
-                                         QStringLiteral("--if-exists"),
-                                         QStringLiteral("--no-owner"),
-                                         QStringLiteral("--no-privileges"),
-                                         QStringLiteral("--verbose")}
-        + connection(uri, &env) + QStringList{dump};
-    const qint64 total = ours().tables.size();
-    qint64 done = 0;
-    const auto onLine = [&](const QString &line) {
-        if (line.contains(QLatin1String("processing data for table")) && progress)
-            progress(++done, total);
-    };
-    if (!runTool(QStringLiteral("pg_restore"), args, env, onLine, nullptr, error))
+    // Nothing of the archive runs: its rows go into the tables as they are, in one
+    // transaction, so a failure leaves the database as it was.
+    if (!ServerRestore::load(uri, tables, progress, error))
         return RestoreResult::Failed;
-    // The archive carries no grants: the roles' grants and functions are made again, and the
-    // users of an older backup get their roles.
+    // The tables keep their owner and grants; the roles' grants and functions are made
+    // again from the program's own definitions, and an older format is brought up to date.
     QStringList waiting;
     return DataFile::upgradeServer(uri, &waiting, error) ? RestoreResult::Done : RestoreResult::Failed;
 }

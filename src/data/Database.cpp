@@ -28,6 +28,28 @@ QString conninfoValue(QString v)
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
+// url without a password in its user part or its query; the password libpq would use, when asked.
+QUrl withoutAnyPassword(QUrl url, QString *password = nullptr)
+{
+    QString found = url.password(QUrl::FullyDecoded);
+    url.setPassword(QString());
+    if (url.hasQuery()) {
+        // The other parameters stay as they were written, byte for byte.
+        QStringList kept;
+        for (const QString &item : url.query(QUrl::FullyEncoded).split(QLatin1Char('&'))) {
+            const QString key = QUrl::fromPercentEncoding(item.section(QLatin1Char('='), 0, 0).toUtf8());
+            if (key == QLatin1String("password")) // libpq takes the query's over the user part's, the last one
+                found = QUrl::fromPercentEncoding(item.section(QLatin1Char('='), 1).toUtf8());
+            else
+                kept << item;
+        }
+        url.setQuery(kept.isEmpty() ? QString() : kept.join(QLatin1Char('&')), QUrl::StrictMode);
+    }
+    if (password)
+        *password = found;
+    return url;
+}
+
 // The address's own parameters (sslmode, sslrootcert, …) as libpq options.
 QStringList queryOptions(const QUrl &url)
 {
@@ -68,11 +90,15 @@ bool isServer() { return isServerUri(serverUri()); }
 
 QString withoutPassword(const QString &uri)
 {
-    QUrl url(uri);
+    const QUrl url(uri);
     if (!url.isValid())
         return QStringLiteral("postgresql://…");
-    url.setPassword(QString());
-    return url.toString();
+    return withoutAnyPassword(url).toString();
+}
+
+QString splitPassword(const QString &uri, QString *password)
+{
+    return withoutAnyPassword(QUrl(uri), password).toString(QUrl::FullyEncoded);
 }
 
 QString displayName()

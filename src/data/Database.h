@@ -19,8 +19,11 @@ void signIn(const QString &user, const QString &password);
 QString signedInUser();
 // uri with another user name and password.
 QString withUser(const QString &uri, const QString &user, const QString &password);
-// The URI without its password, for messages and the status bar.
+// The URI without its password (of the user part and of the query), for messages and the status bar.
 QString withoutPassword(const QString &uri);
+// The URI, encoded for libpq, without any password; the password libpq would take from it
+// goes to *password (empty when it holds none), for a client program's environment.
+QString splitPassword(const QString &uri, QString *password);
 // "PostgreSQL user@host:port/db", or the data file's path in file mode.
 QString displayName();
 QString driverName(); // the Qt driver of the current mode

@@ -472,16 +472,6 @@ QStringList setupStatements(const QString &db)
     return out;
 }
 
-QStringList functionNames()
-{
-    QStringList out;
-    for (const char *f : kCallable)
-        out << QString::fromLatin1(f).section(QLatin1Char('('), 0, 0);
-    for (const char *f : kHelpers)
-        out << QString::fromLatin1(f).section(QLatin1Char('('), 0, 0);
-    return out;
-}
-
 QByteArray verifier(const QSqlDatabase &db, const QString &user, const QString &password)
 {
     PGconn *conn = ServerSql::handle(db);

@@ -44,9 +44,6 @@ QString quoteLiteral(const QString &text);
 // run by its owner holding CREATEROLE; running them again changes nothing.
 QStringList setupStatements(const QString &db);
 
-// The names of the user functions (and their helpers) setupStatements makes.
-QStringList functionNames();
-
 // The longest role name the server keeps (bytes).
 inline constexpr int MaxNameBytes = 63;
 // The message that refuses a user name too long to be a role name; empty when it fits.

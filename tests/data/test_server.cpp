@@ -1,15 +1,18 @@
 // A new data set on a PostgreSQL server: its tables and types, its first rows, the date
-// functions against the data file's, and the refusals.
+// functions against the data file's, the refusals, the address without its password, and
+// the places of the values in a statement.
 #include "DataFile.h"
 #include "Rights.h"
 #include "Database.h"
 #include "JetFunctions.h"
 #include "PassHash.h"
 #include "PgTest.h"
+#include "ServerSql.h"
 #include "TestConnection.h"
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QtTest>
 
 class TestServer : public QObject {
@@ -156,6 +159,102 @@ private slots:
         QVERIFY2(error.contains(QLatin1String("password authentication failed")), qPrintable(error));
         QVERIFY(!error.contains(QLatin1String("Pa55")));
         QCOMPARE(Database::withoutPassword(wrong).contains(QLatin1String("Pa55")), false);
+    }
+
+    void noPasswordIsShownFromAnyPartOfTheAddress_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("user part") << "postgresql://clerk:Pa55@db.office:5433/korvel"
+                                   << "postgresql://clerk@db.office:5433/korvel"
+                                   << "Pa55";
+        QTest::newRow("query, first") << "postgresql://clerk@db.office/korvel?password=Pa55&sslmode=require"
+                                      << "postgresql://clerk@db.office/korvel?sslmode=require"
+                                      << "Pa55";
+        QTest::newRow("query, last") << "postgresql://db.office/korvel?sslmode=require&password=Pa55"
+                                     << "postgresql://db.office/korvel?sslmode=require"
+                                     << "Pa55";
+        QTest::newRow("query, alone") << "postgresql://db.office/korvel?password=Pa%2655"
+                                      << "postgresql://db.office/korvel"
+                                      << "Pa&55";
+        QTest::newRow("query, encoded name") << "postgresql://db.office/korvel?pass%77ord=Pa55"
+                                             << "postgresql://db.office/korvel"
+                                             << "Pa55";
+        // libpq takes the query's.
+        QTest::newRow("both") << "postgresql://clerk:old@db.office/korvel?password=Pa55"
+                              << "postgresql://clerk@db.office/korvel"
+                              << "Pa55";
+        QTest::newRow("none") << "postgresql://db.office/korvel?sslmode=verify-full"
+                              << "postgresql://db.office/korvel?sslmode=verify-full"
+                              << "";
+    }
+    void noPasswordIsShownFromAnyPartOfTheAddress()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QString, shown);
+        QFETCH(QString, password);
+        QCOMPARE(Database::withoutPassword(uri), shown);
+        QString split;
+        const QString address = Database::splitPassword(uri, &split);
+        QCOMPARE(split, password);
+        QCOMPARE(QUrl(address).toString(), shown);
+        const QByteArray before = qgetenv("KORVEL_DATABASE");
+        qputenv("KORVEL_DATABASE", uri.toUtf8());
+        const QString name = Database::displayName();
+        qputenv("KORVEL_DATABASE", before);
+        QVERIFY2(name.startsWith("PostgreSQL ") && name.contains("db.office"), qPrintable(name));
+        QVERIFY2(password.isEmpty() || (!name.contains(password) && !address.contains("Pa55")), qPrintable(name));
+    }
+
+    // A '?' is a value's place only outside the server's quoted and commented text.
+    void marksBecomeNumberedParameters_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("numbered");
+        QTest::addColumn<int>("count");
+        QTest::newRow("plain") << "SELECT ? FROM t WHERE a=?"
+                               << "SELECT $1 FROM t WHERE a=$2" << 2;
+        QTest::newRow("quoted text") << "SELECT 'a?''b?', ?"
+                                     << "SELECT 'a?''b?', $1" << 1;
+        QTest::newRow("E'' text") << "SELECT E'it\\'s ?', e'\\\\', ?"
+                                  << "SELECT E'it\\'s ?', e'\\\\', $1" << 1;
+        QTest::newRow("plain text ends at a backslash") << "SELECT 'a\\', ?"
+                                                        << "SELECT 'a\\', $1" << 1;
+        QTest::newRow("an E ending a name") << "SELECT namE'x?', ?"
+                                            << "SELECT namE'x?', $1" << 1;
+        QTest::newRow("quoted name") << "SELECT \"a?\"\"b\" FROM t WHERE c=?"
+                                     << "SELECT \"a?\"\"b\" FROM t WHERE c=$1" << 1;
+        QTest::newRow("line comment") << "SELECT ? -- what?\n, ?"
+                                      << "SELECT $1 -- what?\n, $2" << 2;
+        QTest::newRow("nested comment") << "SELECT /* a? /* b? */ c? */ ?"
+                                        << "SELECT /* a? /* b? */ c? */ $1" << 1;
+        QTest::newRow("dollar quote") << "SELECT $$ ? $$, ?"
+                                      << "SELECT $$ ? $$, $1" << 1;
+        QTest::newRow("tagged dollar quote") << "SELECT $f$ ? $$ ? $f$, ?"
+                                             << "SELECT $f$ ? $$ ? $f$, $1" << 1;
+        QTest::newRow("a $ inside a name") << "SELECT a$b, ?, c$"
+                                           << "SELECT a$b, $1, c$" << 1;
+        QTest::newRow("unclosed quote") << "SELECT 'a ?"
+                                        << "SELECT 'a ?" << 0;
+    }
+    void marksBecomeNumberedParameters()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, numbered);
+        QFETCH(int, count);
+        int n = -1;
+        QCOMPARE(QString::fromUtf8(ServerSql::numbered(sql, &n)), numbered);
+        QCOMPARE(n, count);
+    }
+
+    // The server reads each rewritten statement as the program meant it.
+    void theServerAgreesWithTheMarks()
+    {
+        const QVariantList values{QStringLiteral("x"), 2};
+        const auto r = ServerSql::rowsOf(
+            ServerSql::exec(m_db, QStringLiteral("SELECT E'?\\'' || $q$?$q$ /* ? */ || ?, 1 + ? -- ?"), values).get());
+        QCOMPARE(r.rows.value(0), (QVariantList{QStringLiteral("?'?x"), 3LL}));
     }
 
     void anAddressThatIsNotAServerIsRefused()

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <libpq-fe.h>
 
 namespace ServerSql {
@@ -42,32 +43,95 @@ bool lost(const QSqlDatabase &db)
     return conn && PQstatus(conn) != CONNECTION_OK;
 }
 
+namespace {
+// A byte that continues an identifier (or a keyword): a '$' or 'E' after one belongs to it.
+bool identifierByte(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '_' || c == '$'
+        || u >= 0x80;
+}
+
+// The end of the text quoted by in[open]; backslashes escape the next byte in an E'' string.
+// An unclosed quote runs to the end: the server then says what is wrong.
+qsizetype quotedEnd(const QByteArray &in, qsizetype open, bool backslashes)
+{
+    const char quote = in[open];
+    for (qsizetype i = open + 1; i < in.size(); ++i) {
+        if (backslashes && in[i] == '\\')
+            ++i;
+        else if (in[i] == quote && i + 1 < in.size() && in[i + 1] == quote)
+            ++i; // a doubled quote is one quote of the text
+        else if (in[i] == quote)
+            return i + 1;
+    }
+    return in.size();
+}
+
+// The end of the comment that opens at in[open] ("/*"); comments nest.
+qsizetype commentEnd(const QByteArray &in, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i + 1 < in.size(); ++i) {
+        if (in[i] == '/' && in[i + 1] == '*') {
+            ++depth;
+            ++i;
+        } else if (in[i] == '*' && in[i + 1] == '/') {
+            ++i;
+            if (--depth == 0)
+                return i + 1;
+        }
+    }
+    return in.size();
+}
+
+// The end of the dollar-quoted text opening at in[open], or open when no "$tag$" opens there.
+qsizetype dollarEnd(const QByteArray &in, qsizetype open)
+{
+    qsizetype i = open + 1;
+    // A tag is an identifier without '$'; "$1" is a parameter, not a tag.
+    if (i < in.size() && in[i] >= '0' && in[i] <= '9')
+        return open;
+    while (i < in.size() && in[i] != '$' && identifierByte(in[i]))
+        ++i;
+    if (i >= in.size() || in[i] != '$')
+        return open;
+    const QByteArray tag = in.mid(open, i + 1 - open);
+    const qsizetype close = in.indexOf(tag, i + 1);
+    return close < 0 ? in.size() : close + tag.size();
+}
+} // namespace
+
+// The program's statements use no operator holding '?' (the server's ?| and ?& on JSON): a
+// '?' outside quoted text, identifiers and comments is always a value's place.
 QByteArray numbered(const QString &sql, int *count)
 {
     QByteArray out;
     const QByteArray in = sql.toUtf8();
     out.reserve(in.size() + 16);
     int n = 0;
-    char quote = 0; // the quote we are inside of: ' or "
-    for (qsizetype i = 0; i < in.size(); ++i) {
+    qsizetype i = 0;
+    while (i < in.size()) {
         const char c = in[i];
-        if (quote) {
-            out += c;
-            if (c == quote)
-                quote = 0; // a doubled quote closes and reopens: the same text
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-            out += c;
-        } else if (c == '-' && i + 1 < in.size() && in[i + 1] == '-') {
-            const qsizetype end = in.indexOf('\n', i);
-            const qsizetype stop = end < 0 ? in.size() : end;
-            out += in.mid(i, stop - i);
-            i = stop - 1;
-        } else if (c == '?') {
+        const char next = i + 1 < in.size() ? in[i + 1] : '\0';
+        const bool tokenStart = i == 0 || !identifierByte(in[i - 1]);
+        qsizetype end = i + 1; // what is copied as it stands
+        if (c == '\'' || c == '"')
+            end = quotedEnd(in, i, false);
+        else if ((c == 'E' || c == 'e') && next == '\'' && tokenStart)
+            end = quotedEnd(in, i + 1, true);
+        else if (c == '-' && next == '-')
+            end = in.indexOf('\n', i) < 0 ? in.size() : in.indexOf('\n', i);
+        else if (c == '/' && next == '*')
+            end = commentEnd(in, i);
+        else if (c == '$' && tokenStart)
+            end = std::max(dollarEnd(in, i), i + 1);
+        if (c == '?') {
             out += '$' + QByteArray::number(++n);
         } else {
-            out += c;
+            out += in.mid(i, end - i);
         }
+        i = end;
     }
     if (count)
         *count = n;

@@ -20,7 +20,8 @@ bool isServer(const QSqlDatabase &db);   // a QPSQL connection
 pg_conn *handle(const QSqlDatabase &db); // nullptr unless an open QPSQL connection
 bool lost(const QSqlDatabase &db);       // an open QPSQL connection the server has broken
 
-// '?' marks outside quoted text and comments become $1, $2, …; *count receives how many.
+// '?' marks outside quoted text (also E'' and dollar-quoted), quoted names and comments (also
+// nested /* */) become $1, $2, …; *count receives how many.
 QByteArray numbered(const QString &sql, int *count = nullptr);
 // The text a value travels as; null for a null value.
 QByteArray valueText(const QVariant &v, bool *isNull);
