@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "Schema.h"
 #include "DataFile.h"
+#include "FileModes.h"
 #include "ServerRoles.h"
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUuid>
+#include <unistd.h>
 
 namespace {
 // Every table, sequence, index and function of our schema, in the server's lower case.
@@ -189,6 +191,13 @@ bool backupServer(const QString &uri, const QString &dest, const Progress &progr
     const QString tmp = dest + QStringLiteral(".tmp");
     if (QFileInfo::exists(tmp) && !QFile::remove(tmp)) {
         *error = QStringLiteral("cannot remove %1").arg(tmp);
+        return false;
+    }
+    // Made here with the data home's mode; pg_dump writes into it and keeps the mode.
+    if (const int made = FileModes::createNew(tmp); made >= 0) {
+        ::close(made);
+    } else {
+        *error = QStringLiteral("cannot create %1").arg(tmp);
         return false;
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
