@@ -146,7 +146,17 @@ int copy(const QString &from, const QString &to)
         QString line = QStringLiteral("  %1: %2 rows").arg(t.table, -12).arg(t.rows);
         for (const auto &[column, sum] : t.sums)
             line += QStringLiteral(", %1 %2").arg(column).arg(sum, 0, 'f', 2);
+        line += QStringLiteral(", values %1").arg(t.digest.left(16));
         std::printf("%s\n", qPrintable(line));
+    }
+    for (const auto &t : totals) {
+        if (t.passwordsRetired > 0)
+            std::printf("%d old-style password(s) in %s were stored as hashes on the way\n", t.passwordsRetired,
+                        qPrintable(t.table));
+        for (const QString &user : t.passwordsLost)
+            std::printf("the old-style password of user %s could not be read: the user is kept but cannot sign in"
+                        " until reset (korvel-newdata --reset-user %s)\n",
+                        qPrintable(user), qPrintable(user));
     }
     return 0;
 }
@@ -177,7 +187,7 @@ int main(int argc, char **argv)
     if (args.size() != 2 || args[1].startsWith(QLatin1String("--")))
         return usage();
     if (!DataFile::create(args[1], Settings::dbPassword(), Settings::firstUserName(), Settings::firstUserPassword(),
-                          &error))
+                          &error, true))
         return fail(error);
     std::printf("created %s (first user: %s)\n", qPrintable(args[1]), qPrintable(Settings::firstUserName()));
     return 0;

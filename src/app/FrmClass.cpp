@@ -23,7 +23,7 @@ int ShowLogin(Session &session) { return LaunchModal<TFrmLogin>(session); }
 void ShowAboutBox() { LaunchModal<TAboutBox>(); }
 void ShowEmpInfo(int mode) { LaunchModal<TFrmEmpInfo>(mode); }
 void ShowUserMg() { LaunchModal<TFrmUserMg>(); }
-void ShowSetPass(Session &session) { LaunchModal<TFrmSetPass>(session); }
+int ShowSetPass(Session &session) { return LaunchModal<TFrmSetPass>(session); }
 void ShowPurview() { LaunchModal<TFrmPurview>(); }
 void ShowBakData() { LaunchModal<TFrmBakData>(); }
 void ShowRefItem(Session &session) { LaunchModal<TFrmRefItem>(session); }

@@ -11,7 +11,7 @@ void ShowAboutBox();             // TAboutBox: "关于(&A)"
 // Staff registers, users and permissions, backup.
 void ShowEmpInfo(int mode); // 1 to 6: one staff table each
 void ShowUserMg();
-void ShowSetPass(Session &session);
+int ShowSetPass(Session &session); // the dialog's result
 void ShowPurview();
 void ShowBakData();
 // Letters: the account sets (they open the rest of the letter windows), "统计分析".

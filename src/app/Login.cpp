@@ -79,7 +79,7 @@ TFrmLogin::TFrmLogin(Session &session)
     TxtPass->setAccessibleName(QStringLiteral("密  码"));
     TxtPass->setToolTip(QStringLiteral("提示：请输入当前用户对应的密码进行登录。\n")
                         + QStringLiteral("      新建数据文件的默认用户为“") + Settings::firstUserName()
-                        + QStringLiteral("”，默认密码为“") + Settings::firstUserPassword() + QStringLiteral("”。\n")
+                        + QStringLiteral("”，其密码为新建时设置 KORVEL_FIRST_PASSWORD 的值。\n")
                         + QStringLiteral("      忘记密码：在终端运行 korvel-newdata --reset-user 用户名"));
 
     grid->addWidget(lblUser, 0, 1);

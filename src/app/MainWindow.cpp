@@ -410,8 +410,20 @@ void TFrmMain::FormShow() { login(); }
 
 void TFrmMain::login()
 {
-    if (FrmClass::ShowLogin(m_session) == QDialog::Accepted)
-        ShowOperator(m_session.operatorName);
+    if (FrmClass::ShowLogin(m_session) != QDialog::Accepted)
+        return;
+    // A password someone else set (a new data file's first user, a reset) is replaced before
+    // any work; given up, it is back to the login.
+    if (m_session.mustChangePassword) {
+        Messages::info(QStringLiteral("您的密码是初始密码或由管理员重新设置的密码，请先设置一个新密码。"));
+        if (FrmClass::ShowSetPass(m_session) != QDialog::Accepted) {
+            m_session = Session();
+            login();
+            return;
+        }
+        m_session.mustChangePassword = false;
+    }
+    ShowOperator(m_session.operatorName);
 }
 
 void TFrmMain::closeEvent(QCloseEvent *e)

@@ -5,6 +5,7 @@
 #include "DataFileMark.h"
 #include "Database.h"
 #include "ErrorHandler.h"
+#include "FileModes.h"
 #include "Messages.h"
 #include "Settings.h"
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -54,7 +56,8 @@ bool renameOver(const QString &from, const QString &to, QString *error)
 // A stale temporary file (or anything in its place) from an earlier attempt goes first.
 bool clearTemp(const QString &tmp, QString *error)
 {
-    if (QFileInfo::exists(tmp) && !QFile::remove(tmp)) {
+    const QFileInfo info(tmp);
+    if ((info.exists() || info.isSymLink()) && !QFile::remove(tmp)) {
         *error = QStringLiteral("cannot remove %1").arg(tmp);
         return false;
     }
@@ -89,6 +92,13 @@ bool backupDatabase(QSqlDatabase db, const QString &dest, const Progress &progre
     const QString tmp = dest + QStringLiteral(".tmp");
     if (!clearTemp(tmp, error))
         return false;
+    // Made here with its mode, so SQLite opens a file that is ours and no wider readable.
+    const int made = FileModes::createNew(tmp);
+    if (made < 0) {
+        *error = QStringLiteral("cannot create %1").arg(tmp);
+        return false;
+    }
+    ::close(made);
     sqlite3 *dst = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                              nullptr);
@@ -137,8 +147,18 @@ bool replaceFile(const QString &source, const QString &dest, const Progress &pro
     if (!clearTemp(tmp, error))
         return false;
     QFile in(source);
-    QFile out(tmp);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+    QFile out;
+    const int fd = FileModes::createNew(tmp);
+    // The new file takes the place of the old one with its group and mode, so the accounts
+    // that shared it keep it.
+    struct stat old {};
+    const bool keeps = fd >= 0 && ::stat(QFile::encodeName(dest).constData(), &old) == 0;
+    if (fd < 0 || !in.open(QIODevice::ReadOnly) || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)
+        || (keeps && !FileModes::apply(fd, {unsigned(old.st_mode & 07777), int(old.st_gid)}))) {
+        if (fd >= 0 && !out.isOpen())
+            ::close(fd);
+        if (fd >= 0)
+            QFile::remove(tmp);
         *error = QStringLiteral("cannot open %1 or %2").arg(source, tmp);
         return false;
     }
@@ -188,6 +208,9 @@ RestoreResult restore(DataFileMark &mark, const QString &backup, const QString &
     case DataFileMark::Failed:
         *error = QStringLiteral("no lock can be taken on %1").arg(dataFile);
         return RestoreResult::Failed;
+    case DataFileMark::Unsure:
+        *error = mark.lockFile();
+        return RestoreResult::Unsure;
     }
     struct Unmark {
         DataFileMark &m;
@@ -291,7 +314,7 @@ void TFrmBakData::endProgress()
 
 void TFrmBakData::BtnBakupClick()
 {
-    QDir(AppPaths::appDir()).mkpath(QStringLiteral("Backup"));
+    FileModes::makeDir(AppPaths::file(QStringLiteral("Backup")));
     const bool server = Database::isServer();
     // In server mode the backup is pg_dump's: say plainly when it is not installed.
     if (const QString missing = server ? BakData::missingServerTool() : QString(); !missing.isEmpty()) {
@@ -368,6 +391,11 @@ void TFrmBakData::BtnRenewClick()
         // On a server the reason is the archive's fault or the server's own words.
         errorBox(QString::fromUtf16(kFailRestore)
                  + (server && !error.isEmpty() ? QLatin1Char('\n') + error : QString()));
+        return;
+    case BakData::RestoreResult::Unsure:
+        errorBox(QStringLiteral("本账户不能锁定数据文件的使用标记“%1”，无法确认没有其他运行中的本程序在使用数据文件，"
+                                "无法恢复。请让管理员检查数据文件夹的权限。")
+                     .arg(QDir::toNativeSeparators(error)));
         return;
     }
     Messages::info(QStringLiteral("恢复成功，软件将重新启动！"));

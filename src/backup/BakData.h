@@ -33,8 +33,10 @@ bool putInPlace(const QString &tmp, const QString &dest, QString *error);
 // Replaces dest by a copy of source the same way (temporary file beside dest, flush, rename).
 bool replaceFile(const QString &source, const QString &dest, const Progress &progress, QString *error);
 
-// NotOwner: on a server, only the database's owner may replace its tables.
-enum class RestoreResult { Done, NoBackup, InUse, NotOwner, Failed };
+// NotOwner: on a server, only the database's owner may replace its tables. Unsure: this
+// account may not lock the data file's use mark (named in *error), so another copy may
+// be using the file unseen.
+enum class RestoreResult { Done, NoBackup, InUse, NotOwner, Failed, Unsure };
 // The one restore: takes the data file's mark exclusively (InUse, with the other copies
 // in *others, when it cannot), closes the program's connection, checks that backup is a
 // whole data file of ours that our password opens, keeps the current file under keepAs

@@ -5,11 +5,13 @@
 #include "Database.h"
 #include "Schema.h"
 #include "DataFile.h"
+#include "FileModes.h"
 #include "ServerRestore.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <unistd.h>
 
 namespace {
 QString tool(const QString &name) { return QStandardPaths::findExecutable(name); }
@@ -119,6 +121,13 @@ bool backupServer(const QString &uri, const QString &dest, const Progress &progr
     const QString tmp = dest + QStringLiteral(".tmp");
     if (QFileInfo::exists(tmp) && !QFile::remove(tmp)) {
         *error = QStringLiteral("cannot remove %1").arg(tmp);
+        return false;
+    }
+    // Made here with the data home's mode; pg_dump writes into it and keeps the mode.
+    if (const int made = FileModes::createNew(tmp); made >= 0) {
+        ::close(made);
+    } else {
+        *error = QStringLiteral("cannot create %1").arg(tmp);
         return false;
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

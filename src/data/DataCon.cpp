@@ -11,12 +11,14 @@
 #include "Settings.h"
 #include "SqlRun.h"
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUuid>
 #include <stdexcept>
+#include <unistd.h>
 
 TDataFrmCon *DataFrmCon = nullptr;
 
@@ -63,9 +65,20 @@ bool TDataFrmCon::DataModuleCreate()
     DataPath = path;
     // Marked before anything opens the file; a restore under way in another copy
     // finishes first (it holds the mark until the new file has its name).
-    if (UseMark().hold(5000) == DataFileMark::Restoring) {
+    switch (UseMark().hold(5000)) {
+    case DataFileMark::Held:
+        break;
+    case DataFileMark::Restoring:
         Messages::info(QStringLiteral("数据文件正在由另一个运行中的本程序恢复备份，请稍后再启动。"));
         return false;
+    case DataFileMark::Unavailable:
+        // Unmarked, a restore in another copy would not see this one: said once, where
+        // this copy could write into the file.
+        if (::access(QFile::encodeName(path).constData(), W_OK) == 0)
+            Messages::info(QStringLiteral("无法在数据文件旁建立使用标记“%1”，另一个运行中的本程序可能在本程序使用数据时"
+                                          "恢复备份。请让管理员检查数据文件夹的权限。")
+                               .arg(QDir::toNativeSeparators(UseMark().lockFile())));
+        break;
     }
     return true;
 }

@@ -1,13 +1,16 @@
 #include "DataCopy.h"
 #include "DataFile.h"
 #include "Database.h"
+#include "PassHash.h"
 #include "Schema.h"
+#include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringDecoder>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
@@ -190,12 +193,74 @@ QString columnList(const Table &t)
     return names.join(QStringLiteral(", "));
 }
 
-bool copyTable(const Table &t, Side &from, Side &to, QString *error)
+bool isText(Kind kind) { return kind == Kind::Text || kind == Kind::Time; }
+
+// The stored bytes of each text column of a data file, read beside the values: the driver
+// would turn bytes that are not UTF-8 into replacement characters without a word.
+QString rawTextList(const Table &t)
+{
+    QString out;
+    for (const Column &c : t.columns)
+        if (isText(c.kind))
+            out += QStringLiteral(", CASE WHEN typeof(%1)='text' THEN CAST(%1 AS BLOB) END").arg(c.name);
+    return out;
+}
+
+bool validUtf8(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString ignored = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
+// A table's rows hashed alike wherever they were read: each value in the data file's
+// form, typed and length-prefixed, rows in key order.
+class RowDigest {
+public:
+    explicit RowDigest(const Table &t) : m_table(t) {}
+    void add(const QVariantList &values)
+    {
+        QCryptographicHash row(QCryptographicHash::Sha256);
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            QString why;
+            const auto v = convert(values[i], m_table.columns[i].kind, false, &why);
+            QByteArray field;
+            if (!v || v->isNull())
+                field = v ? QByteArray("N") : QByteArray("?") + why.toUtf8();
+            else if (v->typeId() == QMetaType::Double)
+                field = "R" + QByteArray::number(v->toDouble(), 'g', 17);
+            else
+                field = (v->typeId() == QMetaType::Int ? "I" : "T") + v->toString().toUtf8();
+            row.addData(QByteArray::number(field.size()) + ':' + field);
+        }
+        m_rows.append({values.value(m_table.key()), row.result()});
+    }
+    QString result()
+    {
+        // Both stores sort keys their own way (text by collation): sorted here the same.
+        std::sort(m_rows.begin(), m_rows.end(), [](const auto &a, const auto &b) {
+            if (isWhole(a.first) && isWhole(b.first))
+                return a.first.toLongLong() < b.first.toLongLong();
+            return a.first.toString() < b.first.toString();
+        });
+        QCryptographicHash all(QCryptographicHash::Sha256);
+        for (const auto &r : m_rows)
+            all.addData(r.second);
+        return QString::fromLatin1(all.result().toHex());
+    }
+
+private:
+    const Table &m_table;
+    QList<QPair<QVariant, QByteArray>> m_rows;
+};
+
+bool copyTable(const Table &t, Side &from, Side &to, DataCopy::TableTotals *sent, QString *error)
 {
     QSqlQuery in(from.db);
     in.setForwardOnly(true);
-    if (!in.exec(
-            QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(columnList(t), t.name, rowsOf(t), keyOf(t).name))) {
+    const QString raw = from.server ? QString() : rawTextList(t);
+    if (!in.exec(QStringLiteral("SELECT %1%2 FROM %3%4 ORDER BY %5")
+                     .arg(columnList(t), raw, t.name, rowsOf(t), keyOf(t).name))) {
         *error = QStringLiteral("cannot read %1: %2").arg(t.name, in.lastError().text());
         return false;
     }
@@ -242,11 +307,30 @@ bool copyTable(const Table &t, Side &from, Side &to, QString *error)
         names.clear();
         return true;
     };
+    RowDigest digest(t);
+    const bool users = t.name == Schema::I_SysUser.table;
+    int passAt = -1, nameAt = -1;
+    for (int i = 0; i < t.columns.size(); ++i) {
+        if (t.columns[i].name == Schema::I_SysUser.Pass)
+            passAt = i;
+        else if (t.columns[i].name == Schema::I_SysUser.Name)
+            nameAt = i;
+    }
     while (in.next()) {
         const QString row = QStringLiteral("%1 %2=%3").arg(t.name, keyOf(t).name, in.value(t.key()).toString());
         QVariantList values;
-        for (int i = 0; i < t.columns.size(); ++i) {
+        for (int i = 0, rawAt = int(t.columns.size()); i < t.columns.size(); ++i) {
             QString why;
+            if (!raw.isEmpty() && isText(t.columns[i].kind)) {
+                const QVariant bytes = in.value(rawAt++);
+                if (!bytes.isNull() && !validUtf8(bytes.toByteArray())) {
+                    *error = QStringLiteral("%1, column %2: holds bytes that are not valid UTF-8 text (%3);"
+                                            " nothing is changed on the way, so it is not copied")
+                                 .arg(row, t.columns[i].name,
+                                      QString::fromLatin1(bytes.toByteArray().left(20).toHex()));
+                    return false;
+                }
+            }
             const auto value = convert(in.value(i), t.columns[i].kind, to.server, &why);
             if (!value) {
                 *error = QStringLiteral("%1, column %2: %3").arg(row, t.columns[i].name, why);
@@ -256,6 +340,16 @@ bool copyTable(const Table &t, Side &from, Side &to, QString *error)
         }
         if (t.name == Schema::I_DbInfo.table && values[0] == Schema::FormatRow)
             values[1] = QString::number(Schema::FormatVersion);
+        // No reversible password goes on: a legacy value arrives as the hash of what it decodes to.
+        if (users && passAt >= 0 && !values[passAt].isNull() && !values[passAt].toString().isEmpty()
+            && !IsPasswordHash(values[passAt].toString())) {
+            bool decoded = true;
+            values[passAt] = RetireLegacy(values[passAt].toString(), &decoded);
+            ++sent->passwordsRetired;
+            if (!decoded)
+                sent->passwordsLost << values[nameAt].toString();
+        }
+        digest.add(values);
         rows << values;
         names << row;
         if (rows.size() == batch && !flush())
@@ -263,6 +357,7 @@ bool copyTable(const Table &t, Side &from, Side &to, QString *error)
     }
     if (!flush())
         return false;
+    sent->digest = digest.result();
     if (in.lastError().isValid()) {
         *error = QStringLiteral("cannot read %1: %2").arg(t.name, in.lastError().text());
         return false;
@@ -282,7 +377,8 @@ bool copyTable(const Table &t, Side &from, Side &to, QString *error)
 // the values in sorted order, so the same values give the same sum on either side.
 std::optional<DataCopy::TableTotals> totalsOf(const Table &t, QSqlDatabase &db, QString *error)
 {
-    DataCopy::TableTotals totals{t.name, 0, {}};
+    DataCopy::TableTotals totals;
+    totals.table = t.name;
     QStringList money;
     for (const Column &c : t.columns)
         if (c.kind == Kind::Money)
@@ -315,13 +411,34 @@ std::optional<DataCopy::TableTotals> totalsOf(const Table &t, QSqlDatabase &db, 
     return totals;
 }
 
-bool verify(Side &from, Side &to, QList<DataCopy::TableTotals> *totals, QString *error)
+// The digest of what the target holds, read back.
+std::optional<QString> digestOf(const Table &t, QSqlDatabase &db, QString *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT %1 FROM %2%3").arg(columnList(t), t.name, rowsOf(t)))) {
+        *error = QStringLiteral("cannot read %1 back: %2").arg(t.name, q.lastError().text());
+        return std::nullopt;
+    }
+    RowDigest digest(t);
+    while (q.next()) {
+        QVariantList values;
+        for (int i = 0; i < t.columns.size(); ++i)
+            values << q.value(i);
+        digest.add(values);
+    }
+    return digest.result();
+}
+
+bool verify(Side &from, Side &to, const QHash<QString, DataCopy::TableTotals> &sent,
+            QList<DataCopy::TableTotals> *totals, QString *error)
 {
     for (const Table &t : Schema::tables()) {
-        const auto a = totalsOf(t, from.db, error);
+        auto a = totalsOf(t, from.db, error);
         const auto b = a ? totalsOf(t, to.db, error) : std::nullopt;
         if (!b)
             return false;
+
         if (a->rows != b->rows) {
             *error = QStringLiteral("check failed: %1 has %2 rows in the source but %3 in the copy")
                          .arg(t.name)
@@ -337,6 +454,19 @@ bool verify(Side &from, Side &to, QList<DataCopy::TableTotals> *totals, QString 
                              .arg(b->sums[i].second, 0, 'g', 17);
                 return false;
             }
+        const auto held = digestOf(t, to.db, error);
+        if (!held)
+            return false;
+        const DataCopy::TableTotals &out = sent.value(t.name);
+        if (*held != out.digest) {
+            *error = QStringLiteral("check failed: the values of %1 in the copy differ from those sent"
+                                    " (digest %2 sent, %3 held)")
+                         .arg(t.name, out.digest.left(16), held->left(16));
+            return false;
+        }
+        a->digest = out.digest;
+        a->passwordsRetired = out.passwordsRetired;
+        a->passwordsLost = out.passwordsLost;
         if (totals)
             totals->append(*a);
     }
@@ -422,9 +552,10 @@ bool copy(const QString &from, const QString &to, const QString &dbPassword, QLi
         Side source(from), target(to);
         ok = openSource(source, dbPassword, error)
             && (target.server ? openServerTarget(target, error) : openFileTarget(target, tmp, dbPassword, error));
+        QHash<QString, TableTotals> sent;
         for (const Table &t : Schema::tables())
-            ok = ok && copyTable(t, source, target, error);
-        ok = ok && verify(source, target, totals, error) && target.exec(QStringLiteral("COMMIT"), error);
+            ok = ok && copyTable(t, source, target, &sent[t.name], error);
+        ok = ok && verify(source, target, sent, totals, error) && target.exec(QStringLiteral("COMMIT"), error);
         if (!ok)
             target.rollback();
     }

@@ -1,4 +1,5 @@
 #include "DataFile.h"
+#include "FileModes.h"
 #include "Rights.h"
 #include "PassHash.h"
 #include "Schema.h"
@@ -11,6 +12,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <sodium.h>
+#include <unistd.h>
 
 namespace {
 QString hex(const QByteArray &b) { return QString::fromLatin1(b.toHex()); }
@@ -83,12 +85,24 @@ QString openUri(const QString &path, bool readOnly)
         + (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
 }
 
-bool fill(QSqlDatabase &db, const QString &userName, const QString &userPassword, QString *error)
+QString mustChangeRow(int userId) { return QStringLiteral("MustChange:%1").arg(userId); }
+
+bool markMustChange(QSqlDatabase &db, const QString &name, QString *error)
+{
+    return run(db,
+               QStringLiteral("INSERT OR REPLACE INTO I_DbInfo (Name, Value)"
+                              " SELECT 'MustChange:' || ID, '1' FROM I_SysUser WHERE Name=?"),
+               {name}, error);
+}
+
+bool fill(QSqlDatabase &db, const QString &userName, const QString &userPassword, QString *error, bool mustChange)
 {
     bool ok = run(db, QStringLiteral("INSERT INTO I_DbInfo (Name, Value) VALUES ('Format', ?)"),
                   {QString::number(FormatVersion)}, error)
         && run(db, QStringLiteral("INSERT INTO I_SysUser (Name, Pass, Pur) VALUES (?, ?, ?)"),
                {userName, HashPassword(userPassword), Permissions::allText()}, error);
+    if (mustChange)
+        ok = ok && markMustChange(db, userName, error);
     for (const auto &f : defaultReportFormats())
         ok = ok
             && run(db, QStringLiteral("INSERT INTO %1 (ReprotName, ReprotPath) VALUES (?, ?)").arg(f.table),
@@ -97,17 +111,24 @@ bool fill(QSqlDatabase &db, const QString &userName, const QString &userPassword
 }
 
 bool create(const QString &path, const QString &dbPassword, const QString &userName, const QString &userPassword,
-            QString *error)
+            QString *error, bool mustChange)
 {
     QString err;
     if (QFileInfo::exists(path)) {
         *error = QStringLiteral("%1 already exists; it is left as it is").arg(path);
         return false;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    FileModes::makeDir(QFileInfo(path).absolutePath());
     // Build beside the target and rename at the end, so a failure leaves no half file.
     const QString tmp = path + QStringLiteral(".new");
     QFile::remove(tmp);
+    // Made here with its mode: SQLite fills the empty file and gives its journal the same.
+    const int made = FileModes::createNew(tmp);
+    if (made < 0) {
+        *error = QStringLiteral("cannot create %1").arg(tmp);
+        return false;
+    }
+    ::close(made);
     bool ok = false;
     {
         ScopedConnection c(tmp);
@@ -124,7 +145,7 @@ bool create(const QString &path, const QString &dbPassword, const QString &userN
         ok = ok
             && run(c.db, QStringLiteral("INSERT INTO I_DbInfo VALUES ('PassSalt', ?), ('PassCheck', ?)"),
                    {hex(salt), hex(verifierOf(dbPassword, salt))}, &err)
-            && fill(c.db, userName, userPassword, &err);
+            && fill(c.db, userName, userPassword, &err, mustChange);
         ok = ok && run(c.db, QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId), {}, &err)
             && run(c.db, QStringLiteral("COMMIT"), {}, &err);
     }
@@ -247,7 +268,47 @@ QString verifyFile(const QString &path, const QString &dbPassword)
     // would be refused there, so it is no good as a backup either.
     if (!q.exec(QStringLiteral("SELECT Value FROM I_DbInfo WHERE Name='Format'")) || !q.next())
         return QStringLiteral("the file is damaged");
+    const int format = q.value(0).toInt();
     q.finish();
+    // Anything the program did not make (a trigger that runs at the next save, a view, a
+    // column more) would come along with the data: such a file is no backup of ours.
+    const QStringList expected = expectedCatalogue(format);
+    if (expected.isEmpty() || catalogue(c.db) != expected)
+        return QStringLiteral("the file's tables are not the ones its format has");
     return verify(c.db, dbPassword);
+}
+
+QStringList catalogue(QSqlDatabase &db)
+{
+    QStringList out;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master")))
+        return {QStringLiteral("unreadable")};
+    while (q.next())
+        out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                           q.value(3).toString().simplified()}
+                   .join(QLatin1Char('|'));
+    out.sort();
+    return out;
+}
+
+QStringList expectedCatalogue(int format)
+{
+    if (format < Schema::OldestFormat || format > FormatVersion)
+        return {};
+    // Made in memory by the program's own statements, stepped back to the format asked for.
+    ScopedConnection c(QStringLiteral(":memory:"));
+    if (!c.db.open())
+        return {};
+    QString err;
+    bool ok = true;
+    for (const QString &stmt : Schema::statements(Schema::Store::File))
+        ok = ok && run(c.db, stmt, {}, &err);
+    const auto &steps = Schema::upgradeSteps();
+    for (auto step = steps.crbegin(); step != steps.crend(); ++step)
+        if (step->to > format)
+            for (const QString &stmt : step->fileBefore)
+                ok = ok && run(c.db, stmt, {}, &err);
+    return ok ? catalogue(c.db) : QStringList();
 }
 } // namespace DataFile

@@ -22,9 +22,10 @@ struct ReportFormat {
 const QList<ReportFormat> &defaultReportFormats();
 
 // Creates a new data file with every table, the first user and the default report
-// formats. Refuses (returns false with a reason) when the file exists.
+// formats. Refuses (returns false with a reason) when the file exists. mustChange: the
+// first user's password is one others know, to be replaced at the first sign-in.
 bool create(const QString &path, const QString &dbPassword, const QString &userName, const QString &userPassword,
-            QString *error);
+            QString *error, bool mustChange = false);
 
 // The same tables, indexes, first user and formats in an empty PostgreSQL database (uri),
 // plus the date functions the program's statements use. Refuses a database that holds
@@ -39,7 +40,14 @@ bool upgradeServer(const QString &uri, QStringList *waiting, QString *error);
 // Whether the user of uri owns the server database (or may act as its owner).
 bool ownsServer(const QString &uri, bool *owns, QString *error);
 // The first rows of a new data set, on either.
-bool fill(QSqlDatabase &db, const QString &userName, const QString &userPassword, QString *error);
+bool fill(QSqlDatabase &db, const QString &userName, const QString &userPassword, QString *error,
+          bool mustChange = false);
+// Data file: the users called name must choose a new password at their next sign-in (their
+// password was set by someone else). Kept as I_DbInfo rows "MustChange:<user ID>", which
+// the user's own password change removes.
+bool markMustChange(QSqlDatabase &db, const QString &name, QString *error);
+// The I_DbInfo name of that mark for a user.
+QString mustChangeRow(int userId);
 // How many tables the server database holds outside its own catalogues; -1 when it
 // cannot be read. A new data set goes only into a database with none.
 int serverTableCount(QSqlDatabase &db);
@@ -48,10 +56,18 @@ int serverTableCount(QSqlDatabase &db);
 // its data allows, by the steps of Schema::upgradeSteps() in one transaction; data that
 // stays behind keeps working. Quiet: nothing is said, nothing thrown.
 void upgrade(QSqlDatabase &db);
+// The catalogue of an open data file (every object of sqlite_master: its type, name,
+// table and statement with runs of blanks made one), sorted.
+QStringList catalogue(QSqlDatabase &db);
+// The catalogue a data file of format made by this program has; empty for a format it
+// does not know.
+QStringList expectedCatalogue(int format);
 // Checks that db is a data file of this program opened with the right password.
 // Returns an empty text when it is, else the reason.
 QString verify(QSqlDatabase &db, const QString &dbPassword);
-// The same on a file path (opens it read-only on a private connection).
+// The same on a file path (opens it read-only on a private connection), and that its
+// catalogue is exactly the one its format has: no table, column, index, trigger or view
+// more or less.
 QString verifyFile(const QString &path, const QString &dbPassword);
 // The size a whole file must have by its 100-byte SQLite header (page size × page count,
 // where the header's change counters say the count holds), or 0 when it says nothing.

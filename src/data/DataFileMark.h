@@ -20,15 +20,18 @@ public:
     enum HoldResult { Held, Restoring, Unavailable };
     // Shared use. While a restore holds the file exclusively, retries for up to waitMs
     // (processing events), then gives up with Restoring. Unavailable: no lock file can
-    // be made beside the data file, or its file system keeps no locks; the copy then
-    // runs unmarked.
+    // be made or opened beside the data file, or its file system keeps no locks; the
+    // copy then runs unmarked.
     HoldResult hold(int waitMs);
 
-    enum ExclusiveResult { Taken, InUse, Failed };
+    enum ExclusiveResult { Taken, InUse, Failed, Unsure };
     // Exclusive use for a restore, from a shared hold or from none. InUse: another copy
     // holds the mark; *others then describes each copy that left a record. Failed: no
-    // lock can be taken here at all.
+    // lock can be taken here at all. Unsure: the lock file is there but this account
+    // may not lock it exclusively, so a copy may run unseen.
     ExclusiveResult lockExclusive(QStringList *others);
+    // The lock file's path (for messages).
+    QString lockFile() const;
     // Back to what was held before lockExclusive.
     void unlockExclusive();
 
@@ -37,10 +40,12 @@ public:
 
 private:
     void writeRecord();
+    void openLock();
 
     QString m_dataFile;
     std::unique_ptr<FileLock> m_lock;
     std::unique_ptr<FileLock> m_record; // its handle, locked while this copy runs
-    QString m_recordPath;
+    QString m_recordName;               // inside the records folder, held open while the record lives
+    int m_recordDir = -1;
     int m_modeBefore = 0;
 };

@@ -1,5 +1,6 @@
 #include "PassHash.h"
 #include "EncPass.h"
+#include "UserError.h"
 #include <sodium.h>
 #include <stdexcept>
 
@@ -34,4 +35,22 @@ PassCheck CheckPassword(const QString &typed, const QString &stored)
                                                                                                 : PassCheck::Wrong;
     }
     return DecryptPass(stored) == typed ? PassCheck::MatchLegacy : PassCheck::Wrong;
+}
+
+QString RetireLegacy(const QString &stored, bool *decoded)
+{
+    if (decoded)
+        *decoded = true;
+    if (IsPasswordHash(stored))
+        return stored;
+    try {
+        return HashPassword(DecryptPass(stored));
+    } catch (const UserError &) {
+        if (decoded)
+            *decoded = false;
+        InitSodium();
+        QByteArray secret(32, '\0');
+        randombytes_buf(secret.data(), size_t(secret.size()));
+        return HashPassword(QString::fromLatin1(secret.toHex()));
+    }
 }

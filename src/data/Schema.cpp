@@ -248,7 +248,9 @@ const QList<Step> &upgradeSteps()
          [](Store) {
              return QStringList{QStringLiteral("DROP INDEX IF EXISTS R_RefList_Item"),
                                 createIndex(*index(u"R_RefList_Number"))};
-         }},
+         },
+         {QStringLiteral("DROP INDEX R_RefList_Number"),
+          QStringLiteral("CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)")}},
     };
     return steps;
 }

@@ -151,11 +151,16 @@ QHash<QString, QString> columnSpellings();
 //
 // Adding format N: describe the new layout above (so new data sets get it), raise
 // FormatVersion to N, and append a step that makes the same change to older data, e.g.
-//     {3, {}, [](Store) { return QStringList{createIndex(*index(u"B_BidList_Code"))}; }},
+//     {3, {}, [](Store) { return QStringList{createIndex(*index(u"B_BidList_Code"))}; },
+//      {QStringLiteral("DROP INDEX B_BidList_Code")}},
+// A step also says how the data file looked before it: the statements that turn a file of
+// format `to` back into one of `to - 1`. The backup check builds each older format's
+// catalogue from them, so an older file is held to exactly what that format had.
 struct Step {
     int to;
     QString holdsBack;                            // optional query; a row means "not yet"
     std::function<QStringList(Store)> statements; // run in order, in the store's dialect
+    QStringList fileBefore;                       // data file: format `to` back to `to - 1`
 };
 const QList<Step> &upgradeSteps();
 } // namespace Schema

@@ -13,6 +13,9 @@ struct OpenSet {
 struct Session {
     QString operatorName;
     Permissions rights;
+    // The password was set by someone else (a new data file's first user, a reset): the
+    // user chooses their own before any work.
+    bool mustChangePassword = false;
     OpenSet letters;
     OpenSet bids;
 };

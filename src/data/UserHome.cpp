@@ -24,7 +24,7 @@ bool prepare(const AppPaths::Home &home, const QString &sharedDir, QString *erro
     const QString data = dir.filePath(QStringLiteral("Data/Data.mdb"));
     if (!Database::isServer() && !QFileInfo::exists(data)
         && !DataFile::create(data, Settings::dbPassword(), Settings::firstUserName(), Settings::firstUserPassword(),
-                             error))
+                             error, true))
         return false;
     const QDir shipped(sharedDir + QStringLiteral("/Report"));
     for (const QString &name : shipped.entryList({QStringLiteral("*.fr3")}, QDir::Files)) {

@@ -24,6 +24,11 @@ bool claimMark(DataFileMark &mark, QString *why)
         return true;
     case DataFileMark::InUse:
         break;
+    case DataFileMark::Unsure:
+        *why = QStringLiteral("this account may not lock %1, so a running Korvel may be using the data file unseen; "
+                              "ask for the data folder's permissions to be set right and try again")
+                   .arg(mark.lockFile());
+        return false;
     }
     *why = QStringLiteral("the data file is in use by a running Korvel%1; close the program and try again")
                .arg(others.isEmpty() ? QString() : QStringLiteral(" (") + others.join(QStringLiteral(", ")) + u')');
@@ -52,6 +57,8 @@ UserReset::Outcome write(QSqlDatabase &db, const QString &name, const QString &p
     if (ok && changed == 0)
         ok = DataFile::run(db, QStringLiteral("INSERT INTO I_SysUser (Name, Pass, Pur) VALUES (?, ?, ?)"),
                            {name, hash, pur}, why);
+    // Whoever ran the reset knows the password: the user chooses their own at the next sign-in.
+    ok = ok && DataFile::markMustChange(db, name, why);
     if (ok && DataFile::run(db, QStringLiteral("COMMIT"), {}, why))
         return changed == 0 ? UserReset::Outcome::Created : UserReset::Outcome::Changed;
     QString ignored;

@@ -2,6 +2,7 @@
 #include "ADOClass.h"
 #include "DataCon.h"
 #include "Database.h"
+#include "DataFile.h"
 #include "PassHash.h"
 #include "ServerRoles.h"
 #include "ServerSql.h"
@@ -164,7 +165,45 @@ SignIn signIn(const QString &name, const QString &typed, Session &session, QStri
     }
     session.operatorName = name;
     session.rights = Permissions::parse(q->AsString(QStringLiteral("Pur")));
+    {
+        TADOClass mark;
+        mark.SetSQL(QStringLiteral("Select  Value  From  I_DbInfo  Where  Name=?"),
+                    {DataFile::mustChangeRow(q->AsInteger(QStringLiteral("ID")))});
+        mark.Execute(mark.GetSQL(), QStringLiteral("Search"));
+        session.mustChangePassword = mark.Query->Active() && !mark.Query->IsEmpty();
+    }
+    // Whoever manages the users retires every other reversible value too: they need not
+    // wait for each user to sign in.
+    if (session.rights.has(Right::ManageUsers))
+        retireLegacyPasswords();
     return SignIn::SignedIn;
+}
+
+int retireLegacyPasswords()
+{
+    TADOClass read;
+    read.SetSQL(QStringLiteral("Select ID, Pass From I_SysUser"));
+    read.Execute(read.GetSQL(), QStringLiteral("Search"));
+    QList<QPair<int, QString>> legacy;
+    Dataset *q = read.Query;
+    if (q->Active())
+        for (q->First(); !q->Eof(); q->Next()) {
+            const QString pass = q->AsString(QStringLiteral("Pass"));
+            if (!pass.isEmpty() && !IsPasswordHash(pass))
+                legacy.append({q->AsInteger(QStringLiteral("ID")), pass});
+        }
+    if (legacy.isEmpty())
+        return 0;
+    TransactionGuard tx;
+    for (const auto &[id, pass] : legacy) {
+        TADOClass write;
+        // Only where the value is still the one read: a change meanwhile is already a hash.
+        write.SetSQL(QStringLiteral("Update  I_SysUser  Set  Pass=?  Where  ID=?  And  Pass=?"),
+                     {RetireLegacy(pass), id, pass});
+        write.Execute(write.GetSQL(), QStringLiteral("ExecSQL"));
+    }
+    tx.commit();
+    return int(legacy.size());
 }
 
 bool addUser(Dataset &users, const QString &name, const QString &password)
@@ -272,9 +311,16 @@ void setOwnPassword(TADOClass &q, const QString &operatorName, const QString &pa
     Dataset *d = q.Query;
     if (d->Active() && !d->IsEmpty()) {
         d->First();
+        const QString mark = DataFile::mustChangeRow(d->AsInteger(QStringLiteral("ID")));
+        TransactionGuard tx;
         d->Edit();
         d->SetField(QStringLiteral("Pass"), HashPassword(password));
         d->Post();
+        // Their own password now: the mark that asked for it goes.
+        TADOClass clear;
+        clear.SetSQL(QStringLiteral("Delete  From  I_DbInfo  Where  Name=?"), {mark});
+        clear.Execute(clear.GetSQL(), QStringLiteral("ExecSQL"));
+        tx.commit();
     }
 }
 } // namespace UserStore

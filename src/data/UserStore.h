@@ -24,12 +24,15 @@ QList<UserAccess::Account> storedAccounts();
 
 enum class SignIn { NoSuchUser, WrongPassword, SignedIn, ServerUnusable };
 // Checks the password typed for the user called name (looked up trimmed). Signed in,
-// a password still stored in the legacy form is replaced by its hash, and session
-// takes name as given and the user's permissions. Throws when the stored password is
-// in neither known form. On a server the server checks the password: signed in, the
-// program's connections are made as that user from now on; ServerUnusable (the server
-// does not answer) gives the reason in *why.
+// a password still stored in the legacy form is replaced by its hash (every user's, when
+// the user manages users), and session takes name as given and the user's permissions. Throws when the stored password
+// is in neither known form. On a server the server checks the password: signed in, the program's connections are made
+// as that user from now on; ServerUnusable (the server does not answer) gives the reason in *why.
 SignIn signIn(const QString &name, const QString &typed, Session &session, QString *why = nullptr);
+// Data file: every password still stored in the legacy reversible form becomes a hash,
+// in one transaction (one that decodes to nothing: a hash nobody can match, so the user
+// needs a reset). Run when a user who manages users signs in; returns how many changed.
+int retireLegacyPasswords();
 
 // The writes of the security windows on users, the user list's data set (opened by
 // openUsers). In the data file the row is appended, edited or deleted and posted; on a

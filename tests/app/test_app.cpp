@@ -15,6 +15,8 @@
 #include "ModalDriver.h"
 #include "PassHash.h"
 #include "Session.h"
+#include "SetPass.h"
+#include "DataFile.h"
 #include <QDir>
 #include <QAction>
 #include <QComboBox>
@@ -25,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -121,6 +124,8 @@ private slots:
     void wrongDatabasePasswordListsNoUser();
     void unreadableStoredPasswordKeepsDialogOpen();
     void legacyPasswordBecomesHash();
+    void managerSignInRetiresEveryLegacyPassword();
+    void passwordSetByOthersMustBeChanged();
     void startThenCommandsFollowPermissions();
     void grantedCommandsOpenTheirWindows();
     void reloginReplacesOperatorAndPermissions();
@@ -332,6 +337,85 @@ void TestApp::legacyPasswordBecomesHash()
 
     // The next login works on the hash.
     driver.then<TFrmLogin>([](TFrmLogin *w) { return loginAs(w, "张三", "old"); });
+    mainWindow->dxBarLoginNewClick();
+    QCOMPARE(driver.pending(), 0);
+    QCOMPARE(rec.count(), 0);
+}
+
+void TestApp::managerSignInRetiresEveryLegacyPassword()
+{
+    SKIP_ON_SERVER();
+    Fixture f;
+    setUsers(f,
+             {{"管理员", EncryptPass("boss"), "P21=1"},
+              {"张三", EncryptPass("old")},
+              {"坏的", "not hex"},
+              {"新的", HashPassword("kept")},
+              {"空的", ""}});
+    const QString keptHash = f.scalar("SELECT Pass FROM I_SysUser WHERE Name='新的'").toString();
+    MessageRecorder rec;
+    ModalDriver driver;
+    driver.then<TFrmLogin>([](TFrmLogin *w) { return loginAs(w, "管理员", "boss"); });
+    startMain();
+    QTRY_COMPARE(driver.pending(), 0);
+    QCOMPARE(rec.count(), 0);
+    const auto pass = [&](const char *name) {
+        return f.scalar("SELECT Pass FROM I_SysUser WHERE Name=?", {QString::fromUtf8(name)}).toString();
+    };
+    QCOMPARE(CheckPassword("boss", pass("管理员")), PassCheck::Match);
+    QCOMPARE(CheckPassword("old", pass("张三")), PassCheck::Match);
+    QVERIFY(IsPasswordHash(pass("张三")));
+    // Undecodable: the user stays, with a hash nothing typed matches.
+    QVERIFY(IsPasswordHash(pass("坏的")));
+    QCOMPARE(CheckPassword("not hex", pass("坏的")), PassCheck::Wrong);
+    QCOMPARE(pass("新的"), keptHash);
+    QCOMPARE(pass("空的"), QString());
+
+    // Without the right to manage users, the others' values stay until they sign in.
+    setUsers(f, {{"录入员", EncryptPass("a"), "P1=1"}, {"张三", EncryptPass("old")}});
+    driver.then<TFrmLogin>([](TFrmLogin *w) { return loginAs(w, "录入员", "a"); });
+    mainWindow->dxBarLoginNewClick();
+    QTRY_COMPARE(driver.pending(), 0);
+    QCOMPARE(pass("张三"), EncryptPass("old"));
+}
+
+void TestApp::passwordSetByOthersMustBeChanged()
+{
+    SKIP_ON_SERVER();
+    Fixture f;
+    setUsers(f, {{"张三", HashPassword("reset"), "P1=1"}});
+    QString error;
+    QSqlDatabase db = f.db();
+    QVERIFY(DataFile::markMustChange(db, "张三", &error));
+    const QString mark = f.scalar("SELECT Name FROM I_DbInfo WHERE Name LIKE 'MustChange:%'").toString();
+    QVERIFY(!mark.isEmpty());
+    MessageRecorder rec;
+    ModalDriver driver;
+    const auto setPass = [](const QString &typed, bool ok) {
+        return [=](TFrmSetPass *w) {
+            w->findChild<QLineEdit *>("txtnewpass")->setText(typed);
+            w->findChild<QLineEdit *>("txtenterpass")->setText(typed);
+            if (ok)
+                w->findChild<QPushButton *>("BtnOk")->click();
+            return ok ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+    };
+    // Given up, the password window leads back to the login; the password stays as it was.
+    driver.then<TFrmLogin>([](TFrmLogin *w) { return loginAs(w, "张三", "reset"); });
+    driver.then<TFrmSetPass>(setPass("新的", false));
+    driver.then<TFrmLogin>([](TFrmLogin *w) { return loginAs(w, "张三", "reset"); });
+    driver.then<TFrmSetPass>(setPass("自己的", true));
+    startMain();
+    QTRY_COMPARE(driver.pending(), 0);
+    QCOMPARE(rec.texts(), QStringList(2, "您的密码是初始密码或由管理员重新设置的密码，请先设置一个新密码。"));
+    QCOMPARE(session.operatorName, QString("张三"));
+    QCOMPARE(statusText(), QString("操作员：张三"));
+    QCOMPARE(CheckPassword("自己的", f.scalar("SELECT Pass FROM I_SysUser").toString()), PassCheck::Match);
+    QCOMPARE(f.scalar("SELECT count(*) FROM I_DbInfo WHERE Name=?", {mark}).toInt(), 0);
+
+    // The next sign-in goes straight in.
+    rec.clear();
+    driver.then<TFrmLogin>([](TFrmLogin *w) { return loginAs(w, "张三", "自己的"); });
     mainWindow->dxBarLoginNewClick();
     QCOMPARE(driver.pending(), 0);
     QCOMPARE(rec.count(), 0);
@@ -595,6 +679,8 @@ void TestApp::windowLayout()
     Fixture f;
     MessageRecorder rec;
     ModalDriver driver;
+    qputenv("KORVEL_FIRST_PASSWORD", "tip-secret");
+    const auto unset = qScopeGuard([] { qunsetenv("KORVEL_FIRST_PASSWORD"); });
     driver.then<TFrmLogin>([](TFrmLogin *w) {
         [&] {
             QCOMPARE(w->windowTitle(), QString("系统登录"));
@@ -612,6 +698,8 @@ void TestApp::windowLayout()
             QCOMPARE(tip[0], QString("提示：请输入当前用户对应的密码进行登录。"));
             QVERIFY(tip[1].startsWith("      ") && !tip[1].startsWith("       "));
             QVERIFY(tip[1].contains("admin"));
+            // The setting is named, its value never shown.
+            QVERIFY(tip[1].contains("KORVEL_FIRST_PASSWORD") && !tip[1].contains("tip-secret"));
             QVERIFY(tip[2].contains("korvel-newdata --reset-user "));
             QCOMPARE(w->BtnOK->text(), QString("登录"));
             QCOMPARE(w->BtnCancel->text(), QString("关闭"));

@@ -30,6 +30,7 @@ private slots:
     void backupChangeRestore();
     void restoreRefusesBadBackups_data();
     void restoreRefusesBadBackups();
+    void restoresBackupsOfOlderFormats();
     void restoreWithoutBackupFile();
     void noToTheQuestionChangesNothing();
     void failedBackupKeepsThePreviousOne();
@@ -89,6 +90,16 @@ void TestBackup::restoreRefusesBadBackups_data()
     QTest::newRow("truncated") << "truncated";
     QTest::newRow("foreign database") << "foreign";
     QTest::newRow("other database password") << "password";
+    // Ours in every other way, with something the program did not make.
+    QTest::newRow("extra trigger") << "CREATE TRIGGER t AFTER UPDATE ON I_SysUser BEGIN"
+                                      " INSERT INTO I_SysUser (Name, Pur) VALUES ('x', 'P1=1'); END";
+    QTest::newRow("extra view") << "CREATE VIEW v AS SELECT Name, Pass FROM I_SysUser";
+    QTest::newRow("extra column") << "ALTER TABLE B_BidList ADD COLUMN Extra TEXT";
+    QTest::newRow("extra table") << "CREATE TABLE Extra (ID INTEGER)";
+    QTest::newRow("missing index") << "DROP INDEX B_BidList_Date";
+    QTest::newRow("changed column type")
+        << "DROP TABLE E_JSB\nCREATE TABLE E_JSB (ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+           " Name BLOB)";
 }
 
 void TestBackup::restoreRefusesBadBackups()
@@ -117,9 +128,21 @@ void TestBackup::restoreRefusesBadBackups()
             db.close();
         }
         QSqlDatabase::removeDatabase("foreign");
-    } else {
+    } else if (kind == "password") {
         QString error;
         QVERIFY(DataFile::create(bak, "another", "x", "y", &error));
+    } else {
+        QString error;
+        QVERIFY(BakData::backupDatabase(f.db(), bak, {}, &error));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "altered");
+            db.setDatabaseName(bak);
+            QVERIFY(db.open());
+            for (const QString &sql : kind.split('\n'))
+                QVERIFY2(QSqlQuery(db).exec(sql), qPrintable(sql));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("altered");
     }
     const QByteArray before = readAll(AppPaths::dataFile());
     MessageRecorder rec;
@@ -132,6 +155,36 @@ void TestBackup::restoreRefusesBadBackups()
     QCOMPARE(restart.count, 0);
     QCOMPARE(readAll(AppPaths::dataFile()), before);
     QCOMPARE(f.scalar("SELECT Name FROM E_SWB").toString(), QString("现在的数据"));
+}
+
+void TestBackup::restoresBackupsOfOlderFormats()
+{
+    // A backup made by the version before the letter numbers' unique index.
+    Fixture f;
+    f.insert("E_SWB", {{"Name", "旧备份"}});
+    MessageRecorder rec;
+    RestartCounter restart;
+    press({"BtnBakup"});
+    const QString bak = f.path("Backup/Data.Bak");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "older");
+        db.setDatabaseName(bak);
+        QVERIFY(db.open());
+        for (const char *sql :
+             {"DROP INDEX R_RefList_Number", "CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)",
+              "UPDATE I_DbInfo SET Value='1' WHERE Name='Format'"})
+            QVERIFY2(QSqlQuery(db).exec(sql), sql);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("older");
+    f.exec("DELETE FROM E_SWB");
+    rec.clear();
+    rec.answer(MsgAnswer::Yes);
+    press({"BtnRenew"});
+    QCOMPARE(rec.texts(), (QStringList{kQuestion, "恢复成功，软件将重新启动！"}));
+    QCOMPARE(f.scalar("SELECT Name FROM E_SWB").toString(), QString("旧备份"));
+    // Opened, it is brought up to this format.
+    QCOMPARE(f.scalar("SELECT Value FROM I_DbInfo WHERE Name='Format'").toInt(), DataFile::FormatVersion);
 }
 
 void TestBackup::restoreWithoutBackupFile()

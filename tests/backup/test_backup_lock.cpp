@@ -3,15 +3,19 @@
 #include "AppPaths.h"
 #include "BackupTestParts.h"
 #include "DataCon.h"
+#include "DataFile.h"
 #include "DataFileMark.h"
+#include "FileModes.h"
 #include "Fixture.h"
 #include "FrmClass.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
+#include "UserReset.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlError>
@@ -20,6 +24,8 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // The other copy: marks and opens the data file like the program does, says "ready",
@@ -95,6 +101,11 @@ private slots:
     void restoreWaitsForTheOtherCopyToEnd();
     void startingCopyWaitsForARestore();
     void refusedUpgradeKeepsTheSharedHold();
+    void plantedLinksLeadNowhere_data();
+    void plantedLinksLeadNowhere();
+    void unlockableMarkIsSaidAndBlocksRestore();
+    void createdFilesHaveTheirModes_data();
+    void createdFilesHaveTheirModes();
 };
 
 void TestBackupLock::restoreWaitsForTheOtherCopyToEnd()
@@ -203,6 +214,151 @@ void TestBackupLock::refusedUpgradeKeepsTheSharedHold()
     mine.unlockExclusive();
     QVERIFY(mine.isHeld());
     QCOMPARE(third.lockExclusive(nullptr), DataFileMark::InUse);
+}
+
+void TestBackupLock::plantedLinksLeadNowhere_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("lock file") << "lock";
+    QTest::newRow("records folder") << "folder";
+    QTest::newRow("record names") << "records";
+}
+
+void TestBackupLock::plantedLinksLeadNowhere()
+{
+    // Another account plants links where the mark writes; the files they point at stay as they were.
+    QFETCH(QString, where);
+    Fixture f;
+    const QString data = AppPaths::dataFile(), victim = f.path("victim"), victimDir = f.path("victimdir");
+    {
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("not yours");
+    }
+    QVERIFY(QDir().mkpath(victimDir));
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    if (where == "lock") {
+        QVERIFY(QFile::link(victim, data + ".lock"));
+    } else if (where == "folder") {
+        QVERIFY(QFile::link(victimDir, data + ".users"));
+    } else {
+        QVERIFY(QDir().mkpath(data + ".users"));
+        // Every name the records used to take, for a run of marks.
+        const QString base = data + ".users/" + pid + "@" + QSysInfo::machineHostName() + ".";
+        for (int i = 1; i <= 20; ++i) {
+            QVERIFY(QFile::link(victim, base + QString::number(i)));
+            QVERIFY(QFile::link(victim, base + QString::number(i) + ".tmp"));
+        }
+    }
+    DataFileMark mark(data);
+    const auto held = mark.hold(0);
+    QCOMPARE(held, where == "lock" ? DataFileMark::Unavailable : DataFileMark::Held);
+    DataFileMark other(data);
+    QStringList others;
+    if (where == "lock") {
+        // A link in the lock's place may hide a copy: nothing treats the file as free.
+        QCOMPARE(other.lockExclusive(&others), DataFileMark::Unsure);
+    } else {
+        QCOMPARE(other.lockExclusive(&others), DataFileMark::InUse);
+        // This copy is named once where it could leave a record; the links are never read.
+        QCOMPARE(others.size(), where == "records" ? 1 : 0);
+        QVERIFY(!others.join("").contains("not yours"));
+    }
+    QCOMPARE(readAll(victim), QByteArray("not yours"));
+    QCOMPARE(QFileInfo(victim).size(), qint64(9));
+    QVERIFY(QDir(victimDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
+}
+
+void TestBackupLock::unlockableMarkIsSaidAndBlocksRestore()
+{
+    Fixture f;
+    const QString data = AppPaths::dataFile();
+    QVERIFY(QFile::link(f.path("elsewhere"), data + ".lock")); // a mark nobody can take
+    MessageRecorder rec;
+    QVERIFY(DataFrmCon->DataModuleCreate());
+    QCOMPARE(rec.count(), 1);
+    QVERIFY2(rec.last().text.startsWith("无法在数据文件旁建立使用标记") && rec.last().text.contains("Data.mdb.lock"),
+             qPrintable(rec.last().text));
+    // Neither the restore nor the user reset take the file for free.
+    f.insert("E_XMJL", {{"Name", "留着"}});
+    press({"BtnBakup"});
+    rec.clear();
+    RestartCounter restart;
+    rec.answer(MsgAnswer::Yes);
+    const QByteArray before = readAll(data);
+    press({"BtnRenew"});
+    QCOMPARE(rec.count(), 2);
+    QVERIFY2(rec.last().text.contains("无法确认没有其他运行中的本程序在使用数据文件"), qPrintable(rec.last().text));
+    QCOMPARE(restart.count, 0);
+    QCOMPARE(readAll(data), before);
+    DataFrmCon->Close();
+    QString error;
+    QCOMPARE(UserReset::run(data, "$Mirtal$", "admin", "new", &error), UserReset::Outcome::Failed);
+    QVERIFY2(error.contains("may not lock"), qPrintable(error));
+    QCOMPARE(readAll(data), before);
+}
+
+void TestBackupLock::createdFilesHaveTheirModes_data()
+{
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("private data home") << false;
+    QTest::newRow("group-shared data home") << true;
+}
+
+void TestBackupLock::createdFilesHaveTheirModes()
+{
+    QFETCH(bool, shared);
+    Fixture f;
+    const mode_t umaskBefore = ::umask(022); // the modes do not follow the umask
+    const gid_t group = 4242;
+    const QString home = f.path("home");
+    QVERIFY(QDir().mkpath(home));
+    if (shared) {
+        QVERIFY(::chown(QFile::encodeName(home).constData(), uid_t(-1), group) == 0);
+        QVERIFY(::chmod(QFile::encodeName(home).constData(), 02770) == 0);
+    }
+    const QString data = home + "/Data/Data.mdb", bak = home + "/Backup/Data.Bak";
+    QString error;
+    QVERIFY2(DataFile::create(data, "$Mirtal$", "admin", "admin", &error), qPrintable(error));
+    DataFileMark mark(data);
+    QCOMPARE(mark.hold(0), DataFileMark::Held);
+    QVERIFY(FileModes::makeDir(home + "/Backup"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "modes");
+        db.setDatabaseName(data);
+        QVERIFY(db.open());
+        QVERIFY2(BakData::backupDatabase(db, bak, {}, &error), qPrintable(error));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("modes");
+    const QStringList records = QDir(data + ".users").entryList(QDir::Files);
+    QCOMPARE(records.size(), 1);
+    const mode_t file = shared ? 0660 : 0600, folder = shared ? 02770 : 0700;
+    const QList<std::pair<QString, mode_t>> expected = {
+        {home + "/Data", folder},
+        {data, file},
+        {data + ".lock", file},
+        {data + ".users", folder},
+        {data + ".users/" + records[0], file},
+        {home + "/Backup", folder},
+        {bak, file},
+    };
+    for (const auto &[path, mode] : expected) {
+        struct stat st {};
+        QVERIFY2(::lstat(QFile::encodeName(path).constData(), &st) == 0, qPrintable(path));
+        QVERIFY2((st.st_mode & 07777) == mode, qPrintable(QString("%1: %2").arg(path).arg(st.st_mode & 07777, 0, 8)));
+        if (shared)
+            QVERIFY2(st.st_gid == group, qPrintable(path));
+    }
+    // A restore keeps the replaced file's group and mode, whatever the folder says.
+    QVERIFY(::chown(QFile::encodeName(data).constData(), uid_t(-1), 4343) == 0);
+    QVERIFY(::chmod(QFile::encodeName(data).constData(), 0640) == 0);
+    QCOMPARE(BakData::restore(mark, bak, data, {}, nullptr, &error), BakData::RestoreResult::Done);
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(data).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    QCOMPARE(st.st_gid, gid_t(4343));
+    ::umask(umaskBefore);
 }
 
 int main(int argc, char **argv)

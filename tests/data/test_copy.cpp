@@ -4,6 +4,8 @@
 #include "DataCopy.h"
 #include "DataFile.h"
 #include "Database.h"
+#include "EncPass.h"
+#include "PassHash.h"
 #include "PgTest.h"
 #include "Settings.h"
 #include "TestConnection.h"
@@ -96,7 +98,7 @@ class TestCopy : public QObject {
         QVERIFY(c.run("INSERT INTO E_Auditing VALUES (2, '王五')"));
         for (const char *t : {"E_XMJL", "E_ZGHS", "E_SWB", "E_JSB"})
             QVERIFY(c.run(QStringLiteral("INSERT INTO %1 VALUES (3, '赵六')").arg(QLatin1String(t))));
-        QVERIFY(c.run("INSERT INTO I_SysUser VALUES (6, '录入员', '0A1B2C', ?)", {"P1=1\r\nP2=0\r\n"}));
+        QVERIFY(c.run("INSERT INTO I_SysUser VALUES (6, '录入员', ?, ?)", {HashPassword("录入"), "P1=1\r\nP2=0\r\n"}));
         QVERIFY(c.run("INSERT INTO R_Report VALUES (8, '自定义', 'Report\\自定义.fr3')"));
     }
 
@@ -110,6 +112,8 @@ class TestCopy : public QObject {
             QVERIFY(s.run("CREATE SCHEMA tamper"));
             QVERIFY(s.run("CREATE FUNCTION tamper.add_one() RETURNS trigger LANGUAGE plpgsql AS"
                           " $$ BEGIN NEW.gccost := NEW.gccost + 1; RETURN NEW; END $$"));
+            QVERIFY(s.run("CREATE FUNCTION tamper.mark_memo() RETURNS trigger LANGUAGE plpgsql AS"
+                          " $$ BEGIN NEW.memo := NEW.memo || '!'; RETURN NEW; END $$"));
             QVERIFY(s.run(QStringLiteral("CREATE FUNCTION tamper.on_create() RETURNS event_trigger LANGUAGE plpgsql AS"
                                          " $$ BEGIN IF EXISTS (SELECT 1 FROM pg_event_trigger_ddl_commands()"
                                          "  WHERE object_identity = 'public.%1' AND command_tag = 'CREATE TABLE')"
@@ -297,6 +301,75 @@ private slots:
         QCOMPARE(DataFile::serverTableCount(s.db), 0);
     }
 
+    void aChangedTextIsSeenByTheDigest()
+    {
+        // Counts and sums stay the same; only the values tell.
+        const QString server = serverAddingTo("r_reflist",
+                                              "CREATE TRIGGER mark BEFORE INSERT ON public.r_reflist"
+                                              " FOR EACH ROW EXECUTE FUNCTION tamper.mark_memo()");
+        QString error;
+        QVERIFY(!DataCopy::copy(m_source, server, Settings::dbPassword(), nullptr, &error));
+        QVERIFY2(error.startsWith("check failed: the values of R_RefList in the copy differ"), qPrintable(error));
+        TestConnection s(server);
+        QCOMPARE(DataFile::serverTableCount(s.db), 0);
+    }
+
+    void textThatIsNotExactRefuses_data()
+    {
+        QTest::addColumn<QString>("value"); // an SQL expression stored as the letter's memo
+        QTest::addColumn<QString>("why");
+        QTest::newRow("invalid UTF-8") << "CAST(X'41E4B8FF42' AS TEXT)"
+                                       << "not valid UTF-8 text (41e4b8ff42)";
+        QTest::newRow("cut UTF-8") << "CAST(X'41E4B8' AS TEXT)"
+                                   << "not valid UTF-8 text";
+        QTest::newRow("NUL") << "CAST(X'410042' AS TEXT)"
+                             << "NUL character";
+    }
+    void textThatIsNotExactRefuses()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, why);
+        const QString bad = path(QStringLiteral("text-%1.mdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
+        QVERIFY(QFile::copy(m_source, bad));
+        {
+            TestConnection c(bad);
+            QVERIFY(c.run(QStringLiteral("UPDATE R_RefList SET Memo=%1 WHERE ID=5").arg(value)));
+        }
+        const QString file = path("never-text.mdb");
+        for (const QString &target : {PgTest::freshDatabase(), file}) {
+            QString error;
+            QVERIFY(!DataCopy::copy(bad, target, Settings::dbPassword(), nullptr, &error));
+            QVERIFY2(error.startsWith("R_RefList ID=5, column Memo: ") && error.contains(why), qPrintable(error));
+        }
+        QVERIFY(!QFile::exists(file));
+    }
+
+    void legacyPasswordsArriveAsHashes()
+    {
+        const QString source = path("legacy.mdb");
+        QVERIFY(QFile::copy(m_source, source));
+        {
+            TestConnection c(source);
+            QVERIFY(c.run("INSERT INTO I_SysUser VALUES (7, '老用户', ?, 'P1=1')", {EncryptPass("旧密码")}));
+            QVERIFY(c.run("INSERT INTO I_SysUser VALUES (8, '坏用户', 'not hex', 'P1=1')"));
+        }
+        QList<DataCopy::TableTotals> totals;
+        QString error;
+        const QString file = path("legacy-copy.mdb");
+        QVERIFY2(DataCopy::copy(source, file, Settings::dbPassword(), &totals, &error), qPrintable(error));
+        const auto users = std::find_if(totals.cbegin(), totals.cend(),
+                                        [](const auto &t) { return t.table == QLatin1String("I_SysUser"); });
+        QVERIFY(users != totals.cend());
+        QCOMPARE(users->passwordsRetired, 2);
+        QCOMPARE(users->passwordsLost, QStringList{"坏用户"});
+        TestConnection c(file);
+        QCOMPARE(c.scalar("SELECT count(*) FROM I_SysUser WHERE Pass NOT LIKE '$argon2id$%'").toInt(), 0);
+        QCOMPARE(CheckPassword("旧密码", c.scalar("SELECT Pass FROM I_SysUser WHERE ID=7").toString()),
+                 PassCheck::Match);
+        QCOMPARE(CheckPassword("not hex", c.scalar("SELECT Pass FROM I_SysUser WHERE ID=8").toString()),
+                 PassCheck::Wrong);
+    }
+
     void anOlderFormatMovesAndARowTheTargetRefusesIsNamed()
     {
         // A file of the first format, from before letter numbers were unique in a set:
@@ -358,8 +431,8 @@ private slots:
         int code = -1;
         QString out = runTool({"--copy", m_source, server}, &code);
         QCOMPARE(code, 0);
-        QVERIFY2(out.contains(Database::withoutPassword(server)) && out.contains("R_RefList")
-                     && out.contains("1292.16"),
+        QVERIFY2(out.contains(Database::withoutPassword(server)) && out.contains("R_RefList") && out.contains("1292.16")
+                     && out.contains(", values "),
                  qPrintable(out));
         QVERIFY(!out.contains(password));
         out = runTool({"--copy", m_source, server}, &code); // refused: it holds tables now

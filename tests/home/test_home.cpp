@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
@@ -111,6 +113,18 @@ void TestHome::firstStartLaysOutTheUserFolder()
     QVERIFY2(UserHome::prepare(home, shared, &error), qPrintable(error));
     const QString data = home.dir + QStringLiteral("/Data/Data.mdb");
     QVERIFY(DataFile::verifyFile(data, QStringLiteral("$Mirtal$")).isEmpty());
+    {
+        // Its first user's password is the setting's, known to others: changed at the first sign-in.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("first"));
+        db.setDatabaseName(data);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM I_DbInfo WHERE Name = 'MustChange:' ||"
+                                      " (SELECT ID FROM I_SysUser)")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("first"));
     QCOMPARE(read(home.dir + QStringLiteral("/Report/介绍信.fr3")), QByteArray("my letter"));
     const QString copied = home.dir + QStringLiteral("/Report/投标项目一览表.fr3");
     QCOMPARE(read(copied), QByteArray("shipped list"));

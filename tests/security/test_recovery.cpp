@@ -95,6 +95,8 @@ void TestRecovery::letsTheUserBackIn()
     Session session;
     QVERIFY(!logIn(session, name, "旧口令"));
     QVERIFY(logIn(session, name, "新口令"));
+    // Whoever ran the reset knows the password: the user must choose their own.
+    QVERIFY(session.mustChangePassword);
     for (int n = 1; n <= 23; ++n)
         QVERIFY(CheckPurview(session, Rights::at(n - 1)));
     QCOMPARE(rec.texts(), QStringList{"您输入的密码不正确,请检查后重新输入？"});

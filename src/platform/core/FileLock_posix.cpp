@@ -1,4 +1,6 @@
 #include "FileLock.h"
+#include "FileModes.h"
+#include <QFileInfo>
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -15,9 +17,28 @@ constexpr int kSetLock = F_OFD_SETLK;
 constexpr int kSetLock = F_SETLK;
 #endif
 
-FileLock::FileLock(const QString &path) : m_path(path), m_setLock(kSetLock)
+FileLock::FileLock(const QString &path, Open how, int dirFd) : m_path(path), m_setLock(kSetLock)
 {
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const QByteArray name = QFile::encodeName(path);
+    const int at = dirFd >= 0 ? dirFd : AT_FDCWD;
+    constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC;
+    if (how != Open::Existing) {
+        m_fd = ::openat(at, name.constData(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0600);
+        if (m_fd >= 0) {
+            // The folder decides who else may lock it; a folder held open is asked by its handle.
+            const QString folder = dirFd >= 0 ? QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(dirFd))
+                                              : QFileInfo(path).absolutePath();
+            FileModes::apply(m_fd, FileModes::forNew(folder));
+            m_made = m_writable = true;
+            return;
+        }
+        if (how == Open::New || errno != EEXIST)
+            return;
+    }
+    m_fd = ::openat(at, name.constData(), O_RDWR | kFlags);
+    m_writable = m_fd >= 0;
+    if (m_fd < 0 && errno == EACCES)
+        m_fd = ::openat(at, name.constData(), O_RDONLY | kFlags);
 }
 
 FileLock::~FileLock()
@@ -52,7 +73,7 @@ bool FileLock::tryLock(Mode mode)
 
 bool FileLock::write(const QByteArray &content)
 {
-    if (m_fd < 0 || ::ftruncate(m_fd, 0) != 0)
+    if (m_fd < 0 || !m_made || ::ftruncate(m_fd, 0) != 0)
         return false;
     qint64 done = 0;
     while (done < content.size()) {
