@@ -4,11 +4,10 @@
 #include "DataFile.h"
 #include "DataFileMark.h"
 #include "Fixture.h"
-#include "FrmClass.h"
 #include "Session.h"
 #include "Login.h"
 #include "MessageRecorder.h"
-#include "ModalDriver.h"
+#include "WindowTestKit.h"
 #include "PassHash.h"
 #include "PubModule.h"
 #include <QComboBox>
@@ -43,14 +42,7 @@ Run resetUser(const QString &name, const QString &file, const QByteArray &typed,
 bool logIn(Session &session, const QString &name, const QString &password)
 {
     session.operatorName.clear();
-    ModalDriver d;
-    d.then<TFrmLogin>([&](TFrmLogin *w) {
-        w->CBxUser->setCurrentText(name);
-        w->TxtPass->setText(password);
-        w->BtnOK->click();
-        return w->result();
-    });
-    FrmClass::ShowLogin(session);
+    WindowTestKit::submitLogin(session, name, password);
     return session.operatorName == name;
 }
 } // namespace

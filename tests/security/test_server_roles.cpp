@@ -5,10 +5,9 @@
 #include "DataFile.h"
 #include "Database.h"
 #include "Fixture.h"
-#include "FrmClass.h"
 #include "Login.h"
 #include "MessageRecorder.h"
-#include "ModalDriver.h"
+#include "WindowTestKit.h"
 #include "PgTest.h"
 #include "Rights.h"
 #include "Schema.h"
@@ -120,14 +119,7 @@ void addUser(const QString &uri, const QString &name, const QString &password, c
 QStringList logIn(Session &session, const QString &name, const QString &password)
 {
     MessageRecorder rec;
-    ModalDriver d;
-    d.then<TFrmLogin>([&](TFrmLogin *w) {
-        w->CBxUser->setCurrentText(name);
-        w->TxtPass->setText(password);
-        w->BtnOK->click();
-        return w->result();
-    });
-    FrmClass::ShowLogin(session);
+    WindowTestKit::submitLogin(session, name, password);
     return rec.texts();
 }
 

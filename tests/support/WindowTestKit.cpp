@@ -1,8 +1,14 @@
 #include "TestSession.h"
 #include "WindowTestKit.h"
 #include "DataGrid.h"
+#include "FrmClass.h"
+#include "Login.h"
+#include "ModalDriver.h"
 #include "Dataset.h"
 #include "PubModule.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace WindowTestKit {
 QString allRights()
@@ -39,5 +45,16 @@ QStringList column(DataGrid *g, const QString &field)
     for (int r = 0; r < g->rowCount(); ++r)
         out << cell(g, r, field);
     return out;
+}
+void submitLogin(Session &session, const QString &name, const QString &password)
+{
+    ModalDriver d;
+    d.then<TFrmLogin>([&](TFrmLogin *w) {
+        w->CBxUser->setCurrentText(name);
+        w->TxtPass->setText(password);
+        w->BtnOK->click();
+        return w->result();
+    });
+    FrmClass::ShowLogin(session);
 }
 } // namespace WindowTestKit

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 class DataGrid;
+struct Session;
 
 // What window tests share: a logged-in operator and reading grids by field.
 namespace WindowTestKit {
@@ -12,6 +13,8 @@ QString allRights();
 void login(const QString &rights = allRights());
 // The refusal CheckPurview shows to "张三".
 QString refused();
+// Types name and password into the login window and presses "登录", as a user would.
+void submitLogin(Session &session, const QString &name, const QString &password);
 
 // Cells and footers by field: the grids name their columns after their view.
 QString nameOf(DataGrid *g, const QString &field);
