@@ -178,7 +178,7 @@ int main(int argc, char **argv)
     if (args.size() == 3 && args[1] == QLatin1String("--server")) {
         if (!Database::isServerUri(args[2]))
             return fail(QStringLiteral("give the server as postgresql://USER@HOST:PORT/DBNAME"));
-        if (!DataFile::createServer(args[2], Settings::firstUserName(), Settings::firstUserPassword(), &error))
+        if (!DataFile::createServer(args[2], Settings::firstUserName(), Settings::firstUserPassword(), &error, true))
             return fail(error);
         std::printf("created the tables in %s (first user: %s)\n", qPrintable(Database::withoutPassword(args[2])),
                     qPrintable(Settings::firstUserName()));

@@ -90,8 +90,10 @@ QString mustChangeRow(int userId) { return QStringLiteral("MustChange:%1").arg(u
 bool markMustChange(QSqlDatabase &db, const QString &name, QString *error)
 {
     return run(db,
-               QStringLiteral("INSERT OR REPLACE INTO I_DbInfo (Name, Value)"
-                              " SELECT 'MustChange:' || ID, '1' FROM I_SysUser WHERE Name=?"),
+               // Both storages: the mark is added once, whatever was there.
+               QStringLiteral("INSERT INTO I_DbInfo (Name, Value) SELECT 'MustChange:' || u.ID, '1' FROM I_SysUser u"
+                              " WHERE u.Name=? AND NOT EXISTS (SELECT 1 FROM I_DbInfo d"
+                              " WHERE d.Name = 'MustChange:' || u.ID)"),
                {name}, error);
 }
 

@@ -29,8 +29,10 @@ bool create(const QString &path, const QString &dbPassword, const QString &userN
 
 // The same tables, indexes, first user and formats in an empty PostgreSQL database (uri),
 // plus the date functions the program's statements use. Refuses a database that holds
-// tables already. PostgreSQL's own login replaces the database password.
-bool createServer(const QString &uri, const QString &userName, const QString &userPassword, QString *error);
+// tables already. PostgreSQL's own login replaces the database password. mustChange: the
+// first user must choose a new password at the first sign-in.
+bool createServer(const QString &uri, const QString &userName, const QString &userPassword, QString *error,
+                  bool mustChange = false);
 // Converts a server data set made before users were server roles (one owner role,
 // password hashes in I_SysUser): the roles, grants and functions, a login role per user
 // without a password (their names go to *waiting), memberships from each user's stored
@@ -42,7 +44,7 @@ bool ownsServer(const QString &uri, bool *owns, QString *error);
 // The first rows of a new data set, on either.
 bool fill(QSqlDatabase &db, const QString &userName, const QString &userPassword, QString *error,
           bool mustChange = false);
-// Data file: the users called name must choose a new password at their next sign-in (their
+// Either storage: the users called name must choose a new password at their next sign-in (their
 // password was set by someone else). Kept as I_DbInfo rows "MustChange:<user ID>", which
 // the user's own password change removes.
 bool markMustChange(QSqlDatabase &db, const QString &name, QString *error);

@@ -18,7 +18,8 @@ int serverTableCount(QSqlDatabase &db)
     return q.value(0).toInt();
 }
 
-bool createServer(const QString &uri, const QString &userName, const QString &userPassword, QString *error)
+bool createServer(const QString &uri, const QString &userName, const QString &userPassword, QString *error,
+                  bool mustChange)
 {
     const QString name = QStringLiteral("korvel-server-") + QUuid::createUuid().toString(QUuid::Id128);
     bool ok = false;
@@ -41,7 +42,7 @@ bool createServer(const QString &uri, const QString &userName, const QString &us
                 ok = ok && run(db, stmt, {}, error);
             // Every user signs in as a role of their own; the rights are the roles' grants.
             QStringList waiting;
-            ok = ok && fill(db, userName, userPassword, error) && ServerRoles::setUp(db, error)
+            ok = ok && fill(db, userName, userPassword, error, mustChange) && ServerRoles::setUp(db, error)
                 && ServerRoles::adoptUsers(db, {{userName, userPassword}}, &waiting, error)
                 && run(db, QStringLiteral("COMMIT"), {}, error);
             if (!ok) {

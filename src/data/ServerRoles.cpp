@@ -196,6 +196,7 @@ BEGIN
     RAISE EXCEPTION USING MESSAGE = {LASTDELETE}, ERRCODE = 'KV001';
   END IF;
   DELETE FROM public.i_sysuser WHERE id = p_id;
+  DELETE FROM public.i_dbinfo WHERE name = 'MustChange:' || p_id;
   IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = n) THEN
     PERFORM korvel_sync(n, NULL);
     IF n = session_user THEN
@@ -225,11 +226,27 @@ BEGIN
   PERFORM korvel_sync(n, coalesce(p_rights, '{}'));
   UPDATE public.i_sysuser SET pur = korvel_pur(p_rights) WHERE id = p_id;
 END $f$)",
+    // A password someone else set (a reset, an added user): user p_id replaces it at sign-in.
+    R"(CREATE OR REPLACE FUNCTION korvel_mark_must_change(p_id integer) RETURNS void LANGUAGE plpgsql
+SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $f$
+BEGIN
+  IF korvel_locked_user({P21}, p_id) IS NULL THEN
+    RETURN;
+  END IF;
+  INSERT INTO public.i_dbinfo (name, value) SELECT 'MustChange:' || p_id, '1'
+   WHERE NOT EXISTS (SELECT 1 FROM public.i_dbinfo WHERE name = 'MustChange:' || p_id);
+END $f$)",
+    // The signed-in user has set a password of their own: only their own mark goes.
+    R"(CREATE OR REPLACE FUNCTION korvel_own_password_set() RETURNS void LANGUAGE sql
+SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $f$
+  DELETE FROM public.i_dbinfo WHERE name IN (SELECT 'MustChange:' || id FROM public.i_sysuser WHERE name = session_user)
+$f$)",
 };
 
 // The functions a user may call; the others serve them.
-const char *const kCallable[] = {"korvel_add_user(text, text)", "korvel_change_user(integer, text, text)",
-                                 "korvel_delete_user(integer)", "korvel_set_rights(integer, integer[])"};
+const char *const kCallable[] = {"korvel_add_user(text, text)",      "korvel_change_user(integer, text, text)",
+                                 "korvel_delete_user(integer)",      "korvel_set_rights(integer, integer[])",
+                                 "korvel_mark_must_change(integer)", "korvel_own_password_set()"};
 const char *const kHelpers[] = {"korvel_require(text)",          "korvel_member(text, text)",
                                 "korvel_manager(text)",          "korvel_only_manager(integer)",
                                 "korvel_pur(integer[])",         "korvel_sync(text, integer[])",
@@ -408,6 +425,8 @@ QStringList setupStatements(const QString &db)
         << QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM PUBLIC, %1").arg(groupList)
         << QStringLiteral("REVOKE ALL ON ALL SEQUENCES IN SCHEMA public FROM PUBLIC, %1").arg(groupList)
         << QStringLiteral("GRANT SELECT ON I_DbInfo TO %1").arg(quoteIdent(users))
+        // The functions keep the password-change marks.
+        << QStringLiteral("GRANT SELECT, INSERT, DELETE ON I_DbInfo TO %1").arg(quoteIdent(admin))
         // Names and rights, never the password column.
         << QStringLiteral("GRANT SELECT (ID, Name, Pur) ON I_SysUser TO %1").arg(quoteIdent(users))
         << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON I_SysUser TO %1").arg(quoteIdent(admin))
@@ -625,8 +644,9 @@ bool addUser(QSqlDatabase &db, const QString &name, const QString &password, con
             *error = QStringLiteral("the password could not be prepared for the server");
         return false;
     }
-    return exec(db, QStringLiteral("SELECT korvel_set_rights(?, ?)"), {r.rows.value(0).value(0), rightsArray(rights)},
-                error);
+    const QVariant id = r.rows.value(0).value(0);
+    return exec(db, QStringLiteral("SELECT korvel_set_rights(?, ?)"), {id, rightsArray(rights)}, error)
+        && exec(db, QStringLiteral("SELECT korvel_mark_must_change(?)"), {id}, error);
 }
 
 bool resetUser(QSqlDatabase &db, const QString &name, const QString &password, bool *created, QString *error)
@@ -644,6 +664,7 @@ bool resetUser(QSqlDatabase &db, const QString &name, const QString &password, b
     }
     const QVariant id = r.rows.first().value(0);
     return exec(db, QStringLiteral("SELECT korvel_change_user(?, ?, ?)"), {id, name, QString::fromUtf8(v)}, error)
-        && exec(db, QStringLiteral("SELECT korvel_set_rights(?, ?)"), {id, rightsArray(Rights::all())}, error);
+        && exec(db, QStringLiteral("SELECT korvel_set_rights(?, ?)"), {id, rightsArray(Rights::all())}, error)
+        && exec(db, QStringLiteral("SELECT korvel_mark_must_change(?)"), {id}, error);
 }
 } // namespace ServerRoles

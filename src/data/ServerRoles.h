@@ -69,9 +69,11 @@ bool adoptUsers(QSqlDatabase &db, const QHash<QString, QString> &passwords, QStr
 // Empty when the connected role may manage this data set's users (CREATEROLE or the
 // administrator role), else why not.
 QString mayManage(QSqlDatabase &db);
-// A new user with password and exactly rights.
+// A new user with password and exactly rights, who must choose a password of their own at
+// the first sign-in.
 bool addUser(QSqlDatabase &db, const QString &name, const QString &password, const QList<Right> &rights,
              QString *error);
-// The user name gets password and every right; made when there is none. *created says which.
+// The user name gets password and every right (and must replace the password at the next
+// sign-in); made when there is none. *created says which.
 bool resetUser(QSqlDatabase &db, const QString &name, const QString &password, bool *created, QString *error);
 } // namespace ServerRoles

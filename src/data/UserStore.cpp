@@ -78,13 +78,20 @@ UserStore::SignIn serverSignIn(const QString &name, const QString &typed, Sessio
     const QString connection = QStringLiteral("korvel-signin-") + QUuid::createUuid().toString(QUuid::Id128);
     UserStore::SignIn outcome = UserStore::SignIn::WrongPassword;
     QString pur, error;
+    bool mustChange = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
         if (Database::openServer(db, uri, &error)) {
-            const auto rows = SqlRun::run(db, QStringLiteral("Select Pur From I_SysUser Where Name=?"), {name});
+            const auto rows = SqlRun::run(db,
+                                          QStringLiteral("Select u.Pur, (Select count(*) From I_DbInfo d"
+                                                         " Where d.Name = 'MustChange:' || u.ID)"
+                                                         " From I_SysUser u Where u.Name=?"),
+                                          {name});
             outcome = rows.rows.isEmpty() ? UserStore::SignIn::NoSuchUser : UserStore::SignIn::SignedIn;
-            if (!rows.rows.isEmpty())
+            if (!rows.rows.isEmpty()) {
                 pur = rows.rows.first().value(0).toString();
+                mustChange = rows.rows.first().value(1).toLongLong() > 0;
+            }
         } else if (!Database::answers(uri)) {
             outcome = UserStore::SignIn::ServerUnusable;
             if (why)
@@ -101,6 +108,7 @@ UserStore::SignIn serverSignIn(const QString &name, const QString &typed, Sessio
     Settings::rememberUser(name);
     session.operatorName = name;
     session.rights = Permissions::parse(pur);
+    session.mustChangePassword = mustChange;
     return outcome;
 }
 } // namespace
@@ -303,8 +311,17 @@ void setOwnPassword(TADOClass &q, const QString &operatorName, const QString &pa
                     QStringLiteral("ALTER ROLE %1 PASSWORD %2")
                         .arg(signedIn ? QStringLiteral("CURRENT_USER") : ServerRoles::quoteIdent(operatorName),
                              ServerRoles::quoteLiteral(v)));
-        if (signedIn)
+        if (signedIn) {
+            // Their own password now: the mark that asked for it goes (only a server that
+            // wrote a mark knows the function).
+            const auto marked = SqlRun::run(DataFrmCon->ADOConData(),
+                                            QStringLiteral("Select count(*) From I_DbInfo d, I_SysUser u"
+                                                           " Where u.Name = CURRENT_USER"
+                                                           " And d.Name = 'MustChange:' || u.ID"));
+            if (marked.rows.value(0).value(0).toLongLong() > 0)
+                SqlRun::run(DataFrmCon->ADOConData(), QStringLiteral("SELECT korvel_own_password_set()"));
             Database::signIn(operatorName, password); // reconnecting needs the new one
+        }
         return;
     }
     openByName(q, operatorName);

@@ -1,6 +1,7 @@
 // The shared-office server: every user signs in as a database role of their own, the rights
 // are the grants of group roles, and users change only through the server's functions.
 #include "BakData.h"
+#include "ADOClass.h"
 #include "DataCon.h"
 #include "DataFile.h"
 #include "Database.h"
@@ -96,6 +97,8 @@ const Probe kClerkProbes[] = {
     {"delete a user", "SELECT korvel_delete_user(1)", false},
     {"run a helper", "SELECT korvel_sync(current_user, '{23}')", false},
     {"make a table", "CREATE TABLE mine (x integer)", false},
+    {"ask another user for a new password", "SELECT korvel_mark_must_change(1)", false},
+    {"drop every password-change mark", "DELETE FROM I_DbInfo WHERE Name LIKE 'MustChange:%'", false},
 };
 
 // Every probe on db: each allowed one runs, each other one is refused by the server.
@@ -233,6 +236,10 @@ void TestServerRoles::usersAreManagedOnlyByTheAllowed()
     QVERIFY(reset.db.isOpen());
     QCOMPARE(Permissions::parse(userRow(f, clerk).value(2).toString()).held(), Rights::all());
     QCOMPARE(refusal(reset.db, "UPDATE B_BidList SET GcCost = 1"), QString());
+    // Whoever ran the reset knows the password: the clerk must choose a new one.
+    Session session;
+    QCOMPARE(logIn(session, clerk, "new pw"), QStringList());
+    QVERIFY(session.mustChangePassword);
 }
 
 void TestServerRoles::loginSignsInAsTheUsersRole()
@@ -251,6 +258,17 @@ void TestServerRoles::loginSignsInAsTheUsersRole()
     QVERIFY2(Database::displayName().contains(clerk), qPrintable(Database::displayName()));
     // The name is offered at the next start on this computer.
     QCOMPARE(UserStore::names().value(0), clerk);
+    // The owner chose the password: the clerk must choose one of their own, and once they
+    // have, the next sign-in asks no more.
+    QVERIFY(session.mustChangePassword);
+    {
+        TADOClass q;
+        UserStore::setOwnPassword(q, clerk, "自己的口令");
+    }
+    Session again;
+    QCOMPARE(logIn(again, clerk, "自己的口令"), QStringList());
+    QVERIFY(!again.mustChangePassword);
+    QCOMPARE(f.scalar("SELECT count(*) FROM I_DbInfo WHERE Name LIKE 'MustChange:%'").toInt(), 0);
 
     // A second user signs in on the same program (重新登录) and the connection follows.
     const QString modifier = unique("modifier");
