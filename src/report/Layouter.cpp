@@ -15,7 +15,13 @@ using namespace rpt;
 namespace {
 constexpr double kMeasureDpi = 720;
 constexpr double kPxPerMm = kMeasureDpi / 25.4;
-constexpr double kPad = 0.5; // mm of inner padding left and right of a text
+// mm of inner padding left and right of a text, so that it never touches a frame line; a
+// text that fits its cell on one line only with less keeps the narrow padding.
+constexpr double kPad = 1.0;
+constexpr double kNarrowPad = 0.5;
+// mm kept free above and below a text inside a frame line (a grown text grows by twice this).
+constexpr double kVPad = 0.5;
+double vPadOf(const ReportObject &o) { return o.frame & (FrameTop | FrameBottom) ? kVPad : 0; }
 // Room a page must leave below its headers for a band to be split onto it.
 constexpr double kMinRoom = 1;
 // Pages a report may take: generous for tall rows, small enough to stop a runaway.
@@ -508,6 +514,7 @@ private:
             double number = 0;
             double lh = 0;
             double width = 0; // one line: its width in mm
+            double pad = kPad;
         };
         QList<Tmp> tmp(cb.objs.size());
         for (int i = 0; i < cb.objs.size(); ++i) {
@@ -525,6 +532,15 @@ private:
             bool isSingle = false;
             const QString text = co.ct.dynamic ? evaluate(co.ct, co.o->format, &single, &isSingle) : co.o->text;
             t.lines = meas.wrap(text, co.o->w - 2 * kPad, co.o->wordWrap, m, &t.width);
+            if (t.lines.size() > 1 && !text.contains(u'\n')) {
+                double width = 0;
+                if (const QStringList one = meas.wrap(text, co.o->w - 2 * kNarrowPad, co.o->wordWrap, m, &width);
+                    one.size() == 1) {
+                    t.lines = one;
+                    t.width = width;
+                    t.pad = kNarrowPad;
+                }
+            }
             if (isSingle) {
                 const int ty = single.typeId();
                 if (ty == QMetaType::Double || ty == QMetaType::Int || ty == QMetaType::LongLong
@@ -534,7 +550,7 @@ private:
                 }
             }
             if (co.o->canGrow)
-                h = std::max(h, co.o->y + t.lines.size() * t.lh);
+                h = std::max(h, co.o->y + t.lines.size() * t.lh + 2 * vPadOf(*co.o));
         }
         out.height = h;
         out.band = bi;
@@ -545,7 +561,7 @@ private:
             if (o.stretch)
                 oh = std::max(oh, h - o.y);
             else if (o.canGrow && o.kind == ObjectKind::Text)
-                oh = std::max(oh, tmp[i].lines.size() * tmp[i].lh);
+                oh = std::max(oh, tmp[i].lines.size() * tmp[i].lh + 2 * vPadOf(o));
             it.r = QRectF(T.page.left + o.x, o.y, o.w, oh);
             it.color = o.color.rgba();
             it.fill = o.fill.isValid() ? o.fill.rgba() : 0;
@@ -560,13 +576,15 @@ private:
                 it.text = t.lines.join('\n');
                 it.lineHeight = float(t.lh);
                 const double th = t.lines.size() * t.lh;
-                it.textTop = float(o.vAlign == 1 ? (oh - th) / 2 : o.vAlign == 2 ? oh - th : 0);
+                const double vpad = std::min(vPadOf(o), std::max(0.0, (oh - th) / 2));
+                it.textTop = float(o.vAlign == 1 ? (oh - th) / 2 : o.vAlign == 2 ? oh - th - vpad : vpad);
                 if (it.textTop < 0)
                     it.textTop = 0;
                 it.isNumber = t.isNumber;
                 it.number = t.number;
                 if (t.lines.size() == 1 && o.hAlign)
                     it.textWidth = float(t.width);
+                it.pad = float(t.pad);
                 if (it.text.contains(kTotalPagesMark))
                     out.totalItems << int(out.items.size());
                 break;

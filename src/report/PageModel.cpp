@@ -101,6 +101,8 @@ QString PageModel::dump() const
                     s << " frame" << it.frame;
                 if (it.isNumber)
                     s << " num";
+                if (it.pad != PageItem().pad)
+                    s << " pad" << mm(it.pad);
                 QString t = it.text;
                 t.replace('\n', QStringLiteral("|"));
                 s << " \"" << t << "\"\n";
@@ -317,7 +319,7 @@ void PagePainter::State::draw(const PageModel &m, const Page &pg, const QString 
                 }
                 const double lh = it.lineHeight * k;
                 double top = r.y() + it.textTop * k;
-                const double left = r.x() + 0.5 * k, right = r.right() - 0.5 * k;
+                const double left = r.x() + it.pad * k, right = r.right() - it.pad * k;
                 const bool single = !it.text.contains(u'\n');
                 for (const QStringView line : QStringView(it.text).split(u'\n')) {
                     if (!line.isEmpty()) {

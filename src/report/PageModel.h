@@ -31,6 +31,7 @@ struct PageItem {
     float lineHeight = 0; // texts: mm between lines
     float textTop = 0;    // texts: offset of the first line from r.top() (vertical alignment)
     float textWidth = 0;  // texts of one line: its measured width in mm (0: measure when drawn)
+    float pad = 1.0f;     // texts: mm kept free inside the left and right edges
     int image = -1;       // images: index into PageModel::images
 };
 

@@ -87,6 +87,7 @@ private slots:
     void expressionsParse();
     void pdfExportEmbedsCjkFonts();
     void pdfTextsKeepTheirColoursAndOrder();
+    void framedTextsKeepOffTheirLines();
     void frameLinesJoinOnlyWhereTheyMeet_data();
     void frameLinesJoinOnlyWhereTheyMeet();
     void charShaperMatchesWholeShaping_data();
@@ -173,6 +174,7 @@ void TestReport::golden_data()
     QTest::newRow("one letter per page, grown text, stretched frame") << "letter_pages";
     QTest::newRow("band taller than a page splits at lines") << "tall_band";
     QTest::newRow("a group header moves on with its first row") << "orphan_header";
+    QTest::newRow("texts keep off their frames; narrower only to stay on one line") << "cell_padding";
 }
 
 void TestReport::golden()
@@ -471,6 +473,47 @@ void TestReport::frameLinesJoinOnlyWhereTheyMeet_data()
     QTest::newRow("slanted kept") << L{{0, 0, 10, 10}, {10, 10, 20, 20}} << L{{0, 0, 10, 10}, {10, 10, 20, 20}};
     QTest::newRow("box") << L{{0, 0, 10, 0}, {10, 0, 10, 5}, {10, 5, 0, 5}, {0, 5, 0, 0}}
                          << L{{0, 0, 10, 0}, {0, 5, 10, 5}, {0, 0, 0, 5}, {10, 0, 10, 5}};
+}
+
+// Printed, no glyph comes near a frame line: a strip inside each vertical line of every cell
+// of the first row stays white (1 mm of padding; 0.5 mm where that keeps a text on one line).
+void TestReport::framedTextsKeepOffTheirLines()
+{
+    Report *r = makeReport("cell_padding.fr3");
+    const PageModel m = r->Prepare();
+    const QString pdf = tmp.filePath("padding.pdf");
+    QString err;
+    QVERIFY2(exportPdf(m, pdf, &err), qPrintable(err));
+    QVERIFY(run("pdftoppm", {"-r", "300", "-png", "-singlefile", pdf, tmp.filePath("padding")}).isEmpty());
+    const QImage img(tmp.filePath("padding.png"));
+    QVERIFY(!img.isNull());
+    const double k = img.width() / m.pages[0].width; // pixels per mm
+    const double pads[] = {1, 1, 0.5, 1, 1}; // by column: the third fits on one line only narrower
+    int inked = 0;
+    for (const PageItem &it : m.pages[0].items) {
+        if (it.kind != PageItem::Text || it.r.top() > 11)
+            continue; // the first row is enough
+        QVERIFY(inked < 5);
+        const double pad = pads[inked++];
+        auto dark = [&](double x0, double x1, double y0, double y1) {
+            int n = 0;
+            for (int y = int(y0 * k); y < int(y1 * k); ++y)
+                for (int x = int(x0 * k); x < int(x1 * k); ++x)
+                    n += qGray(img.pixel(x, y)) < 160 ? 1 : 0;
+            return n;
+        };
+        // Strips between the lines' own width (with antialiasing) and the padding; the side
+        // strips stop short of where a shorter neighbour's lines end.
+        const QRectF r = it.r;
+        const double side = pad - 0.05, top = r.top() + 0.3, sideEnd = r.top() + 6.7;
+        QVERIFY2(dark(r.left() + 0.3, r.left() + side, top, sideEnd) == 0, qPrintable(it.text));
+        QVERIFY2(dark(r.right() - side, r.right() - 0.3, top, sideEnd) == 0, qPrintable(it.text));
+        QVERIFY2(dark(r.left() + 0.3, r.right() - 0.3, r.top() + 0.3, r.top() + 0.75) == 0, qPrintable(it.text));
+        QVERIFY2(dark(r.left() + 0.3, r.right() - 0.3, r.bottom() - 0.75, r.bottom() - 0.3) == 0,
+                 qPrintable(it.text));
+        QVERIFY2(dark(r.left() + pad, r.right() - pad, top, r.bottom() - 0.3) > 0, qPrintable(it.text));
+    }
+    QCOMPARE(inked, 5);
 }
 
 void TestReport::frameLinesJoinOnlyWhereTheyMeet()
