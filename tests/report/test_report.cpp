@@ -488,7 +488,7 @@ void TestReport::framedTextsKeepOffTheirLines()
     const QImage img(tmp.filePath("padding.png"));
     QVERIFY(!img.isNull());
     const double k = img.width() / m.pages[0].width; // pixels per mm
-    const double pads[] = {1, 1, 0.5, 1, 1}; // by column: the third fits on one line only narrower
+    const double pads[] = {1, 1, 0.5, 1, 1};         // by column: the third fits on one line only narrower
     int inked = 0;
     for (const PageItem &it : m.pages[0].items) {
         if (it.kind != PageItem::Text || it.r.top() > 11)
@@ -509,8 +509,7 @@ void TestReport::framedTextsKeepOffTheirLines()
         QVERIFY2(dark(r.left() + 0.3, r.left() + side, top, sideEnd) == 0, qPrintable(it.text));
         QVERIFY2(dark(r.right() - side, r.right() - 0.3, top, sideEnd) == 0, qPrintable(it.text));
         QVERIFY2(dark(r.left() + 0.3, r.right() - 0.3, r.top() + 0.3, r.top() + 0.75) == 0, qPrintable(it.text));
-        QVERIFY2(dark(r.left() + 0.3, r.right() - 0.3, r.bottom() - 0.75, r.bottom() - 0.3) == 0,
-                 qPrintable(it.text));
+        QVERIFY2(dark(r.left() + 0.3, r.right() - 0.3, r.bottom() - 0.75, r.bottom() - 0.3) == 0, qPrintable(it.text));
         QVERIFY2(dark(r.left() + pad, r.right() - pad, top, r.bottom() - 0.3) > 0, qPrintable(it.text));
     }
     QCOMPARE(inked, 5);
