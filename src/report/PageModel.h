@@ -32,6 +32,9 @@ struct PageItem {
     float textTop = 0;    // texts: offset of the first line from r.top() (vertical alignment)
     float textWidth = 0;  // texts of one line: its measured width in mm (0: measure when drawn)
     int image = -1;       // images: index into PageModel::images
+    // For outputs that hold values rather than drawn lines (spreadsheets, word processors):
+    QString whole;      // texts the layout broke into lines: the text before it did (empty: as text)
+    QString dateFormat; // texts that are one date: its format; number then holds its Julian day
 };
 
 struct Page {
