@@ -78,9 +78,9 @@ QDate readDate(const QVariant &cell)
         break;
     }
     const QString t = cell.toString().trimmed();
-    static const QRegularExpression parts(QStringLiteral(
-        "^(\\d{4})\\s*(?:[-/.年]\\s*(\\d{1,2})\\s*[-/.月]\\s*(\\d{1,2})\\s*日?|(\\d{2})(\\d{2}))"
-        "(?:[ T]+\\d{1,2}[:：]\\d{2}(?:[:：]\\d{2})?)?$"));
+    static const QRegularExpression parts(
+        QStringLiteral("^(\\d{4})\\s*(?:[-/.年]\\s*(\\d{1,2})\\s*[-/.月]\\s*(\\d{1,2})\\s*日?|(\\d{2})(\\d{2}))"
+                       "(?:[ T]+\\d{1,2}[:：]\\d{2}(?:[:：]\\d{2})?)?$"));
     const auto m = parts.match(t);
     if (!m.hasMatch())
         return {};
@@ -230,7 +230,7 @@ RowValues convertRow(const QList<QVariant> &row, const QList<int> &mapping, cons
         const Field &f = fields[mapping[c]];
         const QVariant cell = row.value(c);
         const QString text = cell.typeId() == QMetaType::QDate ? cell.toDate().toString(Qt::ISODate)
-                                                                : cell.toString().trimmed();
+                                                               : cell.toString().trimmed();
         QVariant value;
         switch (f.kind) {
         case Field::Text:
@@ -248,8 +248,8 @@ RowValues convertRow(const QList<QVariant> &row, const QList<int> &mapping, cons
                 break;
             bool ok = false;
             qint64 n = text.toLongLong(&ok);
-            if (const double d = cell.toDouble(); !ok && cell.typeId() == QMetaType::Double && d == std::floor(d)
-                                                   && std::abs(d) < 1e15) {
+            if (const double d = cell.toDouble();
+                !ok && cell.typeId() == QMetaType::Double && d == std::floor(d) && std::abs(d) < 1e15) {
                 n = qint64(d);
                 ok = true;
             }

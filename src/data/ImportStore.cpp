@@ -6,7 +6,10 @@
 
 namespace ImportStore {
 namespace {
-QString tableOf(Register reg) { return reg == Register::Letters ? QStringLiteral("R_RefList") : QStringLiteral("B_BidList"); }
+QString tableOf(Register reg)
+{
+    return reg == Register::Letters ? QStringLiteral("R_RefList") : QStringLiteral("B_BidList");
+}
 } // namespace
 
 const QList<ImportRules::Field> &fieldsOf(Register reg)

@@ -60,8 +60,8 @@ TFrmImport::TFrmImport(Session &session, ImportStore::Register reg, const QStrin
     TblMapping->setHorizontalHeaderLabels({QStringLiteral("文件中的列"), QStringLiteral("存入字段")});
     TblMapping->verticalHeader()->hide();
     TblMapping->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    const QList<int> initial =
-        ImportRules::mapHeader(m_header, fields, ImportRules::parseMapping(Settings::importMapping(registerName(reg))));
+    const QList<int> initial = ImportRules::mapHeader(
+        m_header, fields, ImportRules::parseMapping(Settings::importMapping(registerName(reg))));
     for (int c = 0; c < m_header.size(); ++c) {
         auto *caption = new QTableWidgetItem(m_header[c]);
         caption->setFlags(Qt::ItemIsEnabled);

@@ -24,9 +24,9 @@ public:
     // Asks for a file, reads it and shows the window; true when rows were stored.
     static bool run(Session &session, ImportStore::Register reg, QWidget *parent);
 
-    QTableWidget *TblMapping;  // one row per column of the file: its caption, the field it goes to
-    QCheckBox *ChkSameNames;   // a project name the set holds: added too (else skipped)
-    QTableWidget *TblPreview;  // the first rows as they will be stored, refused ones marked
+    QTableWidget *TblMapping; // one row per column of the file: its caption, the field it goes to
+    QCheckBox *ChkSameNames;  // a project name the set holds: added too (else skipped)
+    QTableWidget *TblPreview; // the first rows as they will be stored, refused ones marked
     QLabel *LblSummary;
     QPushButton *BtnImport;
     QPushButton *BtnSaveRefused;

@@ -76,8 +76,9 @@ TFrmReferral::TFrmReferral(Session &session, QWidget *parent)
     dxBarFindPop->setVisible(false);
     dxBarPrintPop = MakeAction(this, "dxBarPrintPop", QStringLiteral("打印介绍信(&P)"));
     dxBarPopupMenu1 = FormUi::makePopupMenu(this,
-                                            {dxBarAddRefPop, dxBarImportPop, dxBarModifiyRefPop, dxBarDelRefPop, nullptr,
-                                             dxBarBlankout, dxBarUnBlankout, nullptr, dxBarFindPop, dxBarPrintPop});
+                                            {dxBarAddRefPop, dxBarImportPop, dxBarModifiyRefPop, dxBarDelRefPop,
+                                             nullptr, dxBarBlankout, dxBarUnBlankout, nullptr, dxBarFindPop,
+                                             dxBarPrintPop});
 
     cxGridRefItem = FormUi::makeListGrid(this, QStringLiteral("cxGridRefItem"),
                                          LetterColumns(QStringLiteral("cxGridTableRefItem"), true),

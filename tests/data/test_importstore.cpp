@@ -63,9 +63,10 @@ void TestImportStore::lettersCheckedAndStored()
                                      {{}, "旧工程", {}, {}, {}, {}},
                                      {"2009010", "庚", {}, {}, {}, {}}});
     checkRows(Register::Letters, rows, factsOf(Register::Letters, 1), false);
-    QCOMPARE(problems(rows), (QStringList{"", "", "介绍信号已被使用：2009005", "“开具日期”不是日期：明天",
-                                          "“报名费用”不是金额：12万元", "“工程名称”为空", "“介绍信号”不是整数：abc",
-                                          "工程名称已存在：旧工程", "介绍信号已被使用：2009010"}));
+    QCOMPARE(problems(rows),
+             (QStringList{"", "", "介绍信号已被使用：2009005", "“开具日期”不是日期：明天", "“报名费用”不是金额：12万元",
+                          "“工程名称”为空", "“介绍信号”不是整数：abc", "工程名称已存在：旧工程",
+                          "介绍信号已被使用：2009010"}));
     MessageRecorder rec;
     QVERIFY(store(Register::Letters, 1, accepted(rows)));
     QCOMPARE(rec.count(), 0);
@@ -100,8 +101,8 @@ void TestImportStore::bidNamesSkippedOrAdded()
     for (const bool add : {false, true}) {
         QList<RowValues> rows = convert(Register::Bids, header, file);
         checkRows(Register::Bids, rows, factsOf(Register::Bids, 1), add);
-        QCOMPARE(problems(rows), add ? QStringList{"", "", ""}
-                                     : QStringList{"工程名称已存在：甲", "", "工程名称已存在：乙"});
+        QCOMPARE(problems(rows),
+                 add ? QStringList{"", "", ""} : QStringList{"工程名称已存在：甲", "", "工程名称已存在：乙"});
     }
     QList<RowValues> rows = convert(Register::Bids, header, file);
     checkRows(Register::Bids, rows, factsOf(Register::Bids, 1), true);

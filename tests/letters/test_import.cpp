@@ -81,11 +81,11 @@ void TestImport::lettersFromAGbkCsv()
     Fixture f;
     const int set = letterSet(f);
     f.insert("R_RefList", {{"ItemID", set}, {"RefNumber", 2009001}, {"ProjectName", "旧工程"}});
-    const QString csv =
-        writeGbk(m_dir.filePath("台帐.csv"), QStringLiteral("编号,项目名称,建设单位,开具日期,报名费,经办\r\n"
-                                                           ",\"教学楼\r\n及附属工程\",\"某局,三处\",2009年1月5日,\"1,000\",王\r\n"
-                                                           "2009001,重号工程,,2009-1-6,,李\r\n"
-                                                           ",坏日期工程,,明天,,赵\r\n"));
+    const QString csv = writeGbk(m_dir.filePath("台帐.csv"),
+                                 QStringLiteral("编号,项目名称,建设单位,开具日期,报名费,经办\r\n"
+                                                ",\"教学楼\r\n及附属工程\",\"某局,三处\",2009年1月5日,\"1,000\",王\r\n"
+                                                "2009001,重号工程,,2009-1-6,,李\r\n"
+                                                ",坏日期工程,,明天,,赵\r\n"));
     MessageRecorder rec;
     ModalDriver d;
     QStringList refused;
@@ -109,8 +109,8 @@ void TestImport::lettersFromAGbkCsv()
                 QCOMPARE(w->fieldChoice(5)->currentText(), QString("（不导入）"));
                 w->fieldChoice(5)->setCurrentText("业务主办人");
                 QCOMPARE(w->LblSummary->text(), QString("共3行，可导入1行，不能导入2行"));
-                QCOMPARE(previewRow(w, 0), (QStringList{"2009002", "教学楼\n及附属工程", "某局,三处", "2009-01-05",
-                                                        "1000", "王", ""}));
+                QCOMPARE(previewRow(w, 0),
+                         (QStringList{"2009002", "教学楼\n及附属工程", "某局,三处", "2009-01-05", "1000", "王", ""}));
                 QCOMPARE(previewRow(w, 1).last(), QString("介绍信号已被使用：2009001"));
                 QCOMPARE(previewRow(w, 2).last(), QString("“开具日期”不是日期：明天"));
                 QVERIFY(w->TblPreview->item(2, 0)->foreground().color() == Qt::red);
@@ -135,9 +135,10 @@ void TestImport::lettersFromAGbkCsv()
     });
     LetterWindows::ShowReferral(CurrentSession());
     QCOMPARE(d.pending(), 0);
-    QCOMPARE(refused, (QStringList{"编号|项目名称|建设单位|开具日期|报名费|经办|不能导入的原因",
-                                   "2009001|重号工程||2009-1-6||李|介绍信号已被使用：2009001",
-                                   "|坏日期工程||明天||赵|“开具日期”不是日期：明天"}));
+    QCOMPARE(refused,
+             (QStringList{"编号|项目名称|建设单位|开具日期|报名费|经办|不能导入的原因",
+                          "2009001|重号工程||2009-1-6||李|介绍信号已被使用：2009001",
+                          "|坏日期工程||明天||赵|“开具日期”不是日期：明天"}));
     const auto rows = f.rows("SELECT RefNumber, ProjectName, BuildUnits, DateStart, SignUpCost, Transactor "
                              "FROM R_RefList ORDER BY RefNumber");
     QCOMPARE(rows.size(), 2);

@@ -686,10 +686,21 @@ void TestDataGrid::exportWritesShownColumnsTyped()
         QSKIP("python3-openpyxl is not installed (scripts/deps.sh installs it)");
     Fixture f;
     const QString tricky = QStringLiteral("工程,\"甲\"\n第二行");
-    f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 2009001}, {"ProjectName", tricky}, {"DateStart", "2009-03-01"},
-                           {"CountCost", 1234.5}, {"SignUpCost", 1}, {"BlankOut", 1}});
-    f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 2009002}, {"ProjectName", "乙"}, {"CountCost", 0.25},
-                           {"SignUpCost", 2.5}, {"BlankOut", 0}});
+    f.insert("R_RefList",
+             {{"ItemID", 1},
+              {"RefNumber", 2009001},
+              {"ProjectName", tricky},
+              {"DateStart", "2009-03-01"},
+              {"CountCost", 1234.5},
+              {"SignUpCost", 1},
+              {"BlankOut", 1}});
+    f.insert("R_RefList",
+             {{"ItemID", 1},
+              {"RefNumber", 2009002},
+              {"ProjectName", "乙"},
+              {"CountCost", 0.25},
+              {"SignUpCost", 2.5},
+              {"BlankOut", 0}});
     TADOClass q;
     DataGrid g;
     QVector<GridColumn> cols = letterColumns();
@@ -720,10 +731,11 @@ void TestDataGrid::exportWritesShownColumnsTyped()
     QList<QStringList> csv;
     QString error;
     QVERIFY2(ReadCsv(dir.filePath("列表.csv"), &csv, &error), qPrintable(error));
-    QCOMPARE(csv, (QList<QStringList>{captions,
-                                      {tricky, "2009001", "2009-03-01", "1,234.50", "1", "√"},
-                                      {"乙", "2009002", "", "0.25", "2.5", ""},
-                                      {"", "共：2条", "", "1234.75元", "3.5元", ""}}));
+    QCOMPARE(csv,
+             (QList<QStringList>{captions,
+                                 {tricky, "2009001", "2009-03-01", "1,234.50", "1", "√"},
+                                 {"乙", "2009002", "", "0.25", "2.5", ""},
+                                 {"", "共：2条", "", "1234.75元", "3.5元", ""}}));
 
     Sheet x;
     QVERIFY2(ReadXlsx(dir.filePath("列表.xlsx"), &x, &error), qPrintable(error));

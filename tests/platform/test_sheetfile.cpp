@@ -65,15 +65,19 @@ void TestSheetFile::csvEncodingsAndSeparators_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("encoding");
     QTest::addColumn<QString>("separator");
-    const QString body = QStringLiteral("工程名称;建设单位;开标日期\r\n\"教学楼\r\n及附属工程\";\"某局;三处\";2009-1-5\r\n"
-                                        "\"说\"\"明\"\"\";;2009/01/05\r\n");
-    QTest::newRow("GBK, semicolons, quoted line break") << gbk(body) << "GB18030" << ";";
+    const QString body = QStringLiteral(
+        "工程名称;建设单位;开标日期\r\n\"教学楼\r\n及附属工程\";\"某局;三处\";2009-1-5\r\n"
+        "\"说\"\"明\"\"\";;2009/01/05\r\n");
+    QTest::newRow("GBK, semicolons, quoted line break") << gbk(body) << "GB18030"
+                                                        << ";";
     QString tabs = body;
     tabs.replace(';', '\t');
-    QTest::newRow("UTF-8 with BOM, tabs") << QByteArray("\xEF\xBB\xBF") + tabs.toUtf8() << "UTF-8" << "\t";
+    QTest::newRow("UTF-8 with BOM, tabs") << QByteArray("\xEF\xBB\xBF") + tabs.toUtf8() << "UTF-8"
+                                          << "\t";
     QString commas = body;
     commas.replace(';', ',');
-    QTest::newRow("UTF-8, commas, LF only") << commas.replace("\r\n", "\n").toUtf8() << "UTF-8" << ",";
+    QTest::newRow("UTF-8, commas, LF only") << commas.replace("\r\n", "\n").toUtf8() << "UTF-8"
+                                            << ",";
 }
 
 void TestSheetFile::csvEncodingsAndSeparators()
@@ -87,9 +91,10 @@ void TestSheetFile::csvEncodingsAndSeparators()
     QCOMPARE(s.encoding, encoding);
     QCOMPARE(QString(s.separator), separator);
     const QString sep = separator;
-    QCOMPARE(texts(s), (QList<QStringList>{{"工程名称", "建设单位", "开标日期"},
-                                           {"教学楼\n及附属工程", "某局" + sep + "三处", "2009-1-5"},
-                                           {"说\"明\"", "", "2009/01/05"}}));
+    QCOMPARE(texts(s),
+             (QList<QStringList>{{"工程名称", "建设单位", "开标日期"},
+                                 {"教学楼\n及附属工程", "某局" + sep + "三处", "2009-1-5"},
+                                 {"说\"明\"", "", "2009/01/05"}}));
     QVERIFY(!s.rows[2][1].isValid()); // an empty field is an empty cell
 }
 
@@ -99,9 +104,15 @@ void TestSheetFile::serialDates()
         double serial;
         bool mac;
         QDate date;
-    } cases[] = {{1, false, {1900, 1, 1}},     {59, false, {1900, 2, 28}},     {61, false, {1900, 3, 1}},
-                 {39818, false, {2009, 1, 5}}, {39818.75, false, {2009, 1, 5}}, {0, true, {1904, 1, 1}},
-                 {38356, true, {2009, 1, 5}},  {-1, false, {}},                 {1e12, false, {}}};
+    } cases[] = {{1, false, {1900, 1, 1}},
+                 {59, false, {1900, 2, 28}},
+                 {61, false, {1900, 3, 1}},
+                 {39818, false, {2009, 1, 5}},
+                 {39818.75, false, {2009, 1, 5}},
+                 {0, true, {1904, 1, 1}},
+                 {38356, true, {2009, 1, 5}},
+                 {-1, false, {}},
+                 {1e12, false, {}}};
     for (const Case &c : cases)
         QCOMPARE(SheetFile::dateOfSerial(c.serial, c.mac), c.date);
 }
@@ -129,11 +140,12 @@ void TestSheetFile::xlsxFromOpenpyxl()
         Sheet s;
         QString error;
         QVERIFY2(SheetFile::read(m_dir.filePath("b.xlsx"), &s, &error), qPrintable(error));
-        QCOMPARE(texts(s), (QList<QStringList>{{"2009年投标工程登记"},
-                                               {"项目名称", "招标人", "开标时间", "金额"},
-                                               {"甲工程", "某局", "2009-01-05", "1234.5"},
-                                               {"乙\n工程", "", "2009-12-31", "7"},
-                                               {"甲工程", "某局", "2009年1月5日", "1,000元"}}));
+        QCOMPARE(texts(s),
+                 (QList<QStringList>{{"2009年投标工程登记"},
+                                     {"项目名称", "招标人", "开标时间", "金额"},
+                                     {"甲工程", "某局", "2009-01-05", "1234.5"},
+                                     {"乙\n工程", "", "2009-12-31", "7"},
+                                     {"甲工程", "某局", "2009年1月5日", "1,000元"}}));
         QCOMPARE(s.rows[2][2].typeId(), QMetaType::QDate);
         QCOMPARE(s.rows[2][3].typeId(), QMetaType::Double);
         QCOMPARE(s.rows[4][2].typeId(), QMetaType::QString);
@@ -186,15 +198,17 @@ void TestSheetFile::refusedFiles_data()
                               << QByteArray() << "太大";
     QTest::newRow("broken XML") << zip + "z.writestr('xl/worksheets/sheet1.xml','<worksheet><sheetData><row>')\n"
                                 << QByteArray() << "已损坏";
-    QTest::newRow("cells over the cap")
-        << zip + "z.writestr('xl/worksheets/sheet1.xml','<worksheet><sheetData><row r=\"1\">'+"
-                 "''.join('<c><v>1</v></c>' for i in range(300))+'</row></sheetData></worksheet>')\n"
-        << QByteArray() << "太大";
-    QTest::newRow("a cell far out") << zip + "z.writestr('xl/worksheets/sheet1.xml','<worksheet><sheetData>"
-                                             "<row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row></sheetData></worksheet>')\n"
+    QTest::newRow("cells over the cap") << zip
+            + "z.writestr('xl/worksheets/sheet1.xml','<worksheet><sheetData><row r=\"1\">'+"
+              "''.join('<c><v>1</v></c>' for i in range(300))+'</row></sheetData></worksheet>')\n"
+                                        << QByteArray() << "太大";
+    QTest::newRow("a cell far out") << zip
+            + "z.writestr('xl/worksheets/sheet1.xml','<worksheet><sheetData>"
+              "<row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row></sheetData></worksheet>')\n"
                                     << QByteArray() << "太大";
-    QTest::newRow("a row far down") << zip + "z.writestr('xl/worksheets/sheet1.xml','<worksheet><sheetData>"
-                                             "<row r=\"900000\"><c><v>1</v></c></row></sheetData></worksheet>')\n"
+    QTest::newRow("a row far down") << zip
+            + "z.writestr('xl/worksheets/sheet1.xml','<worksheet><sheetData>"
+              "<row r=\"900000\"><c><v>1</v></c></row></sheetData></worksheet>')\n"
                                     << QByteArray() << "太大";
 }
 

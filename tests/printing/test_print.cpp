@@ -452,7 +452,8 @@ void TestPrint::ledgerExportsKeepValuesWhole()
     if (QStandardPaths::findExecutable("soffice").isEmpty())
         QSKIP("LibreOffice is not installed (scripts/deps.sh installs its headless writer)");
     QProcess lo;
-    const QStringList common{"-env:UserInstallation=file://" + dir.filePath("lo"), "--headless", "--outdir", dir.path()};
+    const QStringList common{"-env:UserInstallation=file://" + dir.filePath("lo"), "--headless", "--outdir",
+                             dir.path()};
     lo.start("soffice", common + QStringList{"--convert-to", "txt:Text (encoded):UTF8", rtf});
     QVERIFY(lo.waitForFinished(180000) && lo.exitCode() == 0);
     lo.start("soffice", common + QStringList{"--convert-to", "pdf", rtf});

@@ -41,8 +41,10 @@ bool ReadXlsx(const QString &path, Sheet *out, QString *error)
             const QJsonArray c = v.toArray();
             SheetCell cell;
             const QString t = c[0].toString();
-            cell.type = t == u"s" ? SheetCell::Text : t == u"n" ? SheetCell::Number : t == u"d" ? SheetCell::Date
-                                                                                              : SheetCell::Empty;
+            cell.type = t == u"s" ? SheetCell::Text
+                : t == u"n"       ? SheetCell::Number
+                : t == u"d"       ? SheetCell::Date
+                                  : SheetCell::Empty;
             if (cell.type == SheetCell::Number)
                 cell.number = c[1].toDouble();
             else

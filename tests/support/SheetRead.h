@@ -7,7 +7,7 @@
 // .csv through Python's csv module (after checking its UTF-8 byte order mark).
 struct SheetCell {
     enum Type { Empty, Text, Number, Date } type = Empty;
-    QString text;  // Text: the string; Date: yyyy-MM-dd
+    QString text; // Text: the string; Date: yyyy-MM-dd
     double number = 0;
     QString numberFormat;
 };

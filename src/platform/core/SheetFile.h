@@ -10,10 +10,10 @@
 namespace SheetFile {
 
 struct Limits {
-    qint64 maxBytes = 64 * 1024 * 1024;             // the file, and each part of an .xlsx unpacked
-    qint64 maxUnpacked = 256 * 1024 * 1024;         // all parts of an .xlsx unpacked together
-    qint64 maxCells = 2 * 1000 * 1000;              // cells of the sheet, empty ones not counted
-    qint64 maxRows = 1000 * 1000;                   // rows (and the highest row number of an .xlsx)
+    qint64 maxBytes = 64 * 1024 * 1024;     // the file, and each part of an .xlsx unpacked
+    qint64 maxUnpacked = 256 * 1024 * 1024; // all parts of an .xlsx unpacked together
+    qint64 maxCells = 2 * 1000 * 1000;      // cells of the sheet, empty ones not counted
+    qint64 maxRows = 1000 * 1000;           // rows (and the highest row number of an .xlsx)
 };
 
 using Row = QList<QVariant>;

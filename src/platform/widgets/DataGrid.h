@@ -65,8 +65,8 @@ public:
     DatasetModel *model() const { return m_model; }
     QWidget *footerWidget() const;
     QRect footerCellRect(int column) const; // where a column's summary is drawn, footer coordinates
-    QMenu *popupMenu() const; // the menu a right click opens, nullptr for none
-    int dataRowAt(int viewRow) const; // -1 for a group row
+    QMenu *popupMenu() const;               // the menu a right click opens, nullptr for none
+    int dataRowAt(int viewRow) const;       // -1 for a group row
     int viewRowOf(int dataRow) const;
     QString groupTextAt(int viewRow) const; // "" unless a group row
 
