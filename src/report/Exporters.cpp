@@ -183,7 +183,8 @@ struct XlsxStream::State {
     lxw_row_t row = 0;
     int pages = 0;
     QHash<QString, lxw_row_t> firstPageRows; // the first page's rows by their place and texts
-    bool headerKnown = false;
+    lxw_row_t headerFirst = 0;               // the rows every later page repeats: first
+    int headerRows = -1;                     // and how many (-1: no later page yet)
 
     // The page setup of the report, so that printing from the spreadsheet looks like
     // printing the report: paper, orientation, margins, and every column on one page wide.
@@ -271,21 +272,22 @@ bool XlsxStream::add(const PageModel &m, const Page &page, QString *error)
     const auto rows = rowsOf(page);
     qsizetype first = 0;
     if (d->pages > 1) {
-        // Rows a page repeats from the first one at its head (page and column headers)
-        // are written once and printed on every page by the spreadsheet program instead.
-        lxw_row_t lo = std::numeric_limits<lxw_row_t>::max(), hi = 0;
+        // Rows a page repeats in order from the first page at its head (page and column
+        // headers) are written once; the spreadsheet program prints them on every page.
+        lxw_row_t lo = 0;
         for (; first < rows.size(); ++first) {
             const auto found = d->firstPageRows.constFind(rowKey(rows[first]));
-            if (found == d->firstPageRows.cend())
+            if (found == d->firstPageRows.cend() || (first > 0 && *found != lo + lxw_row_t(first)))
                 break;
-            lo = std::min(lo, *found);
-            hi = std::max(hi, *found);
+            if (first == 0)
+                lo = *found;
         }
-        if (!d->headerKnown && first > 0 && hi - lo + 1 == lxw_row_t(first))
-            worksheet_repeat_rows(d->ws, lo, hi);
-        d->headerKnown = true;
-        if (first > 0 && hi - lo + 1 != lxw_row_t(first))
-            first = 0; // not one block of the first page: written as they come
+        // What every page repeats: a group's heading that one page carries over is not.
+        if (first == 0 || (d->headerRows >= 0 && lo != d->headerFirst))
+            d->headerRows = 0;
+        else if (d->headerRows < 0 || int(first) < d->headerRows)
+            d->headerRows = int(first);
+        d->headerFirst = lo;
     }
     for (const auto &items : rows.mid(first)) {
         if (d->pages == 1)
@@ -344,6 +346,8 @@ bool XlsxStream::finish(QString *error)
             *error = QStringLiteral("无法创建Excel文件");
         return false;
     }
+    if (d->headerRows > 0)
+        worksheet_repeat_rows(d->ws, d->headerFirst, d->headerFirst + lxw_row_t(d->headerRows) - 1);
     const lxw_error err = workbook_close(std::exchange(d->wb, nullptr));
     if (err != LXW_NO_ERROR) {
         QFile::remove(d->tmp);
