@@ -432,7 +432,7 @@ double unbreakableEms(const QString &s)
             run = 0;
             best = std::max(best, 1.0);
         } else {
-            run += (u >= 'A' && u <= 'Z') || u == 'm' || u == 'w' ? 0.75 : 0.6;
+            run += (u >= 'A' && u <= 'Z') || u == 'm' || u == 'w' ? 0.85 : 0.7;
             best = std::max(best, run);
         }
     }

@@ -378,7 +378,7 @@ private:
         QString error;
         const ExportTable table = g->exportTable();
         QList<QStringList> csv;
-        Sheet xlsx;
+        XlsxRows xlsx;
         if (!GridExport::writeCsv(table, dir.filePath("a.csv"), &error)
             || !GridExport::writeXlsx(table, dir.filePath("a.xlsx"), &error)
             || !ReadCsv(dir.filePath("a.csv"), &csv, &error) || !ReadXlsx(dir.filePath("a.xlsx"), &xlsx, &error)) {

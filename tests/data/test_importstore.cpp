@@ -101,8 +101,9 @@ void TestImportStore::bidNamesSkippedOrAdded()
     for (const bool add : {false, true}) {
         QList<RowValues> rows = convert(Register::Bids, header, file);
         checkRows(Register::Bids, rows, factsOf(Register::Bids, 1), add);
-        QCOMPARE(problems(rows),
-                 add ? QStringList{"", "", ""} : QStringList{"工程名称已存在：甲", "", "工程名称已存在：乙"});
+        const QStringList want = add ? QStringList{"", "", ""}
+                                     : QStringList{"工程名称已存在：甲", "", "工程名称已存在：乙"};
+        QCOMPARE(problems(rows), want);
     }
     QList<RowValues> rows = convert(Register::Bids, header, file);
     checkRows(Register::Bids, rows, factsOf(Register::Bids, 1), true);
@@ -113,7 +114,7 @@ void TestImportStore::bidNamesSkippedOrAdded()
     QCOMPARE(stored[1][1].toString().left(10), QString("2009-03-01"));
     QCOMPARE(stored[1][2].toDouble(), 12.5);
     QCOMPARE(stored[2][2].toDouble(), 1200.0);
-    QCOMPARE(stored[3][1], QVariant());
+    QVERIFY(stored[3][1].isNull());
     QCOMPARE(stored[3][3].toInt(), 0);
 }
 

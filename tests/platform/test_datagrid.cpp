@@ -737,7 +737,7 @@ void TestDataGrid::exportWritesShownColumnsTyped()
                                  {"乙", "2009002", "", "0.25", "2.5", ""},
                                  {"", "共：2条", "", "1234.75元", "3.5元", ""}}));
 
-    Sheet x;
+    XlsxRows x;
     QVERIFY2(ReadXlsx(dir.filePath("列表.xlsx"), &x, &error), qPrintable(error));
     QCOMPARE(x.size(), 4);
     QStringList head;

@@ -422,7 +422,7 @@ void TestPrint::ledgerExportsKeepValuesWhole()
     });
     QVERIFY(QFile::exists(xlsx) && QFile::exists(rtf));
 
-    Sheet sheet;
+    XlsxRows sheet;
     QString error;
     QVERIFY2(ReadXlsx(xlsx, &sheet, &error), qPrintable(error));
     QSet<QString> texts, dateCells;
@@ -439,24 +439,26 @@ void TestPrint::ledgerExportsKeepValuesWhole()
     for (const QString &t : texts)
         QVERIFY2(!QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$")).match(t).hasMatch(), qPrintable(t));
 
-    const QString setup = RunPython(QStringLiteral("import openpyxl,sys\n"
-                                                   "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
-                                                   "p=ws.page_setup\n"
-                                                   "print(p.orientation,p.paperSize,ws.sheet_properties.pageSetUpPr."
-                                                   "fitToPage,p.fitToWidth,p.fitToHeight,ws.print_title_rows)\n"),
-                                    {xlsx}, &error);
-    // Landscape A4, one page wide, the column header row printed on every page.
-    QCOMPARE(setup.trimmed(), QString("landscape 9 True 1 0 2:2"));
+    const QString setup = RunPython(
+        QStringLiteral("import openpyxl,sys\n"
+                       "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                       "p=ws.page_setup\n"
+                       "print(p.orientation,p.paperSize,ws.sheet_properties.pageSetUpPr."
+                       "fitToPage,1 if p.fitToWidth is None else p.fitToWidth,p.fitToHeight,ws.print_title_rows)\n"),
+        {xlsx}, &error);
+    // Landscape A4, one page wide (1 is the file's default), the title and column header
+    // rows printed on every page.
+    QCOMPARE(setup.trimmed(), QString("landscape 9 True 1 0 $1:$2"));
 
     // The word processor's view: LibreOffice converts the document to text and to PDF.
     if (QStandardPaths::findExecutable("soffice").isEmpty())
         QSKIP("LibreOffice is not installed (scripts/deps.sh installs its headless writer)");
     QProcess lo;
-    const QStringList common{"-env:UserInstallation=file://" + dir.filePath("lo"), "--headless", "--outdir",
-                             dir.path()};
-    lo.start("soffice", common + QStringList{"--convert-to", "txt:Text (encoded):UTF8", rtf});
+    // --outdir must follow --convert-to.
+    const QStringList common{"-env:UserInstallation=file://" + dir.filePath("lo"), "--headless"};
+    lo.start("soffice", common + QStringList{"--convert-to", "txt:Text (encoded):UTF8", "--outdir", dir.path(), rtf});
     QVERIFY(lo.waitForFinished(180000) && lo.exitCode() == 0);
-    lo.start("soffice", common + QStringList{"--convert-to", "pdf", rtf});
+    lo.start("soffice", common + QStringList{"--convert-to", "pdf", "--outdir", dir.path(), rtf});
     QVERIFY(lo.waitForFinished(180000) && lo.exitCode() == 0);
     QFile txt(dir.filePath("台帐.txt"));
     QVERIFY(txt.open(QIODevice::ReadOnly));

@@ -18,7 +18,7 @@ QString RunPython(const QString &script, const QStringList &args, QString *error
 
 bool HaveOpenpyxl() { return QProcess::execute(QStringLiteral("/usr/bin/python3"), {"-c", "import openpyxl"}) == 0; }
 
-bool ReadXlsx(const QString &path, Sheet *out, QString *error)
+bool ReadXlsx(const QString &path, XlsxRows *out, QString *error)
 {
     static const QString script = QStringLiteral(
         "import openpyxl,sys,json,datetime\n"

@@ -11,11 +11,11 @@ struct SheetCell {
     double number = 0;
     QString numberFormat;
 };
-using Sheet = QList<QList<SheetCell>>;
+using XlsxRows = QList<QList<SheetCell>>;
 
 bool HaveOpenpyxl();
 // The active sheet's rows; false with the reason in error when the file does not read.
-bool ReadXlsx(const QString &path, Sheet *out, QString *error);
+bool ReadXlsx(const QString &path, XlsxRows *out, QString *error);
 // Rows of a UTF-8 CSV with BOM; false when it lacks the mark or does not parse.
 bool ReadCsv(const QString &path, QList<QStringList> *out, QString *error);
 // Runs a Python script with arguments; its standard output, or an empty string and error.

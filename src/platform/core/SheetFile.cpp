@@ -62,6 +62,8 @@ bool splitCsv(const QString &text, QChar sep, QList<QStringList> *out, qint64 ma
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
         if (quoted) {
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                continue; // a line break in a cell is one "\n", as the spreadsheet keeps it
             if (c == u'"') {
                 if (i + 1 < n && text[i + 1] == u'"') {
                     field += c;
@@ -120,9 +122,9 @@ QChar detectSeparator(const QString &text)
     return best;
 }
 
-bool readCsv(const QByteArray &bytes, Sheet *out, QString *error, const Limits &limits)
+namespace {
+bool csvInto(const QByteArray &bytes, Sheet *out, QString *error, const Limits &limits)
 {
-    *out = Sheet();
     if (bytes.size() > limits.maxBytes)
         return setError(error, tooLarge());
     if (bytes.contains('\0') && !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF"))
@@ -149,6 +151,16 @@ bool readCsv(const QByteArray &bytes, Sheet *out, QString *error, const Limits &
         out->rows << row;
     }
     return true;
+}
+} // namespace
+
+bool readCsv(const QByteArray &bytes, Sheet *out, QString *error, const Limits &limits)
+{
+    *out = Sheet();
+    if (csvInto(bytes, out, error, limits))
+        return true;
+    *out = Sheet(); // a refused file leaves nothing half read
+    return false;
 }
 
 // ---- xlsx ----
@@ -291,9 +303,9 @@ bool isDateFormat(int id, const QString &code)
 }
 } // namespace
 
-bool readXlsx(const QByteArray &bytes, Sheet *out, QString *error, const Limits &limits)
+namespace {
+bool xlsxInto(const QByteArray &bytes, Sheet *out, QString *error, const Limits &limits)
 {
-    *out = Sheet();
     if (bytes.startsWith("\xD0\xCF\x11\xE0"))
         return setError(error, QStringLiteral("文件已加密或是旧版Excel格式（.xls），请在Excel中另存为不加密的.xlsx"));
     if (bytes.size() > limits.maxBytes)
@@ -492,6 +504,16 @@ bool readXlsx(const QByteArray &bytes, Sheet *out, QString *error, const Limits 
     if (out->rows.isEmpty())
         return setError(error, QStringLiteral("文件是空的"));
     return true;
+}
+} // namespace
+
+bool readXlsx(const QByteArray &bytes, Sheet *out, QString *error, const Limits &limits)
+{
+    *out = Sheet();
+    if (xlsxInto(bytes, out, error, limits))
+        return true;
+    *out = Sheet(); // a refused file leaves nothing half read
+    return false;
 }
 
 bool read(const QString &path, Sheet *out, QString *error, const Limits &limits)

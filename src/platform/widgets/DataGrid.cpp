@@ -624,6 +624,7 @@ DataGrid::DataGrid(QWidget *parent)
     m_exportCsv = new QAction(QStringLiteral("导出CSV"), this);
     m_exportCsv->setObjectName(QStringLiteral("actExportCsv"));
     connect(m_exportCsv, &QAction::triggered, this, [this] { exportList(false); });
+    placeExportActions();
     auto repaintFooter = [this] { m_footer->update(); };
     connect(h, &QHeaderView::sectionResized, m_footer, repaintFooter);
     connect(h, &QHeaderView::geometriesChanged, m_footer, repaintFooter);
