@@ -233,7 +233,7 @@ void TestSheetFile::refusedFiles()
     t.start();
     QVERIFY(!SheetFile::read(path, &s, &error, limits));
     QVERIFY2(error.contains(reason), qPrintable(error));
-    QVERIFY(s.rows.isEmpty()); // nothing half read
+    QVERIFY(s.rows.isEmpty());                                              // nothing half read
     QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed()))); // refused quickly
 }
 
