@@ -59,6 +59,7 @@ TFrmImport::TFrmImport(Session &session, ImportStore::Register reg, const QStrin
     TblMapping->setAccessibleName(QStringLiteral("字段对应"));
     TblMapping->setHorizontalHeaderLabels({QStringLiteral("文件中的列"), QStringLiteral("存入字段")});
     TblMapping->verticalHeader()->hide();
+    TblMapping->verticalHeader()->setDefaultSectionSize(24); // one height for every row, a choice fits it
     TblMapping->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     const QList<int> initial = ImportRules::mapHeader(
         m_header, fields, ImportRules::parseMapping(Settings::importMapping(registerName(reg))));
@@ -75,7 +76,6 @@ TFrmImport::TFrmImport(Session &session, ImportStore::Register reg, const QStrin
         connect(choice, &QComboBox::currentIndexChanged, this, [this] { recheck(); });
         TblMapping->setCellWidget(c, 1, choice);
     }
-    TblMapping->resizeRowsToContents();
 
     ChkSameNames = new QCheckBox(QStringLiteral("本帐套已有同名工程时仍然添加"), this);
     ChkSameNames->setObjectName(QStringLiteral("ChkSameNames"));
