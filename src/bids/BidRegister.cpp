@@ -7,6 +7,7 @@
 #include "DataGrid.h"
 #include "ErrorHandler.h"
 #include "FormUi.h"
+#include "Import.h"
 #include "PubModule.h"
 #include "Report.h"
 #include "ReportFormatList.h"
@@ -21,11 +22,13 @@ TFrmBidRegister::TFrmBidRegister(Session &session, QWidget *parent)
     dxBarAddRef = MakeAction(this, "dxBarAddRef", QStringLiteral("新增"), {}, QStringLiteral(":/images/ref-add.svg"));
     dxBarModifiyRef = MakeAction(this, "dxBarModifiyRef", QStringLiteral("修改"), {},
                                  QStringLiteral(":/images/ref-modify.svg"));
+    dxBarImport = MakeAction(this, "dxBarImport", QStringLiteral("导入"), {}, QStringLiteral(":/images/ref-add.svg"));
+    dxBarImportPop = MakeAction(this, "dxBarImportPop", QStringLiteral("导入"));
     dxBarClose = MakeAction(this, "dxBarClose", QStringLiteral("退出"), {}, QStringLiteral(":/images/ref-exit.svg"));
     dxBarButton1 = MakeAction(this, "dxBarButton1", QStringLiteral("新增工程(&A)"));
     dxBarButton2 = MakeAction(this, "dxBarButton2", QStringLiteral("修改工程(&M)"));
     dxBarButton5 = MakeAction(this, "dxBarButton5", QStringLiteral("打印(&P)"));
-    dxBarPopupMenu1 = FormUi::makePopupMenu(this, {dxBarButton1, dxBarButton2, nullptr, dxBarButton5});
+    dxBarPopupMenu1 = FormUi::makePopupMenu(this, {dxBarButton1, dxBarImportPop, dxBarButton2, nullptr, dxBarButton5});
 
     const QString view = QStringLiteral("cxGridTableBidRegister");
     auto col = [&view](const char *field, const char16_t *caption, int width,
@@ -53,7 +56,7 @@ TFrmBidRegister::TFrmBidRegister(Session &session, QWidget *parent)
 
     const FormUi::RegisterFrame frame = FormUi::makeRegisterFrame(
         this, QStringLiteral("FrmBidRegister"), QStringLiteral("投标登记"), QStringLiteral(":/images/btn_bidreg.svg"),
-        {dxBarPrint, nullptr, dxBarAddRef, dxBarModifiyRef, nullptr, dxBarClose}, cxGridBidRegister);
+        {dxBarPrint, nullptr, dxBarAddRef, dxBarImport, dxBarModifiyRef, nullptr, dxBarClose}, cxGridBidRegister);
     dxBarManager1Bar1 = frame.toolBar;
     dxBarManager1Bar1->setObjectName(QStringLiteral("dxBarManager1Bar1"));
     PanelItem = frame.titleStrip;
@@ -66,6 +69,8 @@ TFrmBidRegister::TFrmBidRegister(Session &session, QWidget *parent)
                          std::pair{dxBarButton1, &TFrmBidRegister::dxBarAddRefClick},
                          std::pair{dxBarModifiyRef, &TFrmBidRegister::dxBarModifiyRefClick},
                          std::pair{dxBarButton2, &TFrmBidRegister::dxBarModifiyRefClick},
+                         std::pair{dxBarImport, &TFrmBidRegister::dxBarImportClick},
+                         std::pair{dxBarImportPop, &TFrmBidRegister::dxBarImportClick},
                          std::pair{dxBarClose, &TFrmBidRegister::dxBarCloseClick}})
         onSignal(a, &QAction::triggered, this, [this, fn = fn] { (this->*fn)(); });
     connect(cxGridBidRegister, &DataGrid::cellClicked, this, [this](int row, const QString &) {
@@ -118,6 +123,14 @@ void TFrmBidRegister::dxBarAddRefClick()
     if (!CheckPurview(m_session, Right::BidRegModify))
         return;
     LaunchModal<TFrmAddEditBReg>(m_session, BidList(), 1);
+}
+
+void TFrmBidRegister::dxBarImportClick()
+{
+    if (!CheckPurview(m_session, Right::BidRegModify))
+        return;
+    if (TFrmImport::run(m_session, ImportStore::Register::Bids, this))
+        BidStore::openRegister(*ADOBid, m_session.bids.id);
 }
 
 void TFrmBidRegister::dxBarModifiyRefClick()

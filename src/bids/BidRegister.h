@@ -28,6 +28,7 @@ public:
     QAction *dxBarPrint, *dxBarAddRef, *dxBarModifiyRef, *dxBarClose;
     QMenu *dxBarPopupMenu1;
     QAction *dxBarButton1, *dxBarButton2, *dxBarButton5;
+    QAction *dxBarImport, *dxBarImportPop; // "导入": projects from a spreadsheet
     QLabel *PanelItem;
     DataGrid *cxGridBidRegister;
     QStatusBar *dxStatusBars;
@@ -37,6 +38,7 @@ public:
     void dxBarAddRefClick();
     void dxBarModifiyRefClick();
     void dxBarCloseClick();
+    void dxBarImportClick();
 
 private:
     void FormShow();

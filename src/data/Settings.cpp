@@ -31,4 +31,14 @@ void rememberUser(const QString &name)
     names.prepend(name);
     userSettings().setValue(QStringLiteral("login/recentUsers"), names.mid(0, kRecentUsers));
 }
+
+QString importMapping(const QString &registerName)
+{
+    return userSettings().value(QStringLiteral("import/") + registerName).toString();
+}
+
+void rememberImportMapping(const QString &registerName, const QString &mapping)
+{
+    userSettings().setValue(QStringLiteral("import/") + registerName, mapping);
+}
 } // namespace Settings

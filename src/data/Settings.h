@@ -11,4 +11,8 @@ QString firstUserPassword(); // KORVEL_FIRST_PASSWORD, default "admin"
 // (the login's list in the shared-office mode; kept in the user's settings file).
 QStringList recentUsers();
 void rememberUser(const QString &name);
+// How the columns of a file went to a register's fields last time ("caption=column" lines),
+// per register ("letters", "bids").
+QString importMapping(const QString &registerName);
+void rememberImportMapping(const QString &registerName, const QString &mapping);
 } // namespace Settings

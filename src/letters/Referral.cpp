@@ -4,6 +4,7 @@
 #include "DataGrid.h"
 #include "ErrorHandler.h"
 #include "FormUi.h"
+#include "Import.h"
 #include "LetterStore.h"
 #include "LetterWindows.h"
 #include "Messages.h"
@@ -61,10 +62,12 @@ TFrmReferral::TFrmReferral(Session &session, QWidget *parent)
                                  QStringLiteral(":/images/ref-modify.svg"));
     dxBarDelRef = MakeAction(this, "dxBarDelRef", QStringLiteral("删除"), {},
                              QStringLiteral(":/images/ref-delete.svg"));
+    dxBarImport = MakeAction(this, "dxBarImport", QStringLiteral("导入"), {}, QStringLiteral(":/images/ref-add.svg"));
     dxBarFind = MakeAction(this, "dxBarFind", QStringLiteral("查找"), {}, QStringLiteral(":/images/ref-find.svg"));
     dxBarClose = MakeAction(this, "dxBarClose", QStringLiteral("退出"), {}, QStringLiteral(":/images/ref-exit.svg"));
 
     dxBarAddRefPop = MakeAction(this, "dxBarAddRefPop", QStringLiteral("新增介绍信(&A)"));
+    dxBarImportPop = MakeAction(this, "dxBarImportPop", QStringLiteral("导入"));
     dxBarModifiyRefPop = MakeAction(this, "dxBarModifiyRefPop", QStringLiteral("修改介绍信(&M)"));
     dxBarDelRefPop = MakeAction(this, "dxBarDelRefPop", QStringLiteral("删除介绍信(&D)"));
     dxBarBlankout = MakeAction(this, "dxBarBlankout", QStringLiteral("作废(&F)"));
@@ -73,8 +76,9 @@ TFrmReferral::TFrmReferral(Session &session, QWidget *parent)
     dxBarFindPop->setVisible(false);
     dxBarPrintPop = MakeAction(this, "dxBarPrintPop", QStringLiteral("打印介绍信(&P)"));
     dxBarPopupMenu1 = FormUi::makePopupMenu(this,
-                                            {dxBarAddRefPop, dxBarModifiyRefPop, dxBarDelRefPop, nullptr, dxBarBlankout,
-                                             dxBarUnBlankout, nullptr, dxBarFindPop, dxBarPrintPop});
+                                            {dxBarAddRefPop, dxBarImportPop, dxBarModifiyRefPop, dxBarDelRefPop,
+                                             nullptr, dxBarBlankout, dxBarUnBlankout, nullptr, dxBarFindPop,
+                                             dxBarPrintPop});
 
     cxGridRefItem = FormUi::makeListGrid(this, QStringLiteral("cxGridRefItem"),
                                          LetterColumns(QStringLiteral("cxGridTableRefItem"), true),
@@ -94,8 +98,8 @@ TFrmReferral::TFrmReferral(Session &session, QWidget *parent)
 
     const FormUi::RegisterFrame frame = FormUi::makeRegisterFrame(
         this, QStringLiteral("FrmReferral"), QStringLiteral("介绍信管理"), QStringLiteral(":/images/ref-letter.svg"),
-        {dxBarPreview, dxBarPrint, nullptr, dxBarAddRef, dxBarModifiyRef, dxBarDelRef, nullptr, dxBarFind, nullptr,
-         dxBarClose},
+        {dxBarPreview, dxBarPrint, nullptr, dxBarAddRef, dxBarImport, dxBarModifiyRef, dxBarDelRef, nullptr, dxBarFind,
+         nullptr, dxBarClose},
         cxGridRefItem);
     dxBarManager = frame.toolBar;
     PanelItem = frame.titleStrip;
@@ -115,6 +119,8 @@ TFrmReferral::TFrmReferral(Session &session, QWidget *parent)
           std::pair{dxBarPreview, &TFrmReferral::dxBarPrintClick},
           std::pair{dxBarPrint, &TFrmReferral::dxBarPrintClick},
           std::pair{dxBarPrintPop, &TFrmReferral::dxBarPrintClick},
+          std::pair{dxBarImport, &TFrmReferral::dxBarImportClick},
+          std::pair{dxBarImportPop, &TFrmReferral::dxBarImportClick},
           std::pair{dxBarClose, &TFrmReferral::dxBarCloseClick}})
         onSignal(a, &QAction::triggered, this, [this, fn = fn] { (this->*fn)(); });
     connect(cxGridRefItem, &DataGrid::cellClicked, this, [this](int row, const QString &) {
@@ -176,6 +182,14 @@ void TFrmReferral::dxBarAddRefClick()
     if (!CheckPurview(m_session, Right::LetterModify))
         return;
     LetterWindows::ShowAddEditRef(m_session, RefList(), 1);
+}
+
+void TFrmReferral::dxBarImportClick()
+{
+    if (!CheckPurview(m_session, Right::LetterModify))
+        return;
+    if (TFrmImport::run(m_session, ImportStore::Register::Letters, this))
+        LetterStore::openSet(*ADORef, m_session.letters.id);
 }
 
 void TFrmReferral::dxBarModifiyRefClick()

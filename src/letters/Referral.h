@@ -30,6 +30,7 @@ public:
     QMenu *dxBarPopupMenu1;
     QAction *dxBarAddRefPop, *dxBarModifiyRefPop, *dxBarDelRefPop, *dxBarBlankout, *dxBarUnBlankout, *dxBarFindPop,
         *dxBarPrintPop;
+    QAction *dxBarImport, *dxBarImportPop; // "导入": letters from a spreadsheet
     QLabel *PanelItem;
     DataGrid *cxGridRefItem;
     QStatusBar *dxStatusBars;
@@ -45,6 +46,7 @@ public:
     void dxBarFindClick();
     void dxBarPrintClick();
     void dxBarCloseClick();
+    void dxBarImportClick();
 
 private:
     void FormShow();

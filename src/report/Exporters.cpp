@@ -13,6 +13,7 @@
 #include <QStringEncoder>
 #include <xlsxwriter.h>
 #include <cmath>
+#include <limits>
 
 namespace rpt {
 
@@ -24,6 +25,9 @@ QPageLayout layoutOf(const Page &p)
     return QPageLayout(size, land ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
 }
+
+// The text an item stands for: the layout's own line breaks taken out again.
+const QString &wholeText(const PageItem &it) { return it.whole.isEmpty() ? it.text : it.whole; }
 
 // Rows of a page: text items grouped by their top edge, top to bottom, left to right.
 QList<QList<const PageItem *>> rowsOf(const Page &p)
@@ -128,6 +132,48 @@ QList<int> XlsxColumns::edges() const
     return out;
 }
 
+namespace {
+// A date format of the report ("yyyy-MM-dd", "yyyy年M月d日") as Excel writes it.
+QString excelDateFormat(const QString &qt)
+{
+    QString out;
+    bool quoted = false;
+    for (QChar c : qt) {
+        if (c == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        const bool code = !quoted && (c == u'y' || c == u'M' || c == u'd');
+        if (code || (!quoted && QStringLiteral("-/.: ").contains(c)))
+            out += c == u'M' ? QChar(u'm') : c;
+        else if (c != u'"')
+            out += QLatin1Char('"') + c + QLatin1Char('"');
+    }
+    return out.replace(QLatin1String("\"\""), QString());
+}
+
+// Excel's number for a paper the report names, 0 for one it does not know.
+uint8_t excelPaper(const PageSetup &ps)
+{
+    const struct {
+        double w, h;
+        uint8_t code;
+    } papers[] = {{297, 420, 8}, {210, 297, 9}, {148, 210, 11}, {176, 250, 34}, {182, 257, 13}, {215.9, 279.4, 1}};
+    for (const auto &p : papers)
+        if (std::abs(ps.width - p.w) < 1 && std::abs(ps.height - p.h) < 1)
+            return p.code;
+    return 0;
+}
+
+QString rowKey(const QList<const PageItem *> &items)
+{
+    QString key = QString::number(items.isEmpty() ? 0 : std::lround(items[0]->r.top() * 2));
+    for (const PageItem *it : items)
+        key += QChar(0x1f) + QString::number(std::lround(it->r.left() * 2)) + QChar(0x1e) + it->text;
+    return key;
+}
+} // namespace
+
 struct XlsxStream::State {
     QString path, tmp;
     QList<int> edges;
@@ -135,6 +181,23 @@ struct XlsxStream::State {
     lxw_worksheet *ws = nullptr;
     QHash<QString, lxw_format *> formats;
     lxw_row_t row = 0;
+    int pages = 0;
+    QHash<QString, lxw_row_t> firstPageRows; // the first page's rows by their place and texts
+    lxw_row_t headerFirst = 0;               // the rows every later page repeats: first
+    int headerRows = -1;                     // and how many (-1: no later page yet)
+
+    // The page setup of the report, so that printing from the spreadsheet looks like
+    // printing the report: paper, orientation, margins, and every column on one page wide.
+    void setUp(const PageSetup &ps)
+    {
+        worksheet_set_paper(ws, excelPaper(ps));
+        if (ps.landscape)
+            worksheet_set_landscape(ws);
+        else
+            worksheet_set_portrait(ws);
+        worksheet_set_margins(ws, ps.left / 25.4, ps.right / 25.4, ps.top / 25.4, ps.bottom / 25.4);
+        worksheet_fit_to_pages(ws, 1, 0);
+    }
 
     int colOf(double x) const
     {
@@ -204,7 +267,31 @@ bool XlsxStream::add(const PageModel &m, const Page &page, QString *error)
         return false;
     }
     const QList<int> &edges = d->edges;
-    for (const auto &items : rowsOf(page)) {
+    if (d->pages++ == 0)
+        d->setUp(m.setup);
+    const auto rows = rowsOf(page);
+    qsizetype first = 0;
+    if (d->pages > 1) {
+        // Rows a page repeats in order from the first page at its head (page and column
+        // headers) are written once; the spreadsheet program prints them on every page.
+        lxw_row_t lo = 0;
+        for (; first < rows.size(); ++first) {
+            const auto found = d->firstPageRows.constFind(rowKey(rows[first]));
+            if (found == d->firstPageRows.cend() || (first > 0 && *found != lo + lxw_row_t(first)))
+                break;
+            if (first == 0)
+                lo = *found;
+        }
+        // What every page repeats: a group's heading that one page carries over is not.
+        if (first == 0 || (d->headerRows >= 0 && lo != d->headerFirst))
+            d->headerRows = 0;
+        else if (d->headerRows < 0 || int(first) < d->headerRows)
+            d->headerRows = int(first);
+        d->headerFirst = lo;
+    }
+    for (const auto &items : rows.mid(first)) {
+        if (d->pages == 1)
+            d->firstPageRows.insert(rowKey(items), d->row);
         QList<bool> used(edges.size(), false);
         double height = 0;
         for (const PageItem *it : items) {
@@ -229,15 +316,22 @@ bool XlsxStream::add(const PageModel &m, const Page &page, QString *error)
                 numFmt = it->text.contains(',') ? QStringLiteral("#,##0") : QStringLiteral("0");
                 if (dot >= 0)
                     numFmt += '.' + QString(it->text.size() - dot - 1, '0');
+            } else if (!it->dateFormat.isEmpty()) {
+                numFmt = excelDateFormat(it->dateFormat);
             }
             lxw_format *fmt = d->formatFor(m, *it, numFmt);
-            const QByteArray text = it->text.toUtf8();
+            const QByteArray text = wholeText(*it).toUtf8();
             if (c2 > c1)
                 worksheet_merge_range(d->ws, d->row, lxw_col_t(c1), d->row, lxw_col_t(c2), "", fmt);
-            if (it->isNumber)
+            if (it->isNumber) {
                 worksheet_write_number(d->ws, d->row, lxw_col_t(c1), it->number, fmt);
-            else
+            } else if (!it->dateFormat.isEmpty()) {
+                const QDate day = QDate::fromJulianDay(qint64(it->number));
+                lxw_datetime dt{day.year(), day.month(), day.day(), 0, 0, 0};
+                worksheet_write_datetime(d->ws, d->row, lxw_col_t(c1), &dt, fmt);
+            } else {
                 worksheet_write_string(d->ws, d->row, lxw_col_t(c1), text.constData(), fmt);
+            }
         }
         worksheet_set_row(d->ws, d->row, std::max(height, 4.0) * 72 / 25.4, nullptr);
         ++d->row;
@@ -252,6 +346,8 @@ bool XlsxStream::finish(QString *error)
             *error = QStringLiteral("无法创建Excel文件");
         return false;
     }
+    if (d->headerRows > 0)
+        worksheet_repeat_rows(d->ws, d->headerFirst, d->headerFirst + lxw_row_t(d->headerRows) - 1);
     const lxw_error err = workbook_close(std::exchange(d->wb, nullptr));
     if (err != LXW_NO_ERROR) {
         QFile::remove(d->tmp);
@@ -319,11 +415,40 @@ QByteArray rtfText(const QString &s)
 
 int twips(double mm) { return int(std::lround(mm * 1440 / 25.4)); }
 
-QByteArray rtfFormat(const PageModel &m, const PageItem &it)
+// Cell padding left and right, twips: a word processor's text area is the cell less these.
+constexpr int kCellPad = 30;
+
+// The widest piece of a text a word processor will not break (a number, a Latin word), in
+// ems, counted generously so that it fits in common CJK fonts too; a CJK character is one
+// em and may break on either side.
+double unbreakableEms(const QString &s)
+{
+    double best = 0, run = 0;
+    for (QChar c : s) {
+        const ushort u = c.unicode();
+        if (u == ' ' || u == '\n' || u == '\t') {
+            run = 0;
+        } else if (u >= 0x2E80) {
+            run = 0;
+            best = std::max(best, 1.0);
+        } else {
+            run += (u >= 'A' && u <= 'Z') || u == 'm' || u == 'w' ? 0.85 : 0.7;
+            best = std::max(best, run);
+        }
+    }
+    return best;
+}
+
+// cellTwips: the width of the table cell the text is in (0: a paragraph). A text whose
+// unbreakable piece would not fit its cell gets a smaller size instead of a broken number.
+QByteArray rtfFormat(const PageModel &m, const PageItem &it, int cellTwips = 0)
 {
     const FontSpec f = m.fonts.value(it.font);
     QByteArray s = it.hAlign == 1 ? "\\qc" : it.hAlign == 2 ? "\\qr" : "\\ql";
-    s += "\\fs" + QByteArray::number(int(std::lround((f.size > 0 ? f.size : 10) * 2)));
+    double points = f.size > 0 ? f.size : 10;
+    if (const double ems = unbreakableEms(wholeText(it)); cellTwips > 0 && ems > 0)
+        points = std::clamp((cellTwips - 2 * kCellPad) / (ems * 20.0), 4.0, points);
+    s += "\\fs" + QByteArray::number(int(std::floor(points * 2)));
     s += f.bold ? "\\b" : "\\b0";
     s += ' ';
     return s;
@@ -359,24 +484,27 @@ bool RtfStream::add(const PageModel &m, const Page &page, QString *error)
     for (const auto &items : rowsOf(page)) {
         if (items.size() == 1) {
             const PageItem &it = *items[0];
-            out += "\\pard\\plain" + rtfFormat(m, it) + rtfText(it.text) + "\\par\n";
+            out += "\\pard\\plain" + rtfFormat(m, it) + rtfText(wholeText(it)) + "\\par\n";
             continue;
         }
         // A row of several texts: one table row, gaps as empty cells.
-        QByteArray defs = "\\trowd\\trgaph56";
+        QByteArray defs = "\\trowd\\trgaph" + QByteArray::number(kCellPad) + "\\trpaddl" + QByteArray::number(kCellPad)
+            + "\\trpaddr" + QByteArray::number(kCellPad) + "\\trpaddfl3\\trpaddfr3";
         QByteArray cells;
         double x = ps.left;
         for (const PageItem *it : items) {
             if (it->r.left() > x + 0.5) {
                 defs += "\\cellx" + QByteArray::number(twips(it->r.left() - ps.left));
                 cells += "\\pard\\intbl\\cell ";
+                x = it->r.left();
             }
             const double right = std::max(it->r.right(), x + 1);
             if (it->frame)
                 defs += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\b"
                         "rdrw10";
             defs += "\\cellx" + QByteArray::number(twips(right - ps.left));
-            cells += "\\pard\\intbl\\plain" + rtfFormat(m, *it) + rtfText(it->text) + "\\cell ";
+            const int width = twips(right - ps.left) - twips(x - ps.left);
+            cells += "\\pard\\intbl\\plain" + rtfFormat(m, *it, width) + rtfText(wholeText(*it)) + "\\cell ";
             x = right;
         }
         out += defs + '\n' + cells + "\\row\n";

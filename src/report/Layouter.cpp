@@ -13,6 +13,26 @@
 using namespace rpt;
 
 namespace {
+// The date a value holds, for outputs that store dates as dates; invalid for anything else
+// (a time of day is not a date).
+QDate dateOf(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate();
+    case QMetaType::QDateTime:
+        return v.toDateTime().time() == QTime(0, 0) ? v.toDateTime().date() : QDate();
+    case QMetaType::QString: {
+        const QString s = v.toString().trimmed();
+        if (s.size() == 10 || (s.size() == 19 && s.endsWith(QLatin1String(" 00:00:00"))))
+            return QDate::fromString(s.left(10), Qt::ISODate);
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
 constexpr double kMeasureDpi = 720;
 constexpr double kPxPerMm = kMeasureDpi / 25.4;
 // mm of inner padding left and right of a text, so that it never touches a frame line; a
@@ -512,6 +532,7 @@ private:
             QStringList lines;
             bool isNumber = false;
             double number = 0;
+            QString whole, dateFormat;
             double lh = 0;
             double width = 0; // one line: its width in mm
             double pad = kPad;
@@ -541,12 +562,23 @@ private:
                     t.pad = kNarrowPad;
                 }
             }
+            if (t.lines.size() > 1 && t.lines.join('\n') != text)
+                t.whole = text;
             if (isSingle) {
                 const int ty = single.typeId();
                 if (ty == QMetaType::Double || ty == QMetaType::Int || ty == QMetaType::LongLong
                     || ty == QMetaType::Float) {
                     t.isNumber = true;
                     t.number = single.toDouble();
+                }
+                if (const QDate d = dateOf(single); d.isValid()) {
+                    QString f = co.ct.segments[0].format.isEmpty() ? co.o->format : co.ct.segments[0].format;
+                    if (f.isEmpty())
+                        f = QStringLiteral("yyyy-MM-dd");
+                    if (d.toString(f) == text) { // a date shown by its format, nothing else
+                        t.dateFormat = f;
+                        t.number = double(d.toJulianDay());
+                    }
                 }
             }
             if (co.o->canGrow)
@@ -582,6 +614,8 @@ private:
                     it.textTop = 0;
                 it.isNumber = t.isNumber;
                 it.number = t.number;
+                it.whole = t.whole;
+                it.dateFormat = t.dateFormat;
                 if (t.lines.size() == 1 && o.hAlign)
                     it.textWidth = float(t.width);
                 it.pad = float(t.pad);
@@ -819,6 +853,7 @@ private:
                     b.textTop = 0;
                     b.frame &= ~FrameTop;
                     b.isNumber = false;
+                    a.whole = b.whole = a.dateFormat = b.dateFormat = QString(); // each holds a part
                     put(a);
                     next << b;
                     nextWaits << waits[i];

@@ -33,6 +33,9 @@ struct PageItem {
     float textWidth = 0;  // texts of one line: its measured width in mm (0: measure when drawn)
     float pad = 1.0f;     // texts: mm kept free inside the left and right edges
     int image = -1;       // images: index into PageModel::images
+    // For outputs that hold values rather than drawn lines (spreadsheets, word processors):
+    QString whole;      // texts the layout broke into lines: the text before it did (empty: as text)
+    QString dateFormat; // texts that are one date: its format; number then holds its Julian day
 };
 
 struct Page {

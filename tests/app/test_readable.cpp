@@ -23,6 +23,8 @@
 #include "RefItem.h"
 #include "Referral.h"
 #include "Session.h"
+#include "SetList.h"
+#include "SheetRead.h"
 #include "UserMg.h"
 #include <QAbstractButton>
 #include <QAccessible>
@@ -38,10 +40,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <cmath>
 #include <QSet>
 #include <QStatusBar>
 #include <QStyleOptionButton>
@@ -325,7 +329,93 @@ private:
             }
             checkFooter(g, shown);
             checkMenu(g);
+            checkExport(g);
         }
+    }
+
+    // Every list but a picker of account sets goes out to a spreadsheet as it is shown:
+    // read back by openpyxl and Python's csv, each cell equals its text in the grid, and
+    // dates and decimal numbers arrive typed in the .xlsx.
+    void checkExport(DataGrid *g)
+    {
+        QStringList items;
+        if (QMenu *menu = g->popupMenu())
+            for (QAction *a : menu->actions())
+                items << a->text();
+        const bool picker = qobject_cast<TSetList *>(m_w) != nullptr;
+        const bool offered = items.contains(QStringLiteral("导出到Excel")) && items.contains(QStringLiteral("导出CSV"));
+        if (offered == picker)
+            fail(QStringLiteral("grid %1 export offered: %2").arg(g->objectName()).arg(offered));
+        if (!offered || !HaveOpenpyxl())
+            return;
+        QStringList captions;
+        QList<QStringList> want{{}};
+        const QHeaderView *h = g->view()->horizontalHeader();
+        QList<int> shown;
+        for (int visual = 0; visual < g->columns().size(); ++visual)
+            if (const int c = h->logicalIndex(visual); !g->view()->isColumnHidden(c)) {
+                shown << c;
+                want[0] << g->columns()[c].caption;
+            }
+        for (int vr = 0; vr < g->view()->model()->rowCount(); ++vr)
+            if (const int r = g->dataRowAt(vr); r >= 0) {
+                QStringList row;
+                for (int c : shown) {
+                    const GridColumn &col = g->columns()[c];
+                    const QVariant v = g->model()->value(r, c);
+                    row << (col.checkBox ? (v.toDouble() != 0 ? QStringLiteral("√") : QString())
+                                         : g->cellText(r, col.name));
+                }
+                want << row;
+            }
+        QStringList footer;
+        for (int c : shown)
+            footer << g->footerText(g->columns()[c].name);
+        if (g->footerVisible() && !footer.join(QString()).isEmpty())
+            want << footer;
+
+        QTemporaryDir dir;
+        QString error;
+        const ExportTable table = g->exportTable();
+        QList<QStringList> csv;
+        XlsxRows xlsx;
+        if (!GridExport::writeCsv(table, dir.filePath("a.csv"), &error)
+            || !GridExport::writeXlsx(table, dir.filePath("a.xlsx"), &error)
+            || !ReadCsv(dir.filePath("a.csv"), &csv, &error) || !ReadXlsx(dir.filePath("a.xlsx"), &xlsx, &error)) {
+            fail(QStringLiteral("grid %1 export: %2").arg(g->objectName(), error));
+            return;
+        }
+        if (csv != want)
+            fail(QStringLiteral("grid %1 csv reads %2").arg(g->objectName(), csv.value(1).join('|')));
+        static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+        static const QRegularExpression decimal(QStringLiteral("^-?[\\d,]*\\.\\d+$"));
+        if (xlsx.size() != want.size())
+            fail(QStringLiteral("grid %1 xlsx has %2 rows").arg(g->objectName()).arg(xlsx.size()));
+        for (int r = 0; r < std::min(xlsx.size(), want.size()); ++r)
+            for (int c = 0; c < want[r].size(); ++c) {
+                const SheetCell cell = xlsx[r].value(c);
+                const QString &text = want[r][c];
+                bool ok = cell.type == SheetCell::Empty ? text.isEmpty() : true;
+                if (cell.type == SheetCell::Text || cell.type == SheetCell::Date)
+                    ok = cell.text == text;
+                if (cell.type == SheetCell::Number) {
+                    // The number, within the rounding of its shown decimals.
+                    const QString digits = QString(text).remove(QRegularExpression(QStringLiteral("[^-\\d.]")));
+                    const int places = digits.contains('.') ? int(digits.size() - digits.indexOf('.') - 1) : 0;
+                    ok = std::abs(cell.number - digits.toDouble()) <= 0.5 * std::pow(10.0, -places) + 1e-9;
+                }
+                if (r > 0 && date.match(text).hasMatch() && cell.type != SheetCell::Date)
+                    ok = false;
+                if (r > 0 && decimal.match(text).hasMatch() && cell.type != SheetCell::Number)
+                    ok = false;
+                if (!ok)
+                    fail(QStringLiteral("grid %1 xlsx cell %2,%3 \"%4\" reads \"%5\" (%6)")
+                             .arg(g->objectName())
+                             .arg(r)
+                             .arg(c)
+                             .arg(text, cell.type == SheetCell::Number ? QString::number(cell.number) : cell.text)
+                             .arg(int(cell.type)));
+            }
     }
 
     void checkFooter(DataGrid *g, const QList<int> &shown)

@@ -268,7 +268,9 @@ void TestBidBuild::windowShowsConfirmedProjectsWithTotals()
         QStringList menu;
         for (QAction *a : w->dxBarPopupMenu1->actions())
             menu << (a->isSeparator() ? "|" : a->text());
-        QCOMPARE(menu, (QStringList{"修改工程(&M)", "删除工程(&D)", "|", "统计分析(&S)", "|", "打印(&P)"}));
+        QCOMPARE(menu,
+                 (QStringList{"修改工程(&M)", "删除工程(&D)", "|", "统计分析(&S)", "|", "打印(&P)", "|", "导出到Excel",
+                              "导出CSV"}));
 
         g->dataSet()->MoveTo(1);
         emit g->cellClicked(1, nameOf(g, "ProjectName"));

@@ -503,7 +503,7 @@ void TestLetters::registerShowsTheSetWithTotalsAndTitle()
         reg->RefList()->MoveTo(1);
         emit g->cellClicked(1, "ProjectName");
         QCOMPARE(reg->StatusText->text(), QString("2009002    乙工程"));
-        const QStringList toolbar = {"预览", "打印", "新增", "修改", "删除", "查找", "退出"};
+        const QStringList toolbar = {"预览", "打印", "新增", "导入", "修改", "删除", "查找", "退出"};
         QStringList shown;
         for (QAction *a : reg->dxBarManager->actions())
             if (!a->isSeparator())

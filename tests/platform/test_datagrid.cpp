@@ -6,12 +6,18 @@
 #include "Fixture.h"
 #include "GridAccessible.h"
 #include "MessageRecorder.h"
+#include "ModalDriver.h"
+#include "SheetRead.h"
 #include <QAbstractItemModelTester>
+#include <QAction>
+#include <QDir>
 #include <QAccessible>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 
@@ -33,6 +39,8 @@ private slots:
     void columnsFillWidthKeepRatios();
     void imageColumnAndCellHints();
     void gridOutlivesItsDataSet();
+    void exportWritesShownColumnsTyped();
+    void exportMenuOnEveryGrid();
 };
 
 namespace {
@@ -669,3 +677,128 @@ void TestDataGrid::gridOutlivesItsDataSet()
 
 QTEST_MAIN(TestDataGrid)
 #include "test_datagrid.moc"
+
+// The list as a spreadsheet reads it back: the columns shown in their order, their
+// captions, each cell as shown (numbers and dates typed in the .xlsx) and the totals.
+void TestDataGrid::exportWritesShownColumnsTyped()
+{
+    if (!HaveOpenpyxl())
+        QSKIP("python3-openpyxl is not installed (scripts/deps.sh installs it)");
+    Fixture f;
+    const QString tricky = QStringLiteral("工程,\"甲\"\n第二行");
+    f.insert("R_RefList",
+             {{"ItemID", 1},
+              {"RefNumber", 2009001},
+              {"ProjectName", tricky},
+              {"DateStart", "2009-03-01"},
+              {"CountCost", 1234.5},
+              {"SignUpCost", 1},
+              {"BlankOut", 1}});
+    f.insert("R_RefList",
+             {{"ItemID", 1},
+              {"RefNumber", 2009002},
+              {"ProjectName", "乙"},
+              {"CountCost", 0.25},
+              {"SignUpCost", 2.5},
+              {"BlankOut", 0}});
+    TADOClass q;
+    DataGrid g;
+    QVector<GridColumn> cols = letterColumns();
+    cols[2].displayFormat = "#,##0.00";
+    cols.insert(2, GridColumn{"ColStart", "DateStart", "开工日期", 80});
+    GridColumn blank{"ColBlank", "BlankOut", "作废", 30};
+    blank.checkBox = true;
+    cols << blank;
+    g.setColumns(cols);
+    g.setFooterVisible(true);
+    g.setDataSet(q.Query);
+    q.OpenSQL("Select * From R_RefList order by RefNumber");
+    g.view()->horizontalHeader()->moveSection(1, 0); // the name shown first
+
+    QTemporaryDir dir;
+    MessageRecorder rec;
+    ModalDriver driver;
+    for (const char *name : {"列表.xlsx", "列表.csv"})
+        driver.then<QFileDialog>([&, name](QFileDialog *d) {
+            d->selectFile(dir.filePath(QString::fromUtf8(name)));
+            return int(QDialog::Accepted);
+        });
+    QVERIFY(g.exportList(true));
+    QCOMPARE(rec.last().text, QStringLiteral("已导出到“%1”。").arg(dir.filePath("列表.xlsx")));
+    QVERIFY(g.exportList(false));
+
+    const QStringList captions{"工程名称", "介绍信编号", "开工日期", "金额合计", "报名费用", "作废"};
+    QList<QStringList> csv;
+    QString error;
+    QVERIFY2(ReadCsv(dir.filePath("列表.csv"), &csv, &error), qPrintable(error));
+    QCOMPARE(csv,
+             (QList<QStringList>{captions,
+                                 {tricky, "2009001", "2009-03-01", "1,234.50", "1", "√"},
+                                 {"乙", "2009002", "", "0.25", "2.5", ""},
+                                 {"", "共：2条", "", "1234.75元", "3.5元", ""}}));
+
+    XlsxRows x;
+    QVERIFY2(ReadXlsx(dir.filePath("列表.xlsx"), &x, &error), qPrintable(error));
+    QCOMPARE(x.size(), 4);
+    QStringList head;
+    for (const SheetCell &c : x[0])
+        head << c.text;
+    QCOMPARE(head, captions);
+    const auto is = [](const SheetCell &c, SheetCell::Type type, const QVariant &v, const QString &format = {}) {
+        const bool same = type == SheetCell::Number ? qFuzzyCompare(c.number, v.toDouble()) : c.text == v.toString();
+        return c.type == type && same && (format.isEmpty() || c.numberFormat == format);
+    };
+    QVERIFY(is(x[1][0], SheetCell::Text, tricky));
+    QVERIFY(is(x[1][1], SheetCell::Number, 2009001, "0"));
+    QVERIFY(is(x[1][2], SheetCell::Date, "2009-03-01", "yyyy-mm-dd"));
+    QVERIFY(is(x[1][3], SheetCell::Number, 1234.5, "#,##0.00"));
+    QVERIFY(is(x[1][4], SheetCell::Number, 1, "0"));
+    QVERIFY(is(x[1][5], SheetCell::Text, "√"));
+    QVERIFY(is(x[2][2], SheetCell::Empty, ""));
+    QVERIFY(is(x[2][4], SheetCell::Number, 2.5, "0.0"));
+    QVERIFY(is(x[3][1], SheetCell::Text, "共：2条"));
+    QVERIFY(is(x[3][3], SheetCell::Number, 1234.75, "0.00\"元\""));
+    QVERIFY(is(x[3][4], SheetCell::Number, 3.5));
+
+    // A file that cannot be written: the message names it and nothing is left behind.
+    driver.then<QFileDialog>([&](QFileDialog *d) {
+        d->selectFile(dir.filePath("无此目录/列表.xlsx"));
+        return int(QDialog::Accepted);
+    });
+    QVERIFY(!g.exportList(true));
+    QVERIFY2(rec.last().text.startsWith(QStringLiteral("导出“%1”失败").arg(dir.filePath("无此目录/列表.xlsx"))),
+             qPrintable(rec.last().text));
+    // Cancelling the file dialog writes nothing and says nothing.
+    const int messages = rec.count();
+    driver.then([](QDialog *) { return int(QDialog::Rejected); });
+    QVERIFY(!g.exportList(false));
+    QCOMPARE(rec.count(), messages);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+void TestDataGrid::exportMenuOnEveryGrid()
+{
+    DataGrid plain;
+    QVERIFY(plain.popupMenu());
+    QStringList texts;
+    for (QAction *a : plain.popupMenu()->actions())
+        texts << a->text();
+    QCOMPARE(texts, (QStringList{"导出到Excel", "导出CSV"}));
+
+    // A window's own menu gets them at its end, once, and gives them back when replaced.
+    QMenu menu;
+    menu.addAction("新增(&N)");
+    plain.setPopupMenu(&menu);
+    plain.setPopupMenu(&menu);
+    texts.clear();
+    for (QAction *a : menu.actions())
+        texts << (a->isSeparator() ? "|" : a->text());
+    QCOMPARE(texts, (QStringList{"新增(&N)", "|", "导出到Excel", "导出CSV"}));
+    QCOMPARE(plain.popupMenu(), &menu);
+    plain.setPopupMenu(nullptr);
+    QCOMPARE(menu.actions().size(), 1);
+
+    // A picker of account sets offers no export and, without a menu of its own, no menu.
+    plain.setExportable(false);
+    QCOMPARE(plain.popupMenu(), nullptr);
+}

@@ -9,6 +9,7 @@
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
 #include "PdfText.h"
+#include "SheetRead.h"
 #include "PreviewWindow.h"
 #include "Print.h"
 #include "PubModule.h"
@@ -20,7 +21,12 @@
 #include <QPointer>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -112,6 +118,7 @@ private slots:
     void modifyRunsTheRegistersCommand();
     void ledgerListsEveryLetterOfTheSetInOrder();
     void shippedLetterPrintsToPdf();
+    void ledgerExportsKeepValuesWhole();
     void previewShowsTheCurrentLetter();
 };
 
@@ -383,3 +390,85 @@ void TestPrint::previewShowsTheCurrentLetter()
 
 QTEST_MAIN(TestPrint)
 #include "test_print.moc"
+
+// The shipped ledger of 300 letters taken to a spreadsheet and a word processor: names
+// whole (no line breaks of the layout), dates as dates, the page setup carried over, and
+// in the word processor every letter number on one line.
+void TestPrint::ledgerExportsKeepValuesWhole()
+{
+    if (!HaveOpenpyxl())
+        QSKIP("python3-openpyxl is not installed (scripts/deps.sh installs it)");
+    Fixture f;
+    copyShippedTemplates(f);
+    const int set = makeSet(f);
+    QStringList names;
+    QSet<QString> dates;
+    for (int i = 1; i <= 300; ++i) {
+        const QString name = QStringLiteral("杭州市第%1中学教学楼及附属工程施工总承包").arg(i);
+        const QString start = QDate(2009, 1, 1).addDays(i).toString(Qt::ISODate);
+        names << name;
+        dates << start;
+        f.insert("R_RefList", letter(set, 2009000 + i, name, i % 2 ? "孙" : "赵", start));
+    }
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath("台帐.xlsx"), rtf = dir.filePath("台帐.rtf");
+    ModalDriver d;
+    withPrintWindow(d, set, [&](TFrmReferral *, TFrmPrint *w) {
+        Report *r = w->Formats->report();
+        QVERIFY(r->LoadFromFile(f.path("Report/介绍信登记台帐.fr3")));
+        w->BuildReportVariables();
+        QVERIFY2(r->ExportXlsx(xlsx), qPrintable(r->lastError()));
+        QVERIFY2(r->ExportRtf(rtf), qPrintable(r->lastError()));
+    });
+    QVERIFY(QFile::exists(xlsx) && QFile::exists(rtf));
+
+    XlsxRows sheet;
+    QString error;
+    QVERIFY2(ReadXlsx(xlsx, &sheet, &error), qPrintable(error));
+    QSet<QString> texts, dateCells;
+    for (const auto &row : sheet)
+        for (const SheetCell &c : row) {
+            if (c.type == SheetCell::Text)
+                texts << c.text;
+            if (c.type == SheetCell::Date && c.numberFormat == u"yyyy-mm-dd")
+                dateCells << c.text;
+        }
+    for (const QString &name : names)
+        QVERIFY2(texts.contains(name), qPrintable(name));
+    QVERIFY(dateCells.contains(dates)); // each start date, as a date cell in the report's format
+    for (const QString &t : texts)
+        QVERIFY2(!QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$")).match(t).hasMatch(), qPrintable(t));
+
+    const QString setup = RunPython(
+        QStringLiteral("import openpyxl,sys\n"
+                       "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                       "p=ws.page_setup\n"
+                       "print(p.orientation,p.paperSize,ws.sheet_properties.pageSetUpPr."
+                       "fitToPage,1 if p.fitToWidth is None else p.fitToWidth,p.fitToHeight,ws.print_title_rows)\n"),
+        {xlsx}, &error);
+    // Landscape A4, one page wide (1 is the file's default), the title and column header
+    // rows printed on every page.
+    QCOMPARE(setup.trimmed(), QString("landscape 9 True 1 0 $1:$2"));
+
+    // The word processor's view: LibreOffice converts the document to text and to PDF.
+    if (QStandardPaths::findExecutable("soffice").isEmpty())
+        QSKIP("LibreOffice is not installed (scripts/deps.sh installs its headless writer)");
+    QProcess lo;
+    // --outdir must follow --convert-to.
+    const QStringList common{"-env:UserInstallation=file://" + dir.filePath("lo"), "--headless"};
+    lo.start("soffice", common + QStringList{"--convert-to", "txt:Text (encoded):UTF8", "--outdir", dir.path(), rtf});
+    QVERIFY(lo.waitForFinished(180000) && lo.exitCode() == 0);
+    lo.start("soffice", common + QStringList{"--convert-to", "pdf", "--outdir", dir.path(), rtf});
+    QVERIFY(lo.waitForFinished(180000) && lo.exitCode() == 0);
+    QFile txt(dir.filePath("台帐.txt"));
+    QVERIFY(txt.open(QIODevice::ReadOnly));
+    const QStringList paragraphs = QString::fromUtf8(txt.readAll()).split(QRegularExpression("[\r\n]+"));
+    for (const QString &name : names)
+        QVERIFY2(paragraphs.contains(name), qPrintable(name)); // one paragraph, no break inside
+    const QString printed = PdfText(dir.filePath("台帐.pdf"), true);
+    QSet<QString> numbers;
+    auto it = QRegularExpression(QStringLiteral("(?<!\\d)2009\\d{3}(?!\\d)")).globalMatch(printed);
+    while (it.hasNext())
+        numbers << it.next().captured();
+    QCOMPARE(numbers.size(), 300); // every letter number whole on its line
+}

@@ -3,16 +3,22 @@
 #include "ErrorHandler.h"
 #include "FormatFloat.h"
 #include "GridAccessible.h"
+#include "Messages.h"
+#include "Modal.h"
 
 #include <QAbstractProxyModel>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -479,6 +485,8 @@ public:
         update();
     }
 
+    double sum(int col) const { return double(m_sums.value(col)); }
+
     QString text(int col) const
     {
         const auto &cols = m_grid->columns();
@@ -605,9 +613,18 @@ DataGrid::DataGrid(QWidget *parent)
             emit cellClicked(row, columns().value(idx.column()).name);
     });
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        if (m_menu)
-            m_menu->popup(m_view->viewport()->mapToGlobal(pos));
+        if (QMenu *menu = popupMenu())
+            menu->popup(m_view->viewport()->mapToGlobal(pos));
     });
+    m_exportSeparator = new QAction(this);
+    m_exportSeparator->setSeparator(true);
+    m_exportXlsx = new QAction(QStringLiteral("导出到Excel"), this);
+    m_exportXlsx->setObjectName(QStringLiteral("actExportExcel"));
+    connect(m_exportXlsx, &QAction::triggered, this, [this] { exportList(true); });
+    m_exportCsv = new QAction(QStringLiteral("导出CSV"), this);
+    m_exportCsv->setObjectName(QStringLiteral("actExportCsv"));
+    connect(m_exportCsv, &QAction::triggered, this, [this] { exportList(false); });
+    placeExportActions();
     auto repaintFooter = [this] { m_footer->update(); };
     connect(h, &QHeaderView::sectionResized, m_footer, repaintFooter);
     connect(h, &QHeaderView::geometriesChanged, m_footer, repaintFooter);
@@ -731,10 +748,134 @@ void DataGrid::setColumnsFillWidth(bool on)
 
 void DataGrid::setPopupMenu(QMenu *menu)
 {
+    if (m_menu)
+        for (QAction *a : {m_exportSeparator, m_exportXlsx, m_exportCsv})
+            m_menu->removeAction(a);
     m_menu = menu;
     // The grid owns its menu, so the menu's place in the accessible tree is the grid.
     if (menu && menu->parent() != this)
         menu->setParent(this, menu->windowFlags());
+    placeExportActions();
+}
+
+QMenu *DataGrid::popupMenu() const { return m_menu ? m_menu : m_exportable ? m_exportMenu : nullptr; }
+
+void DataGrid::setExportable(bool on)
+{
+    m_exportable = on;
+    placeExportActions();
+}
+
+void DataGrid::placeExportActions()
+{
+    const QList<QAction *> exports{m_exportSeparator, m_exportXlsx, m_exportCsv};
+    if (m_menu) {
+        for (QAction *a : exports)
+            m_menu->removeAction(a);
+        if (m_exportable)
+            m_menu->addActions(exports);
+    } else if (m_exportable && !m_exportMenu) {
+        m_exportMenu = new QMenu(this);
+        m_exportMenu->setObjectName(QStringLiteral("GridExportMenu"));
+        m_exportMenu->addActions({m_exportXlsx, m_exportCsv});
+    }
+}
+
+ExportCell DataGrid::exportCell(int dataRow, int column) const
+{
+    const GridColumn &c = columns()[column];
+    ExportCell cell{m_model->text(dataRow, column), {}};
+    const QVariant v = m_model->value(dataRow, column);
+    if (c.checkBox) {
+        cell.text = (!v.isNull() && v.toString().trimmed().toDouble() != 0) ? QStringLiteral("√") : QString();
+        return cell;
+    }
+    const Dataset *ds = dataSet();
+    const int field = m_model->fieldIndex(column);
+    if (c.textOf || v.isNull() || !ds || field < 0)
+        return cell;
+    const auto kind = ds->FieldAt(field).kind;
+    const int type = v.metaType().id();
+    if (type == QMetaType::QDate || type == QMetaType::QDateTime || kind == Dataset::FieldKind::Date) {
+        // A date cell only where the cell shows the bare date; a time of day stays text.
+        const QDate d = QDate::fromString(cell.text, Qt::ISODate);
+        if (d.isValid())
+            cell.value = d;
+        return cell;
+    }
+    if (kind == Dataset::FieldKind::Integer || kind == Dataset::FieldKind::Real || !c.displayFormat.isEmpty()) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (ok && !GridExport::numberFormatOf(cell.text).isEmpty())
+            cell.value = d;
+    }
+    return cell;
+}
+
+ExportTable DataGrid::exportTable() const
+{
+    ExportTable t;
+    const auto &cols = columns();
+    QList<int> shown;
+    const QHeaderView *h = m_view->horizontalHeader();
+    for (int visual = 0; visual < cols.size(); ++visual) {
+        const int c = h->logicalIndex(visual);
+        if (c >= 0 && c < cols.size() && !m_view->isColumnHidden(c))
+            shown << c;
+    }
+    for (int c : shown)
+        t.captions << cols[c].caption;
+    const int viewRows = m_view->model()->rowCount();
+    t.rows.reserve(viewRows);
+    for (int vr = 0; vr < viewRows; ++vr) {
+        const int r = dataRowAt(vr);
+        if (r < 0)
+            continue; // a group row
+        QList<ExportCell> row;
+        row.reserve(shown.size());
+        for (int c : shown)
+            row << exportCell(r, c);
+        t.rows << row;
+    }
+    if (footerVisible()) {
+        bool any = false;
+        QList<ExportCell> footer;
+        for (int c : shown) {
+            ExportCell cell{m_footer->text(c), {}};
+            if (cols[c].footer == GridColumn::Sum && !GridExport::numberFormatOf(cell.text).isEmpty())
+                cell.value = m_footer->sum(c);
+            any = any || !cell.text.isEmpty();
+            footer << cell;
+        }
+        if (any)
+            t.footer = footer;
+    }
+    return t;
+}
+
+bool DataGrid::exportList(bool excel)
+{
+    const QString suffix = excel ? QStringLiteral("xlsx") : QStringLiteral("csv");
+    QFileDialog dlg(window(), excel ? QStringLiteral("导出到Excel") : QStringLiteral("导出CSV"), QString(),
+                    excel ? QStringLiteral("Excel文件(*.xlsx)") : QStringLiteral("CSV文件(*.csv)"));
+    dlg.setObjectName(QStringLiteral("ExportDialog"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(suffix);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    QString name = window()->windowTitle().trimmed();
+    name.replace(QRegularExpression(QStringLiteral("[\\/:*?\"<>|]")), QStringLiteral("_"));
+    dlg.selectFile((name.isEmpty() ? QStringLiteral("列表") : name) + QLatin1Char('.') + suffix);
+    if (RunModal(&dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return false;
+    const QString path = dlg.selectedFiles().first();
+    QString error;
+    const ExportTable table = exportTable();
+    const bool ok = excel ? GridExport::writeXlsx(table, path, &error) : GridExport::writeCsv(table, path, &error);
+    if (ok)
+        Messages::info(QStringLiteral("已导出到“%1”。").arg(QDir::toNativeSeparators(path)), window());
+    else
+        Messages::info(QStringLiteral("导出“%1”失败：%2").arg(QDir::toNativeSeparators(path), error), window());
+    return ok;
 }
 
 QWidget *DataGrid::footerWidget() const { return m_footer; }

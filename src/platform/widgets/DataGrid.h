@@ -1,9 +1,11 @@
 #pragma once
 #include "DatasetModel.h"
+#include "GridExport.h"
 #include <QWidget>
 #include <functional>
 
 class Dataset;
+class QAction;
 class QMenu;
 class QTimer;
 class QTableView;
@@ -47,6 +49,14 @@ public:
     // but shows a struck-out font struck out.
     void setContentStyle(StyleHook hook);
     void setCellHints(bool on); // a cell whose text does not fit shows it as a tooltip
+    // Every grid's pop-up menu ends with "导出到Excel" and "导出CSV" (a grid without a menu
+    // gets one with just these); pickers of account sets turn it off.
+    void setExportable(bool on);
+    // The columns shown in their order, the data rows in view order and the footer as a
+    // last row when it shows anything.
+    ExportTable exportTable() const;
+    // Asks for a file and writes the list to it; false when cancelled or refused.
+    bool exportList(bool excel);
 
     QString footerText(const QString &columnName) const;
     QString cellText(int row, const QString &columnName) const;
@@ -55,8 +65,8 @@ public:
     DatasetModel *model() const { return m_model; }
     QWidget *footerWidget() const;
     QRect footerCellRect(int column) const; // where a column's summary is drawn, footer coordinates
-    QMenu *popupMenu() const { return m_menu; }
-    int dataRowAt(int viewRow) const; // -1 for a group row
+    QMenu *popupMenu() const;               // the menu a right click opens, nullptr for none
+    int dataRowAt(int viewRow) const;       // -1 for a group row
     int viewRowOf(int dataRow) const;
     QString groupTextAt(int viewRow) const; // "" unless a group row
 
@@ -77,6 +87,8 @@ private:
     void updateSpans();
     QModelIndex toModel(const QModelIndex &viewIndex) const;
     void styleRow(int dataRow, QFont &font, QColor &text, QColor &background) const;
+    void placeExportActions();
+    ExportCell exportCell(int dataRow, int column) const;
 
     DatasetModel *m_model;
     GroupedModel *m_grouped = nullptr;
@@ -85,6 +97,11 @@ private:
     GridDelegate *m_delegate;
     QTimer *m_scrollTimer;
     QMenu *m_menu = nullptr;
+    QMenu *m_exportMenu = nullptr; // the grid's own menu when it has none
+    QAction *m_exportSeparator;
+    QAction *m_exportXlsx;
+    QAction *m_exportCsv;
+    bool m_exportable = true;
     StyleHook m_style;
     QString m_emptyText;
     QString m_groupField;

@@ -227,6 +227,7 @@ DataGrid *makeSetListGrid(QWidget *parent, const QString &gridName, const QStrin
     grid->setColumnsFillWidth(true);
     grid->setEmptyText(QStringLiteral("<当前无帐套>"));
     grid->setRowHeight(19);
+    grid->setExportable(false); // a picker of account sets, not a list to take out
     grid->setPopupMenu(popup);
     return grid;
 }
