@@ -180,6 +180,8 @@ QString copyChecked(const QString &file, const QString &dir)
     QString error;
     if (!BakData::replaceFile(file, dest, {}, &error)) {
         const QStorageInfo disk(dir);
+        if (disk.isReadOnly() || ::access(QFile::encodeName(dir).constData(), W_OK) != 0)
+            return QStringLiteral("无法写入第二备份位置“%1”（只读或没有权限）").arg(shown);
         // A file system of no size (such as /proc) is not full but refuses files.
         if (disk.isValid() && disk.bytesTotal() > 0 && disk.bytesAvailable() < QFileInfo(file).size())
             return QStringLiteral("第二备份位置“%1”空间不足").arg(shown);

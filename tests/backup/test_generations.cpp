@@ -13,12 +13,13 @@
 #include "Generations.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
+#include "SmallDisk.h"
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTreeWidget>
-#include <sodium.h>
+#include <optional>
 
 namespace {
 using Generations::Generation;
@@ -414,9 +415,10 @@ void TestGenerations::secondPlace_data()
                               << "";
     QTest::newRow("missing") << "missing"
                              << "第二备份位置“%1”不存在或没有连接";
-    // Not even root may make files in /proc.
-    QTest::newRow("read-only") << "/proc"
+    QTest::newRow("read-only") << "read-only"
                                << "无法写入第二备份位置“%1”（只读或没有权限）";
+    QTest::newRow("full") << "full"
+                          << "第二备份位置“%1”空间不足";
 }
 
 void TestGenerations::secondPlace()
@@ -425,9 +427,15 @@ void TestGenerations::secondPlace()
     QFETCH(QString, said);
     Fixture f;
     MessageRecorder rec;
-    const QString folder = place.startsWith('/') ? place : f.path(place);
+    const QString folder = f.path(place);
     if (place == "copy")
         QDir().mkpath(folder);
+    // A disk of 8 KB holds no backup.
+    const std::optional<SmallDisk> disk = place == "read-only" || place == "full"
+        ? std::make_optional<SmallDisk>(folder, 8, place == "read-only")
+        : std::nullopt;
+    if (disk && !disk->mounted)
+        QSKIP("mounting a small file system needs root");
     qputenv("KORVEL_BACKUP_COPY", folder.toLocal8Bit());
     Clock::setFixed(at("2026-03-02 09:00"));
     withWindow("张三", [](TFrmBakData *w) { click(w, "BtnBakup"); });
