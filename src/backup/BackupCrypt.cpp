@@ -7,6 +7,7 @@
 #include <QtEndian>
 #include <sodium.h>
 #include <stdexcept>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -203,7 +204,10 @@ bool encryptFile(const QString &plain, const QString &dest, const OfficeKey &key
                                                    reinterpret_cast<const unsigned char *>(buf.constData()), quint64(n),
                                                    ad, quint64(header.size()),
                                                    last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : 0);
-        ok = out.write(cipher.constData(), qint64(len)) == qint64(len);
+        ok = out.write(cipher.constData(), qint64(len)) == qint64(len) && out.flush();
+        // Writing back starts now, chunk by chunk, so the flush at the end has little left.
+        const qint64 written = out.pos();
+        ::sync_file_range(out.handle(), written - qint64(len), qint64(len), SYNC_FILE_RANGE_WRITE);
         if (last)
             break;
     } while (ok);

@@ -312,6 +312,7 @@ TFrmBakData::TFrmBakData(QWidget *parent, const QString &who) : QDialog(parent),
     lblSecondPath->setObjectName(QStringLiteral("LblSecond"));
     lblSecondPath->setGeometry(14, 118, 205, 44);
     lblSecondPath->setWordWrap(true);
+    lblSecondPath->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblSecondPath->setText(second.isEmpty() ? QStringLiteral("（未设置）") : QDir::toNativeSeparators(second));
     lblSecondPath->setToolTip(lblSecondPath->text());
 
