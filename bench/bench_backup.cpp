@@ -1,7 +1,11 @@
 // Backup and restore of a large data file: our stepped copies against the sqlite3
 // shell's .backup of the same file, in one run, with the longest pause between two
-// progress steps (how long the window goes without processing events).
+// progress steps (how long the window goes without processing events); the encrypted
+// generation against the plain backup; and the longest pause of the window's event loop
+// while the automatic backup runs beside it.
 #include "AppPaths.h"
+#include "AutoBackup.h"
+#include "BackupCrypt.h"
 #include "BenchRow.h"
 #include "BakData.h"
 #include "DataCon.h"
@@ -13,6 +17,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -71,6 +76,31 @@ int main(int argc, char **argv)
     const QString why = DataFile::verifyFile(bak, Settings::dbPassword());
     const double verifySeconds = t.nsecsElapsed() / 1e9;
 
+    // An encrypted backup is the plain one and its encryption into the generation.
+    if (!BackupCrypt::setPassphrase(QStringLiteral("bench passphrase"), &error))
+        std::fprintf(stderr, "passphrase: %s\n", qPrintable(error));
+    t.start();
+    if (!BackupCrypt::encryptFile(bak, bak + QStringLiteral(".enc"), *BackupCrypt::officeKey(), &error))
+        std::fprintf(stderr, "encryption failed: %s\n", qPrintable(error));
+    const double encryptSeconds = t.nsecsElapsed() / 1e9;
+    QFile::remove(bak + QStringLiteral(".enc"));
+
+    // The automatic backup (encrypted, as the key is set) while the event loop ticks.
+    qint64 longestTick = 0;
+    double autoSeconds = 0;
+    {
+        AutoBackup autoBackup(nullptr);
+        QTimer tick;
+        QElapsedTimer since;
+        since.start();
+        QObject::connect(&tick, &QTimer::timeout, [&] { longestTick = std::max(longestTick, since.restart()); });
+        tick.start(5);
+        t.start();
+        autoBackup.start(QStringLiteral("bench"));
+        autoBackup.wait();
+        autoSeconds = t.nsecsElapsed() / 1e9;
+    }
+
     DataFrmCon->Close();
     t.start();
     gap.start();
@@ -92,6 +122,15 @@ int main(int argc, char **argv)
     std::printf("ratio ours/shell: %.2f (goal <= 2)\n", backup.seconds / shellSeconds);
     bench::row("backup " + std::to_string(int(sizeMb)) + " MB file (wall)", backup.seconds * 1e3, shellSeconds * 1e3,
                "sqlite3 shell .backup", bench::peakMb(), "<= 2.0x", backup.seconds <= 2 * shellSeconds);
+    const double encrypted = backup.seconds + encryptSeconds;
+    std::printf("encrypted backup:          %.2f s (backup + encryption %.2f s), ratio to plain %.2f (goal <= 1.5)\n",
+                encrypted, encryptSeconds, encrypted / backup.seconds);
+    bench::row("encrypted backup " + std::to_string(int(sizeMb)) + " MB file (wall)", encrypted * 1e3,
+               backup.seconds * 1e3, "plain backup", bench::peakMb(), "<= 1.5x", encrypted <= 1.5 * backup.seconds);
+    std::printf("automatic backup:          %.2f s, longest pause of the event loop %lld ms (goal <= 100)\n",
+                autoSeconds, longestTick);
+    bench::row("automatic backup: longest event-loop pause", double(longestTick), 100, "100 ms", bench::peakMb(),
+               "<= 100 ms", longestTick <= 100);
     std::printf("verify before restore:     %.2f s (%s)\n", verifySeconds, why.isEmpty() ? "ok" : qPrintable(why));
     std::printf("restore copy (stepped):    %.2f s, %d steps, longest step %lld ms\n", restore.seconds, restore.steps,
                 restore.longestStepMs);

@@ -25,7 +25,7 @@ void ShowEmpInfo(int mode) { LaunchModal<TFrmEmpInfo>(mode); }
 void ShowUserMg() { LaunchModal<TFrmUserMg>(); }
 int ShowSetPass(Session &session) { return LaunchModal<TFrmSetPass>(session); }
 void ShowPurview() { LaunchModal<TFrmPurview>(); }
-void ShowBakData() { LaunchModal<TFrmBakData>(); }
+void ShowBakData(const QString &who) { LaunchModal<TFrmBakData>(nullptr, who); }
 void ShowRefItem(Session &session) { LaunchModal<TFrmRefItem>(session); }
 void ShowRefChart() { LaunchModal<TFrmRefChart>(); }
 void ShowBidItem(Session &session, int mode) { LaunchModal<TFrmBidItem>(session, mode); }

@@ -3,6 +3,8 @@
 // mode and data, runs it modally and deletes it afterwards, also when an exception
 // passes. A window's own sub-windows are launched by its feature.
 
+#include <QString>
+
 struct Session;
 
 namespace FrmClass {
@@ -13,7 +15,7 @@ void ShowEmpInfo(int mode); // 1 to 6: one staff table each
 void ShowUserMg();
 int ShowSetPass(Session &session); // the dialog's result
 void ShowPurview();
-void ShowBakData();
+void ShowBakData(const QString &who = {}); // who: the user signed in, noted with each backup
 // Letters: the account sets (they open the rest of the letter windows), "统计分析".
 void ShowRefItem(Session &session);
 void ShowRefChart();

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "DataCon.h"
 #include "Actions.h"
+#include "AutoBackup.h"
 #include "ErrorHandler.h"
 #include "Dataset.h"
 #include "FormUi.h"
@@ -202,7 +203,16 @@ TFrmMain::TFrmMain(Session &session) : m_session(session)
     DatabasePanel->setText(DataFrmCon ? QStringLiteral("数据库：") + DataFrmCon->DisplayName() : QString());
     DatabasePanel->setToolTip(DatabasePanel->text());
     bar->addWidget(DatabasePanel, 1);
+    BackupPanel = new QLabel(bar);
+    BackupPanel->setObjectName(QStringLiteral("BackupPanel"));
+    BackupPanel->setFrameShape(QFrame::Panel);
+    BackupPanel->setFrameShadow(QFrame::Sunken);
+    BackupPanel->setContentsMargins(4, 0, 4, 0);
+    BackupPanel->setMinimumHeight(StatusPanels[0]->minimumHeight());
+    BackupPanel->hide();
+    bar->addPermanentWidget(BackupPanel);
     setStatusBar(bar);
+    m_autoBackup = new AutoBackup(BackupPanel, this);
 
     FormCreate();
     // After the window is on screen, so the login appears over it.
@@ -424,14 +434,17 @@ void TFrmMain::login()
         m_session.mustChangePassword = false;
     }
     ShowOperator(m_session.operatorName);
+    m_autoBackup->signedIn(m_session.operatorName);
 }
 
 void TFrmMain::closeEvent(QCloseEvent *e)
 {
-    if (Messages::ask(QStringLiteral("你真的要退出\"Korvel施工企业经营管理软件\"吗？"), this))
+    if (Messages::ask(QStringLiteral("你真的要退出\"Korvel施工企业经营管理软件\"吗？"), this)) {
+        m_autoBackup->closing(m_session.operatorName);
         e->accept();
-    else
+    } else {
         e->ignore();
+    }
 }
 
 void TFrmMain::dxBarLoginNewClick()
@@ -565,5 +578,5 @@ void TFrmMain::BtnBakupClick()
 {
     if (!CheckPurview(m_session, Right::Backup))
         return;
-    FrmClass::ShowBakData();
+    FrmClass::ShowBakData(m_session.operatorName);
 }

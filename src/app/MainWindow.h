@@ -1,6 +1,7 @@
 #pragma once
 #include <QMainWindow>
 
+class AutoBackup;
 class QAction;
 class QLabel;
 class QTabWidget;
@@ -44,6 +45,7 @@ public:
     QTabWidget *PageControl;
     QLabel *StatusPanels[3];
     QLabel *DatabasePanel; // which database is in use
+    QLabel *BackupPanel;   // the automatic backup's progress or failure; hidden while it says nothing
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -62,4 +64,5 @@ private:
     QAction *menuItem(QMenu *menu, const char *name, const QString &caption, void (TFrmMain::*handler)());
 
     Session &m_session;
+    AutoBackup *m_autoBackup;
 };

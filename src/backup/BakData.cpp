@@ -1,11 +1,15 @@
 #include "BakData.h"
 #include "AppPaths.h"
+#include "AutoBackup.h"
+#include "BackupCrypt.h"
+#include "BackupPass.h"
 #include "DataCon.h"
 #include "DataFile.h"
 #include "DataFileMark.h"
 #include "Database.h"
 #include "ErrorHandler.h"
 #include "FileModes.h"
+#include "Generations.h"
 #include "Messages.h"
 #include "Settings.h"
 #include <QCoreApplication>
@@ -19,7 +23,9 @@
 #include <QPushButton>
 #include <QSqlDriver>
 #include <QStorageInfo>
+#include <QTreeWidget>
 #include <cstdio>
+#include <optional>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -247,13 +253,13 @@ void restartProgram()
 }
 } // namespace BakData
 
-TFrmBakData::TFrmBakData(QWidget *parent) : QDialog(parent)
+TFrmBakData::TFrmBakData(QWidget *parent, const QString &who) : QDialog(parent), m_who(who)
 {
     setObjectName(QStringLiteral("FrmBakData"));
     setWindowTitle(QStringLiteral("数据备份或恢复"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(QFont(QStringLiteral("宋体"), 9));
-    setFixedSize(407, 194);
+    setFixedSize(640, 448);
 
     auto *groupBak = new QGroupBox(QStringLiteral("数据备份"), this);
     groupBak->setObjectName(QStringLiteral("GroupBakup"));
@@ -283,8 +289,89 @@ TFrmBakData::TFrmBakData(QWidget *parent) : QDialog(parent)
     lblRenew->setStyleSheet(QStringLiteral("color: red"));
     lblRenew->setGeometry(106, 24, 280, 44);
 
+    auto *groupSet = new QGroupBox(QStringLiteral("备份设置"), this);
+    groupSet->setObjectName(QStringLiteral("GroupSettings"));
+    groupSet->setGeometry(407, 8, 225, 178);
+    auto *btnPass = new QPushButton(QStringLiteral("备份口令"), groupSet);
+    btnPass->setObjectName(QStringLiteral("BtnPass"));
+    btnPass->setGeometry(14, 30, 80, 28);
+    m_crypt = new QLabel(groupSet);
+    m_crypt->setObjectName(QStringLiteral("LblCrypt"));
+    m_crypt->setGeometry(102, 30, 115, 28);
+    const QString autoWhen = Settings::backupAuto();
+    auto *lblAuto = new QLabel(autoWhen == QLatin1String("off")         ? QStringLiteral("自动备份：关闭")
+                                   : autoWhen == QLatin1String("close") ? QStringLiteral("自动备份：每天最后退出时")
+                                                                        : QStringLiteral("自动备份：每天首次登录时"),
+                               groupSet);
+    lblAuto->setObjectName(QStringLiteral("LblAuto"));
+    lblAuto->setGeometry(14, 70, 205, 22);
+    const QString second = Settings::backupCopyFolder();
+    auto *lblSecond = new QLabel(QStringLiteral("第二备份位置："), groupSet);
+    lblSecond->setGeometry(14, 96, 205, 22);
+    auto *lblSecondPath = new QLabel(groupSet);
+    lblSecondPath->setObjectName(QStringLiteral("LblSecond"));
+    lblSecondPath->setGeometry(14, 118, 205, 44);
+    lblSecondPath->setWordWrap(true);
+    lblSecondPath->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblSecondPath->setText(second.isEmpty() ? QStringLiteral("（未设置）") : QDir::toNativeSeparators(second));
+    lblSecondPath->setToolTip(lblSecondPath->text());
+
+    auto *groupGen = new QGroupBox(QStringLiteral("备份版本"), this);
+    groupGen->setObjectName(QStringLiteral("GroupGenerations"));
+    groupGen->setGeometry(8, 194, 624, 246);
+    m_list = new QTreeWidget(groupGen);
+    m_list->setObjectName(QStringLiteral("ListGenerations"));
+    m_list->setGeometry(10, 22, 604, 180);
+    m_list->setRootIsDecorated(false);
+    m_list->setHeaderLabels({QStringLiteral("备份时间"), QStringLiteral("大小"), QStringLiteral("备份人"),
+                             QStringLiteral("加密"), QStringLiteral("检验")});
+    m_list->setColumnWidth(0, 150);
+    m_list->setColumnWidth(1, 80);
+    m_list->setColumnWidth(2, 110);
+    m_list->setColumnWidth(3, 50);
+    auto *btnRenewGen = new QPushButton(QStringLiteral("恢复所选"), groupGen);
+    btnRenewGen->setObjectName(QStringLiteral("BtnRenewGen"));
+    btnRenewGen->setGeometry(10, 208, 80, 28);
+    auto *btnVerify = new QPushButton(QStringLiteral("检验备份"), groupGen);
+    btnVerify->setObjectName(QStringLiteral("BtnVerify"));
+    btnVerify->setGeometry(98, 208, 80, 28);
+    auto *lblGen = new QLabel(QStringLiteral("每次备份都另存一份带日期的备份，旧的按规则逐步清理。"), groupGen);
+    lblGen->setGeometry(190, 208, 424, 28);
+
     onSignal(btnBak, &QPushButton::clicked, this, [this] { BtnBakupClick(); });
     onSignal(btnRenew, &QPushButton::clicked, this, [this] { BtnRenewClick(); });
+    onSignal(btnRenewGen, &QPushButton::clicked, this, [this] { BtnRenewGenClick(); });
+    onSignal(btnVerify, &QPushButton::clicked, this, [this] { BtnVerifyClick(); });
+    onSignal(btnPass, &QPushButton::clicked, this, [this] { BtnPassClick(); });
+    showSettings();
+    refreshList();
+}
+
+void TFrmBakData::showSettings()
+{
+    m_crypt->setText(BackupCrypt::officeKey() ? QStringLiteral("备份已加密") : QStringLiteral("备份未加密"));
+}
+
+void TFrmBakData::refreshList()
+{
+    m_list->clear();
+    for (const Generations::Generation &g : Generations::list(Generations::folder())) {
+        auto *item = new QTreeWidgetItem(m_list);
+        item->setText(0, g.made.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        item->setText(1,
+                      g.size < 1024 * 1024 ? QStringLiteral("%1 KB").arg((g.size + 1023) / 1024)
+                                           : QStringLiteral("%1 MB").arg(double(g.size) / (1024 * 1024), 0, 'f', 1));
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setText(2, g.who.isEmpty() ? QStringLiteral("—") : g.who);
+        item->setText(3, g.encrypted ? QStringLiteral("是") : QStringLiteral("否"));
+        item->setText(4,
+                      g.checked.isValid()
+                          ? QStringLiteral("已检验 %1").arg(g.checked.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
+                          : QStringLiteral("未检验"));
+        item->setData(0, Qt::UserRole, g.path);
+    }
+    if (m_list->topLevelItemCount() > 0)
+        m_list->setCurrentItem(m_list->topLevelItem(0));
 }
 
 TFrmBakData::~TFrmBakData() = default;
@@ -314,6 +401,10 @@ void TFrmBakData::endProgress()
 
 void TFrmBakData::BtnBakupClick()
 {
+    if (AutoBackup::running()) {
+        Messages::info(QStringLiteral("自动备份正在进行，请稍后再试。"));
+        return;
+    }
     FileModes::makeDir(AppPaths::file(QStringLiteral("Backup")));
     const bool server = Database::isServer();
     // In server mode the backup is pg_dump's: say plainly when it is not installed.
@@ -333,7 +424,18 @@ void TFrmBakData::BtnBakupClick()
     }
     endProgress();
     if (ok) {
-        Messages::info(QStringLiteral("备份成功！"));
+        Generations::Added added;
+        QString genError;
+        QString note;
+        if (!Generations::add(dest, m_who, &added, &genError))
+            note = QStringLiteral("\n但没能另存带日期的备份版本（%1）。").arg(genError);
+        else if (!added.secondPlace.isEmpty())
+            note = QStringLiteral("\n%1，这次备份只保存在本机。").arg(added.secondPlace);
+        refreshList();
+        if (note.isEmpty())
+            Messages::info(QStringLiteral("备份成功！"));
+        else
+            Messages::show(QStringLiteral("备份成功！") + note, QStringLiteral("提示"), MsgIcon::Warning);
         return;
     }
     // Say why where the cause is plain: no room for a copy of the data file.
@@ -344,11 +446,20 @@ void TFrmBakData::BtnBakupClick()
     errorBox(QString::fromUtf16(kFailBackup) + why);
 }
 
+bool TFrmBakData::askRestore()
+{
+    if (AutoBackup::running()) {
+        Messages::info(QStringLiteral("自动备份正在进行，请稍后再试。"));
+        return false;
+    }
+    return Messages::show(QStringLiteral("恢复数据将导致现在的数据文件被覆盖，你确认吗？"), QStringLiteral("提示"),
+                          MsgIcon::Question, MsgButtons::YesNo)
+        == MsgAnswer::Yes;
+}
+
 void TFrmBakData::BtnRenewClick()
 {
-    if (Messages::show(QStringLiteral("恢复数据将导致现在的数据文件被覆盖，你确认吗？"), QStringLiteral("提示"),
-                       MsgIcon::Question, MsgButtons::YesNo)
-        != MsgAnswer::Yes)
+    if (!askRestore())
         return;
     const bool server = Database::isServer();
     if (const QString missing = server ? BakData::missingServerTool() : QString(); !missing.isEmpty()) {
@@ -373,6 +484,111 @@ void TFrmBakData::BtnRenewClick()
         error = QString::fromUtf8(e.what());
     }
     endProgress();
+    // On a server the reason is the archive's fault or the server's own words.
+    finishRestore(result, others, error, server);
+}
+
+namespace {
+// The generation chosen in the list, if any.
+std::optional<Generations::Generation> chosen(QTreeWidget *list)
+{
+    const QTreeWidgetItem *item = list->currentItem();
+    if (!item) {
+        Messages::show(QStringLiteral("请先在列表中选择一个备份版本。"), QStringLiteral("提示"), MsgIcon::Information);
+        return std::nullopt;
+    }
+    const QString path = item->data(0, Qt::UserRole).toString();
+    for (const Generations::Generation &g : Generations::list(Generations::folder()))
+        if (g.path == path)
+            return g;
+    errorBox(QStringLiteral("备份文件不存在，无法进行恢复?"));
+    return std::nullopt;
+}
+} // namespace
+
+void TFrmBakData::BtnRenewGenClick()
+{
+    const auto g = chosen(m_list);
+    if (!g || !askRestore())
+        return;
+    if (g->server != Database::isServer()) {
+        errorBox(QString::fromUtf16(kFailRestore)
+                 + (g->server ? QStringLiteral("\n这是数据库服务器的备份，不能恢复到数据文件。")
+                              : QStringLiteral("\n这是数据文件的备份，不能恢复到数据库服务器。")));
+        return;
+    }
+    if (const QString missing = g->server ? BakData::missingServerTool() : QString(); !missing.isEmpty()) {
+        errorBox(QString::fromUtf16(kFailRestore) + missingToolText(missing));
+        return;
+    }
+    const QString passphrase = g->encrypted ? BackupPass::ask(false) : QString();
+    if (g->encrypted && passphrase.isEmpty())
+        return;
+    BakData::Progress progress = [this, shown = BakData::Progress()](qint64 done, qint64 total) mutable {
+        if (!shown)
+            shown = progressFor(QStringLiteral("备份恢复"));
+        shown(done, total);
+    };
+    QStringList others;
+    QString error;
+    auto result = BakData::RestoreResult::Failed;
+    try {
+        result = Generations::restore(*g, passphrase, progress, &others, &error);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    endProgress();
+    // The reason of a generation's refusal (passphrase, damage, another office) is said.
+    finishRestore(result, others, error, true);
+}
+
+void TFrmBakData::BtnVerifyClick()
+{
+    const auto g = chosen(m_list);
+    if (!g)
+        return;
+    const QString passphrase = g->encrypted ? BackupPass::ask(false) : QString();
+    if (g->encrypted && passphrase.isEmpty())
+        return;
+    QList<QPair<QString, qint64>> rows;
+    QString why;
+    try {
+        why = Generations::verify(*g, passphrase, &rows);
+    } catch (const std::exception &e) {
+        why = QString::fromUtf8(e.what());
+    }
+    const QString name = QFileInfo(g->path).fileName();
+    if (!why.isEmpty()) {
+        errorBox(QStringLiteral("备份“%1”检验失败：\n%2").arg(name, why));
+        return;
+    }
+    QStringList counts;
+    for (const auto &[table, n] : rows)
+        counts << QStringLiteral("%1：%2 行").arg(table).arg(n);
+    refreshList();
+    Messages::info(QStringLiteral("备份“%1”检验通过：可以打开，结构完整，数据格式正确。\n%2")
+                       .arg(name, counts.join(QLatin1Char('\n'))));
+}
+
+void TFrmBakData::BtnPassClick()
+{
+    const bool had = BackupCrypt::officeKey().has_value();
+    const QString passphrase = BackupPass::ask(true);
+    if (passphrase.isEmpty())
+        return;
+    QString error;
+    if (!BackupCrypt::setPassphrase(passphrase, &error)) {
+        errorBox(QStringLiteral("备份口令没有设置：%1").arg(error));
+        return;
+    }
+    showSettings();
+    Messages::info(had ? QStringLiteral("备份口令已更改。以后的备份用新口令加密，以前的备份仍用原来的口令恢复。")
+                       : QStringLiteral("备份口令已设置。以后的备份版本都将加密，恢复时需要输入这个口令。"));
+}
+
+void TFrmBakData::finishRestore(BakData::RestoreResult result, const QStringList &others, const QString &error,
+                                bool why)
+{
     switch (result) {
     case BakData::RestoreResult::Done:
         break;
@@ -388,9 +604,7 @@ void TFrmBakData::BtnRenewClick()
         errorBox(QStringLiteral("只有数据库的所有者才能恢复备份。请以数据库所有者的身份登录后再进行恢复。"));
         return;
     case BakData::RestoreResult::Failed:
-        // On a server the reason is the archive's fault or the server's own words.
-        errorBox(QString::fromUtf16(kFailRestore)
-                 + (server && !error.isEmpty() ? QLatin1Char('\n') + error : QString()));
+        errorBox(QString::fromUtf16(kFailRestore) + (why && !error.isEmpty() ? QLatin1Char('\n') + error : QString()));
         return;
     case BakData::RestoreResult::Unsure:
         errorBox(QStringLiteral("本账户不能锁定数据文件的使用标记“%1”，无法确认没有其他运行中的本程序在使用数据文件，"

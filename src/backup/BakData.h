@@ -1,24 +1,44 @@
 #pragma once
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <functional>
 
 class DataFileMark;
 class QSqlDatabase;
+class QTreeWidget;
+class QLabel;
 
-// Keeps one backup of the data file in Backup/Data.Bak and restores it.
+namespace BakData {
+enum class RestoreResult;
+}
+
+// Keeps one backup of the data file in Backup/Data.Bak and restores it; lists the dated
+// generations kept beside it, restores or checks any of them, and sets the passphrase.
 class TFrmBakData : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmBakData(QWidget *parent = nullptr);
+    // who: the user signed in, noted with each generation made here.
+    explicit TFrmBakData(QWidget *parent = nullptr, const QString &who = {});
     ~TFrmBakData() override;
 
     void BtnBakupClick();
     void BtnRenewClick();
+    void BtnRenewGenClick(); // restores the chosen generation
+    void BtnVerifyClick();   // checks the chosen generation
+    void BtnPassClick();     // sets the backup passphrase
+    void refreshList();
 
 private:
     std::function<void(qint64, qint64)> progressFor(const QString &label);
     void endProgress();
+    bool askRestore();
+    void finishRestore(BakData::RestoreResult result, const QStringList &others, const QString &error, bool why);
+    void showSettings();
     class QProgressDialog *m_progress = nullptr;
+    QString m_who;
+    QTreeWidget *m_list = nullptr;
+    QLabel *m_crypt = nullptr;
 };
 
 namespace BakData {
@@ -57,8 +77,8 @@ QString missingServerTool();
 bool backupServer(const QString &uri, const QString &dest, const Progress &progress, QString *error);
 // Empty when dump is an archive of our data set (its rows are those of every table of ours
 // and no other, with values of their columns' kinds, and its format row is this version's
-// or an older one), else why not.
-QString checkServerDump(const QString &dump);
+// or an older one), else why not. *rows, when given, receives each table's row count.
+QString checkServerDump(const QString &dump, QList<QPair<QString, qint64>> *rows = nullptr);
 // Checks dump as above and puts its rows in place of those of our tables at uri in one
 // transaction (I_SysUser stays as it is: users are the server's roles); the tables keep
 // their owner and grants. A failure leaves the database as it was and says why in *error.

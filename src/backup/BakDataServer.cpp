@@ -110,10 +110,14 @@ QString missingServerTool()
     return {};
 }
 
-QString checkServerDump(const QString &dump)
+QString checkServerDump(const QString &dump, QList<QPair<QString, qint64>> *rows)
 {
     QList<ServerRestore::TableRows> tables;
-    return readServerDump(dump, &tables);
+    const QString why = readServerDump(dump, &tables);
+    if (rows && why.isEmpty())
+        for (const ServerRestore::TableRows &t : tables)
+            rows->append({QString(t.table->name), qint64(t.rows.size())});
+    return why;
 }
 
 bool backupServer(const QString &uri, const QString &dest, const Progress &progress, QString *error)

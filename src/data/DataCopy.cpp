@@ -537,6 +537,34 @@ bool openFileTarget(Side &s, const QString &tmp, const QString &dbPassword, QStr
 namespace DataCopy {
 QString label(const QString &where) { return Database::isServerUri(where) ? Database::withoutPassword(where) : where; }
 
+bool check(const QString &from, const QString &dbPassword, QList<TableTotals> *totals, QString *error)
+{
+    totals->clear();
+    Side source(from);
+    if (!openSource(source, dbPassword, error))
+        return false;
+    if (!source.server) {
+        QSqlQuery q(source.db);
+        if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()) {
+            *error = QStringLiteral("%1: %2").arg(from, q.lastError().text());
+            return false;
+        }
+        if (const QString said = q.value(0).toString(); said != QLatin1String("ok")) {
+            *error = QStringLiteral("%1: %2").arg(from, said.left(200));
+            return false;
+        }
+    }
+    for (const Table &t : Schema::tables()) {
+        const auto one = totalsOf(t, source.db, error);
+        if (!one) {
+            totals->clear();
+            return false;
+        }
+        totals->append(*one);
+    }
+    return true;
+}
+
 bool copy(const QString &from, const QString &to, const QString &dbPassword, QList<TableTotals> *totals, QString *error)
 {
     if (totals)

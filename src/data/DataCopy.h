@@ -33,6 +33,11 @@ struct TableTotals {
 bool copy(const QString &from, const QString &to, const QString &dbPassword, QList<TableTotals> *totals,
           QString *error);
 
+// Checks a data file (or database) as a copy's source is checked, and a file's every page
+// (SQLite's integrity check), then reads each table's totals in one snapshot (*totals).
+// Nothing is written. False with the reason in *error.
+bool check(const QString &from, const QString &dbPassword, QList<TableTotals> *totals, QString *error);
+
 // How a place is named in messages: a path as given, a URI without its password.
 QString label(const QString &where);
 } // namespace DataCopy

@@ -14,6 +14,14 @@ QSettings userSettings()
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("korvel"), QStringLiteral("korvel"));
 }
 
+// A whole number of at least 0 from the environment, else the fallback.
+int count(const char *name, int fallback)
+{
+    bool ok = false;
+    const int n = qEnvironmentVariable(name).trimmed().toInt(&ok);
+    return ok && n >= 0 ? n : fallback;
+}
+
 constexpr int kRecentUsers = 10;
 } // namespace
 
@@ -21,6 +29,17 @@ namespace Settings {
 QString dbPassword() { return env("KORVEL_DB_PASSWORD", QStringLiteral("$Mirtal$")); }
 QString firstUserName() { return env("KORVEL_FIRST_USER", QStringLiteral("admin")); }
 QString firstUserPassword() { return env("KORVEL_FIRST_PASSWORD", QStringLiteral("admin")); }
+int backupDays() { return count("KORVEL_BACKUP_DAYS", 7); }
+int backupWeeks() { return count("KORVEL_BACKUP_WEEKS", 8); }
+int backupMonths() { return count("KORVEL_BACKUP_MONTHS", 12); }
+
+QString backupAuto()
+{
+    const QString v = env("KORVEL_BACKUP_AUTO", QStringLiteral("signin")).trimmed().toLower();
+    return v == QLatin1String("close") || v == QLatin1String("off") ? v : QStringLiteral("signin");
+}
+
+QString backupCopyFolder() { return env("KORVEL_BACKUP_COPY", QString()).trimmed(); }
 
 QStringList recentUsers() { return userSettings().value(QStringLiteral("login/recentUsers")).toStringList(); }
 

@@ -7,6 +7,16 @@ namespace Settings {
 QString dbPassword();        // KORVEL_DB_PASSWORD, default "$Mirtal$"
 QString firstUserName();     // KORVEL_FIRST_USER, default "admin"
 QString firstUserPassword(); // KORVEL_FIRST_PASSWORD, default "admin"
+// Backup generations kept: every one of the last KORVEL_BACKUP_DAYS days (7), the newest
+// of each of the last KORVEL_BACKUP_WEEKS weeks (8) and KORVEL_BACKUP_MONTHS months (12).
+int backupDays();
+int backupWeeks();
+int backupMonths();
+// KORVEL_BACKUP_AUTO: when the automatic backup of the day runs: "signin" (default, the
+// first sign-in of the day), "close" (the last close of the day) or "off".
+QString backupAuto();
+// KORVEL_BACKUP_COPY: a second folder each generation is copied to (empty: none).
+QString backupCopyFolder();
 // The user names last signed in to a database server on this computer, newest first
 // (the login's list in the shared-office mode; kept in the user's settings file).
 QStringList recentUsers();

@@ -88,7 +88,7 @@ const QMap<QString, std::function<void()>> &launchers()
         {"AddUser(2)", [] { openWindow<TFrmUserMg>()->dxBarModifyClick(); }},
         {"ShowSetPass", [] { ShowSetPass(CurrentSession()); }},
         {"ShowPurview", ShowPurview},
-        {"ShowBakData", ShowBakData},
+        {"ShowBakData", [] { ShowBakData(); }},
         {"ShowRefItem", [] { ShowRefItem(CurrentSession()); }},
         {"ShowReferral", [] { LetterWindows::ShowReferral(CurrentSession()); }},
         {"ShowBidItem(1)", [] { ShowBidItem(CurrentSession(), 1); }},

@@ -20,7 +20,7 @@ inline void press(const QStringList &buttons)
         w->show();
         [&] {
             QCOMPARE(w->windowTitle(), QString("数据备份或恢复"));
-            QCOMPARE(w->size(), QSize(407, 194));
+            QCOMPARE(w->size(), QSize(640, 448));
         }();
         for (const QString &b : buttons)
             w->findChild<QPushButton *>(b)->click();

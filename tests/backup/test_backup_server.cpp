@@ -2,10 +2,13 @@
 // only the archive's rows (checked value by value) and writes them in one transaction, the
 // checks on the archive, and a server left as it was by any failure.
 #include "AppPaths.h"
+#include "BackupCrypt.h"
+#include "BackupPass.h"
 #include "BackupTestParts.h"
 #include "BakData.h"
 #include "DataFile.h"
 #include "Database.h"
+#include "Generations.h"
 #include "MessageRecorder.h"
 #include "PgTest.h"
 #include "Rights.h"
@@ -14,7 +17,9 @@
 #include "ServerRoles.h"
 #include "TestConnection.h"
 #include <QDir>
+#include <QLineEdit>
 #include <QProcess>
+#include <QTreeWidget>
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -531,6 +536,57 @@ private slots:
         const QString advice =
             "\n未找到 PostgreSQL 客户端程序 pg_dump：服务器模式的备份与恢复需要它，请安装 postgresql-client-15。";
         QCOMPARE(rec.texts(), (QStringList{"备份失败！" + advice, kQuestion, kFailed + advice}));
+    }
+
+    // A generation of the archive, encrypted: checked with its row counts, refused for a
+    // wrong passphrase, and restored through the window with the right one.
+    void encryptedGenerationOfTheArchive()
+    {
+        const QString pass = "服务器备份口令-1";
+        QString error;
+        QVERIFY(BackupCrypt::setPassphrase(pass, &error));
+        TestConnection s(m_uri);
+        const QStringList before = snapshot(s);
+        MessageRecorder rec;
+        RestartCounter restart;
+        press({"BtnBakup"});
+        QCOMPARE(rec.texts(), QStringList{"备份成功！"});
+        const Generations::Generation g = Generations::list(Generations::folder()).first();
+        QVERIFY(g.server && g.encrypted);
+        QVERIFY(g.path.endsWith(".dump.enc"));
+        QList<QPair<QString, qint64>> rows;
+        QCOMPARE(Generations::verify(g, pass, &rows), QString());
+        for (const char *table : {"E_XMJL", "R_RefList"})
+            QVERIFY(rows.contains(
+                QPair<QString, qint64>(table, s.scalar(QString("SELECT count(*) FROM %1").arg(table)).toLongLong())));
+
+        QVERIFY(s.run("DELETE FROM R_RefList"));
+        const QStringList changed = snapshot(s);
+        QStringList others;
+        QCOMPARE(Generations::restore(g, "another passphrase", {}, &others, &error), BakData::RestoreResult::Failed);
+        QCOMPARE(error, QString("备份口令不正确，没有恢复任何数据"));
+        QCOMPARE(snapshot(s), changed);
+
+        rec.answer(MsgAnswer::Yes);
+        {
+            ModalDriver driver;
+            driver.then<TFrmBakData>([](TFrmBakData *w) {
+                auto *list = w->findChild<QTreeWidget *>("ListGenerations");
+                list->setCurrentItem(list->topLevelItem(0));
+                w->BtnRenewGenClick();
+                return int(QDialog::Accepted);
+            });
+            driver.then<TFrmBackupPass>([pass](TFrmBackupPass *d) {
+                d->findChild<QLineEdit *>("EdtPass")->setText(pass);
+                d->BtnOkClick();
+                return d->result();
+            });
+            FrmClass::ShowBakData("admin");
+        }
+        QCOMPARE(rec.texts(), (QStringList{"备份成功！", kQuestion, "恢复成功，软件将重新启动！"}));
+        QCOMPARE(restart.count, 1);
+        QCOMPARE(snapshot(s), before);
+        QFile::remove(BackupCrypt::keyFile());
     }
 };
 

@@ -9,8 +9,10 @@
 #include "DataFile.h"
 #include "DataFileMark.h"
 #include "ErrorHandler.h"
+#include "Generations.h"
 #include "Fixture.h"
 #include "MessageRecorder.h"
+#include "SmallDisk.h"
 #include "SqlFault.h"
 #include <QDir>
 #include <QFile>
@@ -65,36 +67,6 @@ void scramblePages(const QString &path)
 QString native(const QString &path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
 
 // A size-limited file system over dir (root only); unmounted when it goes.
-struct SmallDisk {
-    QString dir;
-    bool mounted = false;
-    SmallDisk(const QString &d, int kb) : dir(d)
-    {
-        QDir().mkpath(dir);
-        const QByteArray opts = QByteArray("size=") + QByteArray::number(kb) + "k";
-        mounted = ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, opts.constData()) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted)
-            ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH);
-    }
-    // Takes every free byte, so the next write fails.
-    void fill() const
-    {
-        QFile f(dir + "/filler");
-        if (!f.open(QIODevice::WriteOnly))
-            return;
-        const QByteArray block(4096, 'x');
-        while (f.write(block) == block.size() && f.flush()) {}
-        f.close();
-        // The last partial block.
-        QFile g(dir + "/filler2");
-        if (g.open(QIODevice::WriteOnly))
-            while (g.write("x", 1) == 1 && g.flush()) {}
-    }
-};
-
 struct FaultHandler {
     int ends = 0;
     FaultHandler()
@@ -354,7 +326,10 @@ void TestDataCheck::backupOntoFullDisk()
     QVERIFY2(rec.last().text.startsWith("备份失败！\n备份所在的磁盘") && rec.last().text.contains("空间不足"),
              qPrintable(rec.last().text));
     QVERIFY(readAll(bak) == previous);
-    QCOMPARE(QDir(f.path("Backup")).entryList(QDir::Files | QDir::Hidden), QStringList{"Data.Bak"});
+    // Beside it only the first backup's generation and its note: nothing of the failed one.
+    const QString first = QFileInfo(Generations::list(f.path("Backup")).value(0).path).fileName();
+    QCOMPARE(QDir(f.path("Backup")).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{first, first + ".info", "Data.Bak"}));
     QCOMPARE(DataFile::verifyFile(bak, "$Mirtal$"), QString());
 }
 

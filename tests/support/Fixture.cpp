@@ -37,6 +37,8 @@ Fixture::Fixture(bool withDataFile)
             throw std::runtime_error(error.toStdString());
     }
     qputenv("KORVEL_DB_PASSWORD", "$Mirtal$");
+    // No backup of its own at a sign-in: a test of the automatic backup asks for it.
+    qputenv("KORVEL_BACKUP_AUTO", "off");
     DataFrmCon = new TDataFrmCon;
     DataFrmCon->DataPath = AppPaths::dataFile();
 }
