@@ -4,34 +4,42 @@
 #include <cmath>
 
 namespace ImportRules {
+namespace {
+Field field(const char *column, const char *caption, const QStringList &others, Field::Kind kind = Field::Text,
+            const QString &unit = {}, bool required = false)
+{
+    return {QString::fromUtf8(column), QString::fromUtf8(caption), others, kind, unit, required};
+}
+} // namespace
 
 const QList<Field> &letterFields()
 {
     static const QList<Field> fields{
-        {"RefNumber", "介绍信号", {"介绍信编号", "介绍信号码", "编号", "序号"}, Field::Number},
-        {"BuildUnits", "建设单位", {"招标人", "招标单位", "业主", "业主单位"}},
-        {"ProjectName", "工程名称", {"项目名称", "工程项目名称", "工程项目"}, Field::Text, {}, true},
-        {"Introducer", "兹介绍人", {"介绍人"}},
-        {"IntUserCount", "兹介绍人数", {"介绍人数", "人数"}},
-        {"IntContact", "介绍人联系方式", {"介绍人电话", "联系方式"}},
-        {"Auditing", "审批人", {"审核人"}},
-        {"Status", "状态", {}},
-        {"DateStart", "开具日期", {"开具时间", "开始日期", "开出日期"}, Field::Date},
-        {"DateEnd", "作废日期", {"截止日期", "有效期至", "失效日期"}, Field::Date},
-        {"BuildType", "工程类型", {"工程类别"}},
-        {"XMJL", "项目经理", {}},
-        {"Affiche", "招标公告", {}},
-        {"Supply", "招标代理", {"招标代理机构", "代理机构"}},
-        {"AppUnit", "申请单位", {}},
-        {"Transactor", "业务主办人", {"主办人", "经办人"}},
-        {"TraTel", "电话", {"主办人电话", "联系电话"}},
-        {"SignUpAddres", "报名地址", {"报名地点"}},
-        {"SignUpCost", "报名费用", {"报名费", "报名费(元)", "报名费用(元)"}, Field::Money, "元"},
-        {"ElseCost", "其它费用", {"其他费用", "其它费", "其他费", "其它费用(元)", "其他费用(元)"}, Field::Money, "元"},
-        {"CountCost", "金额合计", {"合计", "合计金额", "金额合计(元)", "合计(元)"}, Field::Money, "元"},
-        {"ArtPerson", "委托人", {"被委托人"}},
-        {"ArtCardCode", "身份证", {"身份证号", "身份证号码"}},
-        {"Memo", "备注", {"说明"}},
+        field("RefNumber", "介绍信号", {"介绍信编号", "介绍信号码", "编号", "序号"}, Field::Number),
+        field("BuildUnits", "建设单位", {"招标人", "招标单位", "业主", "业主单位"}),
+        field("ProjectName", "工程名称", {"项目名称", "工程项目名称", "工程项目"}, Field::Text, {}, true),
+        field("Introducer", "兹介绍人", {"介绍人"}),
+        field("IntUserCount", "兹介绍人数", {"介绍人数", "人数"}),
+        field("IntContact", "介绍人联系方式", {"介绍人电话", "联系方式"}),
+        field("Auditing", "审批人", {"审核人"}),
+        field("Status", "状态", {}),
+        field("DateStart", "开具日期", {"开具时间", "开始日期", "开出日期"}, Field::Date),
+        field("DateEnd", "作废日期", {"截止日期", "有效期至", "失效日期"}, Field::Date),
+        field("BuildType", "工程类型", {"工程类别"}),
+        field("XMJL", "项目经理", {}),
+        field("Affiche", "招标公告", {}),
+        field("Supply", "招标代理", {"招标代理机构", "代理机构"}),
+        field("AppUnit", "申请单位", {}),
+        field("Transactor", "业务主办人", {"主办人", "经办人"}),
+        field("TraTel", "电话", {"主办人电话", "联系电话"}),
+        field("SignUpAddres", "报名地址", {"报名地点"}),
+        field("SignUpCost", "报名费用", {"报名费", "报名费(元)", "报名费用(元)"}, Field::Money, "元"),
+        field("ElseCost", "其它费用", {"其他费用", "其它费", "其他费", "其它费用(元)", "其他费用(元)"}, Field::Money,
+              "元"),
+        field("CountCost", "金额合计", {"合计", "合计金额", "金额合计(元)", "合计(元)"}, Field::Money, "元"),
+        field("ArtPerson", "委托人", {"被委托人"}),
+        field("ArtCardCode", "身份证", {"身份证号", "身份证号码"}),
+        field("Memo", "备注", {"说明"}),
     };
     return fields;
 }
@@ -39,21 +47,21 @@ const QList<Field> &letterFields()
 const QList<Field> &bidFields()
 {
     static const QList<Field> fields{
-        {"GcCode", "工程编号", {"项目编号", "编号"}},
-        {"BuildUnits", "建设单位", {"招标人", "招标单位", "业主", "业主单位"}},
-        {"ProjectName", "工程名称", {"项目名称", "工程项目名称", "工程项目"}, Field::Text, {}, true},
-        {"BuildType", "工程类别", {"工程类型"}},
-        {"BidAddres", "开标地址", {"开标地点"}},
-        {"ArtPerson", "委托人", {"被委托人"}},
-        {"BidDate", "开标日期", {"开标时间", "开标日"}, Field::Date},
-        {"GcCost", "投标报价(万元)", {"投标报价", "报价", "报价(万元)"}, Field::Money, "万元"},
-        {"Transactor", "业务主办人", {"主办人", "经办人"}},
-        {"ZGHSR", "资格后审编制人", {}},
-        {"SWBR", "商务标编制人", {}},
-        {"JSBR", "技术标编制人", {}},
-        {"CautionMon", "保证金是否交纳", {"保证金"}},
-        {"Drawing", "图纸是否购买", {"图纸"}},
-        {"Memo", "备注", {"说明"}},
+        field("GcCode", "工程编号", {"项目编号", "编号"}),
+        field("BuildUnits", "建设单位", {"招标人", "招标单位", "业主", "业主单位"}),
+        field("ProjectName", "工程名称", {"项目名称", "工程项目名称", "工程项目"}, Field::Text, {}, true),
+        field("BuildType", "工程类别", {"工程类型"}),
+        field("BidAddres", "开标地址", {"开标地点"}),
+        field("ArtPerson", "委托人", {"被委托人"}),
+        field("BidDate", "开标日期", {"开标时间", "开标日"}, Field::Date),
+        field("GcCost", "投标报价(万元)", {"投标报价", "报价", "报价(万元)"}, Field::Money, "万元"),
+        field("Transactor", "业务主办人", {"主办人", "经办人"}),
+        field("ZGHSR", "资格后审编制人", {}),
+        field("SWBR", "商务标编制人", {}),
+        field("JSBR", "技术标编制人", {}),
+        field("CautionMon", "保证金是否交纳", {"保证金"}),
+        field("Drawing", "图纸是否购买", {"图纸"}),
+        field("Memo", "备注", {"说明"}),
     };
     return fields;
 }
