@@ -22,6 +22,13 @@ QString dbPassword() { return env("KORVEL_DB_PASSWORD", QStringLiteral("$Mirtal$
 QString firstUserName() { return env("KORVEL_FIRST_USER", QStringLiteral("admin")); }
 QString firstUserPassword() { return env("KORVEL_FIRST_PASSWORD", QStringLiteral("admin")); }
 
+int bondRefundDays()
+{
+    bool ok = false;
+    const int days = env("KORVEL_BOND_REFUND_DAYS", {}).trimmed().toInt(&ok);
+    return ok && days >= 0 && days <= 3650 ? days : 35;
+}
+
 QStringList recentUsers() { return userSettings().value(QStringLiteral("login/recentUsers")).toStringList(); }
 
 void rememberUser(const QString &name)
