@@ -35,8 +35,8 @@ QList<GridColumn> bondColumns()
     GridColumn amount = col("Amount", u"金额(元)", 80);
     amount.footer = GridColumn::Sum;
     amount.footerFormat = QStringLiteral("###.##");
-    return {col("BondKind", u"类别", 80),     col("BondForm", u"形式", 60),       amount,
-            col("PaidDate", u"交纳日期", 80), col("DueDate", u"退还期限", 80),    col("RefundDate", u"退还日期", 80),
+    return {col("BondKind", u"类别", 80),         col("BondForm", u"形式", 60),    amount,
+            col("PaidDate", u"交纳日期", 80),     col("DueDate", u"退还期限", 80), col("RefundDate", u"退还日期", 80),
             col("RefundAmount", u"退还金额", 70), col("PaidTo", u"收取单位", 120)};
 }
 } // namespace
@@ -55,7 +55,7 @@ TFrmBidOutcome::TFrmBidOutcome(Session &session, Dataset *list, QWidget *parent)
     LblProject->setObjectName(QStringLiteral("LblProject"));
     LblProject->setText(list->IsEmpty() ? QString()
                                         : list->AsString(QStringLiteral("GcCode")) + QStringLiteral("  ")
-                                              + list->AsString(QStringLiteral("ProjectName")));
+                                + list->AsString(QStringLiteral("ProjectName")));
     CBXOutcome = new QComboBox(this);
     CBXOutcome->setObjectName(QStringLiteral("CBXOutcome"));
     CBXOutcome->addItems(QStringList{unknownText()} + OutcomeStore::outcomeKinds());
@@ -116,7 +116,8 @@ TFrmBidOutcome::TFrmBidOutcome(Session &session, Dataset *list, QWidget *parent)
     b->addLayout(buttons);
 
     FormUi::layoutEditor(this, QStringLiteral(":/images/bid-build.svg"),
-                         QStringLiteral("此处可以登记投标结果和保证金。"), {{box, 0}, {bondBox, 1}}, &BtnOK, &BtnCancel);
+                         QStringLiteral("此处可以登记投标结果和保证金。"), {{box, 0}, {bondBox, 1}}, &BtnOK,
+                         &BtnCancel);
     InputRules::InstallMoneyKeyFilter(TxtWinPrice);
 
     // Without the right to change, everything only shows.

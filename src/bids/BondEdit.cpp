@@ -94,8 +94,8 @@ TFrmBondEdit::TFrmBondEdit(Session &session, Dataset *bonds, qint64 bidId, int m
     memo->setObjectName(QStringLiteral("NxHeaderPanel2"));
     (new QVBoxLayout(memo))->addWidget(TxtMemo);
 
-    FormUi::layoutEditor(this, QStringLiteral(":/images/bid-build.svg"), QStringLiteral("此处可以登记、修改投标保证金。"),
-                         {{box, 0}, {memo, 1}}, &BtnOK, &BtnCancel);
+    FormUi::layoutEditor(this, QStringLiteral(":/images/bid-build.svg"),
+                         QStringLiteral("此处可以登记、修改投标保证金。"), {{box, 0}, {memo, 1}}, &BtnOK, &BtnCancel);
     for (QLineEdit *money : {TxtAmount, TxtRefundAmount})
         InputRules::InstallMoneyKeyFilter(money);
     const auto follow = [this] {
@@ -129,8 +129,8 @@ void TFrmBondEdit::FormShow()
         return;
     m_key = m_bonds->KeyValue();
     EditorFields::load(m_fields, *m_bonds);
-    for (auto [check, picker, column] : {std::tuple{ChkDue, DueDate, "DueDate"},
-                                         std::tuple{ChkRefunded, RefundDate, "RefundDate"}}) {
+    for (auto [check, picker, column] :
+         {std::tuple{ChkDue, DueDate, "DueDate"}, std::tuple{ChkRefunded, RefundDate, "RefundDate"}}) {
         const QDate d = QDate::fromString(m_bonds->AsString(QLatin1String(column)).trimmed().left(10), Qt::ISODate);
         check->setChecked(d.isValid());
         if (d.isValid())
@@ -178,8 +178,7 @@ void TFrmBondEdit::BtnOKClick()
     try {
         EditorFields::save(m_fields, *q);
         q->SetField(QStringLiteral("DueDate"), ChkDue->isChecked() ? QVariant(DueDate->date()) : QVariant());
-        q->SetField(QStringLiteral("RefundDate"),
-                    ChkRefunded->isChecked() ? QVariant(RefundDate->date()) : QVariant());
+        q->SetField(QStringLiteral("RefundDate"), ChkRefunded->isChecked() ? QVariant(RefundDate->date()) : QVariant());
         // Refunded without an amount: refunded in full.
         QVariant back = moneyOf(TxtRefundAmount);
         if (ChkRefunded->isChecked() && back.isNull())

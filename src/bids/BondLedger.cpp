@@ -143,9 +143,9 @@ void TFrmBondLedger::FormShow()
     SetListStore::openSets(sets, QStringLiteral("B_Item"));
     Dataset *q = sets.Query;
     for (q->First(); q->Active() && !q->Eof(); q->Next())
-        CBXSet->addItem(QStringLiteral("%1年 %2").arg(q->AsString(QStringLiteral("Year")),
-                                                     q->AsString(QStringLiteral("ItemName"))),
-                        q->AsInteger(QStringLiteral("ItemID")));
+        CBXSet->addItem(
+            QStringLiteral("%1年 %2").arg(q->AsString(QStringLiteral("Year")), q->AsString(QStringLiteral("ItemName"))),
+            q->AsInteger(QStringLiteral("ItemID")));
     // The set open in the session first, when there is one.
     const int open = CBXSet->findData(m_session.bids.id);
     CBXSet->setCurrentIndex(m_session.bids.id != 0 && open > 0 ? open : 0);
@@ -182,7 +182,8 @@ void TFrmBondLedger::openCurrentBond()
     if (!bond.Query->Active() || bond.Query->IsEmpty())
         return;
     const QVariant at = q->AsInteger(QStringLiteral("ID"));
-    if (LaunchModal<TFrmBondEdit>(m_session, bond.Query, q->AsInteger(QStringLiteral("BidID")), 2) == QDialog::Accepted) {
+    if (LaunchModal<TFrmBondEdit>(m_session, bond.Query, q->AsInteger(QStringLiteral("BidID")), 2)
+        == QDialog::Accepted) {
         BtnQueryClick();
         ADOLedger->Query->Locate(QStringLiteral("ID"), at);
     }

@@ -130,9 +130,9 @@ void TFrmHitRate::FormShow()
     SetListStore::openSets(sets, QStringLiteral("B_Item"));
     Dataset *q = sets.Query;
     for (q->First(); q->Active() && !q->Eof(); q->Next())
-        CBXSet->addItem(QStringLiteral("%1年 %2").arg(q->AsString(QStringLiteral("Year")),
-                                                     q->AsString(QStringLiteral("ItemName"))),
-                        q->AsInteger(QStringLiteral("ItemID")));
+        CBXSet->addItem(
+            QStringLiteral("%1年 %2").arg(q->AsString(QStringLiteral("Year")), q->AsString(QStringLiteral("ItemName"))),
+            q->AsInteger(QStringLiteral("ItemID")));
     const int open = CBXSet->findData(m_session.bids.id);
     CBXSet->setCurrentIndex(m_session.bids.id != 0 && open > 0 ? open : 0);
     BtnQueryClick();

@@ -69,8 +69,9 @@ QHash<qint64, QString> outcomesOfSet(qint64 setId)
 
 void openBonds(TADOClass &q, qint64 bidId)
 {
-    open(q, QStringLiteral("Select * From B_Bond Where BidID=? Order By ") + Dialect::orderValue(QStringLiteral("PaidDate"))
-             + QStringLiteral(",ID"),
+    open(q,
+         QStringLiteral("Select * From B_Bond Where BidID=? Order By ")
+             + Dialect::orderValue(QStringLiteral("PaidDate")) + QStringLiteral(",ID"),
          {bidId});
 }
 
@@ -170,19 +171,20 @@ void openHitRate(TADOClass &q, const QString &group, qint64 setId, const QDate &
     if (!hitRateGroups().contains(group))
         return;
     const QString g = QStringLiteral("b.") + group;
-    QString sql = QStringLiteral(
-        "Select %1 As GroupName, Count(*) As Bid,"
-        " Sum(%2) As Decided, Sum(%3) As Won,"
-        " Cast(Case When Sum(%2)>0 Then 100.0*Sum(%3)/Sum(%2) Else 0 End As Double Precision) As HitRate,"
-        " Sum(b.GcCost) As ValueBid,"
-        " Sum(Case When o.Outcome=? Then b.GcCost Else 0 End) As WonOurPrice,"
-        " Sum(Case When o.Outcome=? Then o.WinPrice Else 0 End) As WonWinPrice,"
-        " Sum(Coalesce((Select Sum(d.Amount) From B_Bond d Where d.BidID=b.ID And d.RefundDate Is Null), 0))"
-        " As BondsOut"
-        " From B_BidList b Left Join B_Outcome o On o.BidID=b.ID"
-        " Where b.BidAffirm=True and b.BidDate>=? and b.BidDate<=?")
-                      .arg(g, QStringLiteral("Case When o.Outcome Is Not Null And o.Outcome<>'' Then 1 Else 0 End"),
-                           QStringLiteral("Case When o.Outcome=? Then 1 Else 0 End"));
+    QString sql =
+        QStringLiteral(
+            "Select %1 As GroupName, Count(*) As Bid,"
+            " Sum(%2) As Decided, Sum(%3) As Won,"
+            " Cast(Case When Sum(%2)>0 Then 100.0*Sum(%3)/Sum(%2) Else 0 End As Double Precision) As HitRate,"
+            " Sum(b.GcCost) As ValueBid,"
+            " Sum(Case When o.Outcome=? Then b.GcCost Else 0 End) As WonOurPrice,"
+            " Sum(Case When o.Outcome=? Then o.WinPrice Else 0 End) As WonWinPrice,"
+            " Sum(Coalesce((Select Sum(d.Amount) From B_Bond d Where d.BidID=b.ID And d.RefundDate Is Null), 0))"
+            " As BondsOut"
+            " From B_BidList b Left Join B_Outcome o On o.BidID=b.ID"
+            " Where b.BidAffirm=True and b.BidDate>=? and b.BidDate<=?")
+            .arg(g, QStringLiteral("Case When o.Outcome Is Not Null And o.Outcome<>'' Then 1 Else 0 End"),
+                 QStringLiteral("Case When o.Outcome=? Then 1 Else 0 End"));
     // Won is asked for by the count, the rate and both won values.
     QVariantList params = {won(), won(), won(), won(), day(from), day(to)};
     if (setId != 0) {

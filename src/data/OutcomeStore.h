@@ -48,8 +48,8 @@ int bondCount(qint64 bidId);
 struct LedgerFilter {
     qint64 setId = 0; // 0: every set
     enum Show { All, Outstanding, Overdue, Refunded } show = All;
-    QString person;   // 业务主办人, exactly; empty: anyone
-    QDate from, to;   // paid date range; a null end is open
+    QString person; // 业务主办人, exactly; empty: anyone
+    QDate from, to; // paid date range; a null end is open
 };
 void openLedger(TADOClass &q, const LedgerFilter &filter, const QDate &today);
 

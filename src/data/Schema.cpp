@@ -83,7 +83,8 @@ QString grantToManagers(Store store, const QList<int> &rights, int holder)
     const QString lf = server ? QStringLiteral("chr(10)") : QStringLiteral("char(10)");
     const QString find = server ? QStringLiteral("strpos(%1, %2)") : QStringLiteral("instr(%1, %2)");
     // Every line between line feeds, in lower case.
-    const QString lines = QStringLiteral("(%1 || replace(replace(lower(Pur), %2 || %1, %1), %2, %1) || %1)").arg(lf, cr);
+    const QString lines = QStringLiteral("(%1 || replace(replace(lower(Pur), %2 || %1, %1), %2, %1) || %1)")
+                              .arg(lf, cr);
     const QString code = QStringLiteral("p%1=").arg(holder);
     const QString first = find.arg(lines, lf + QStringLiteral(" || '") + code + QStringLiteral("'"));
     const QString held = find.arg(lines, lf + QStringLiteral(" || '") + code + QStringLiteral("1' || ") + lf);

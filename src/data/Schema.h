@@ -75,8 +75,7 @@ struct B_OutcomeNames {
 struct B_BondNames {
     Ident table{"B_Bond"};
     Ident ID{"ID"}, BidID{"BidID"}, BondKind{"BondKind"}, BondForm{"BondForm"}, Amount{"Amount"}, PaidTo{"PaidTo"},
-        PaidDate{"PaidDate"}, DueDate{"DueDate"}, RefundDate{"RefundDate"}, RefundAmount{"RefundAmount"},
-        Memo{"Memo"};
+        PaidDate{"PaidDate"}, DueDate{"DueDate"}, RefundDate{"RefundDate"}, RefundAmount{"RefundAmount"}, Memo{"Memo"};
 };
 // The report formats listed for letters (R_Report) and for bids (B_Report).
 struct ReportNames {

@@ -275,18 +275,20 @@ QList<TableGrant> grantsOf(Right r)
     case Right::BidAffirm:
         return with(bidReads(), {{name(B_BidList.table), Update}});
     case Right::BidBuildModify:
-        return with(bidReads(), {{name(B_BidList.table), Update | Delete},
-                                 {name(B_Outcome.table), Select | Delete},
-                                 {name(B_Bond.table), Select | Delete}});
+        return with(bidReads(),
+                    {{name(B_BidList.table), Update | Delete},
+                     {name(B_Outcome.table), Select | Delete},
+                     {name(B_Bond.table), Select | Delete}});
     case Right::BidBuildPrint:
         return with(bidReads(), {{name(B_Report.table), Select | Insert | Delete}});
     case Right::BidStaff:
         return own({E_Transactor.table, E_ZGHS.table, E_SWB.table, E_JSB.table}, All);
     case Right::BidSets:
-        return with(bidReads(), {{name(B_Item.table), All},
-                                 {name(B_BidList.table), Delete},
-                                 {name(B_Outcome.table), Select | Delete},
-                                 {name(B_Bond.table), Select | Delete}});
+        return with(bidReads(),
+                    {{name(B_Item.table), All},
+                     {name(B_BidList.table), Delete},
+                     {name(B_Outcome.table), Select | Delete},
+                     {name(B_Bond.table), Select | Delete}});
     case Right::BidOutcomeView:
         return with(bidReads(), {{name(B_Outcome.table), Select}, {name(B_Bond.table), Select}});
     case Right::BidOutcomeModify:

@@ -255,9 +255,9 @@ void TestBidBuild::windowShowsConfirmedProjectsWithTotals()
         for (const GridColumn &c : g->columns())
             captions << c.caption, widths << QString::number(c.width);
         QCOMPARE(captions,
-                 (QStringList{"工程编号", "工程名称", "建设单位", "工程类别", "投标报价(万元)", "投标结果", "业务主办人",
-                              "资格后审编制人", "商务标编制人", "技术标编制人", "开标时间", "应收投标费", "实收投标费",
-                              "计提绩效", "备注"}));
+                 (QStringList{"工程编号", "工程名称", "建设单位", "工程类别", "投标报价(万元)", "投标结果",
+                              "业务主办人", "资格后审编制人", "商务标编制人", "技术标编制人", "开标时间", "应收投标费",
+                              "实收投标费", "计提绩效", "备注"}));
         QCOMPARE(widths.join(','), QString("70,150,150,60,90,60,70,90,80,80,90,70,70,70,150"));
         QCOMPARE(footers(g), (QStringList{"共：2个", "12.25", "20.5", "", "3"}));
         QCOMPARE(cell(g, 0, "BidDate"), QString("2009-05-01"));
@@ -268,7 +268,8 @@ void TestBidBuild::windowShowsConfirmedProjectsWithTotals()
         QStringList menu;
         for (QAction *a : w->dxBarPopupMenu1->actions())
             menu << (a->isSeparator() ? "|" : a->text());
-        QCOMPARE(menu, (QStringList{"修改工程(&M)", "删除工程(&D)", "投标结果(&R)", "|", "统计分析(&S)", "|", "打印(&P)"}));
+        QCOMPARE(menu,
+                 (QStringList{"修改工程(&M)", "删除工程(&D)", "投标结果(&R)", "|", "统计分析(&S)", "|", "打印(&P)"}));
 
         g->dataSet()->MoveTo(1);
         emit g->cellClicked(1, nameOf(g, "ProjectName"));

@@ -41,14 +41,15 @@ int makeSet(const Fixture &f, int year, const QString &name)
 qint64 addProject(const Fixture &f, int set, const QString &code, const QString &person, const QString &type,
                   double cost, const QString &date)
 {
-    return f.insert("B_BidList", {{"ItemID", set},
-                                  {"GcCode", code},
-                                  {"ProjectName", code + "工程"},
-                                  {"Transactor", person},
-                                  {"BuildType", type},
-                                  {"GcCost", cost},
-                                  {"BidDate", date},
-                                  {"BidAffirm", 1}});
+    return f.insert("B_BidList",
+                    {{"ItemID", set},
+                     {"GcCode", code},
+                     {"ProjectName", code + "工程"},
+                     {"Transactor", person},
+                     {"BuildType", type},
+                     {"GcCost", cost},
+                     {"BidDate", date},
+                     {"BidAffirm", 1}});
 }
 
 void copyShippedTemplates(const Fixture &f)
@@ -141,8 +142,8 @@ private slots:
         addProject(f, set, "E", "孙主办", "房建", 30, "2026-03-05");
         addProject(f, set, "F", "钱主办", "市政", 10, "2026-03-06");
         const QList<Outcome> outcomes = {
-            {1, QDate(2026, 4, 1), "本公司", "98.5", 1},  {2, QDate(2026, 6, 1), "甲建设", "190", 3},
-            {3, QDate(2026, 4, 3), "", "", 0},            {4, QDate(2026, 4, 4), "乙建设", "66", 0},
+            {1, QDate(2026, 4, 1), "本公司", "98.5", 1}, {2, QDate(2026, 6, 1), "甲建设", "190", 3},
+            {3, QDate(2026, 4, 3), "", "", 0},           {4, QDate(2026, 4, 4), "乙建设", "66", 0},
             {5, QDate(2026, 2, 28), "", "", 0}, // before the opening: asked once, answered yes
         };
 
@@ -158,8 +159,13 @@ private slots:
                         // A bid bond paid, then refunded in full; B's stays out and falls due
                         // 35 days after its outcome (the default).
                         d.then<TFrmBondEdit>([&, i](TFrmBondEdit *e) {
-                            return fillBond(e, {"投标保证金", i == 0 ? "20000" : "10000", QDate(2026, 2, 20), {},
-                                                i == 0 ? std::optional(QDate(2026, 4, 20)) : std::nullopt, ""});
+                            return fillBond(e,
+                                            {"投标保证金",
+                                             i == 0 ? "20000" : "10000",
+                                             QDate(2026, 2, 20),
+                                             {},
+                                             i == 0 ? std::optional(QDate(2026, 4, 20)) : std::nullopt,
+                                             ""});
                         });
                         o->show();
                         o->BtnAddBond->click();
@@ -188,12 +194,17 @@ private slots:
         for (const QVariantList &r : f.rows("SELECT b.GcCode, o.Outcome, o.OutcomeDate, o.WinUnit,"
                                             " coalesce(o.WinPrice, -1), coalesce(o.OurRank, -1) FROM B_Outcome o"
                                             " JOIN B_BidList b ON b.ID=o.BidID ORDER BY b.GcCode"))
-            stored << QStringList{r[0].toString(), r[1].toString(), r[2].toDate().toString(Qt::ISODate),
-                                  r[3].toString(), QString::number(r[4].toDouble()), r[5].toString()}
+            stored << QStringList{r[0].toString(),
+                                  r[1].toString(),
+                                  r[2].toDate().toString(Qt::ISODate),
+                                  r[3].toString(),
+                                  QString::number(r[4].toDouble()),
+                                  r[5].toString()}
                           .join('|');
-        QCOMPARE(stored, (QStringList{"A|中标|2026-04-01|本公司|98.5|1", "B|未中标|2026-06-01|甲建设|190|3",
-                                      "C|流标|2026-04-03||-1|-1", "D|废标|2026-04-04|乙建设|66|-1",
-                                      "E|放弃|2026-02-28||-1|-1"}));
+        QCOMPARE(
+            stored,
+            (QStringList{"A|中标|2026-04-01|本公司|98.5|1", "B|未中标|2026-06-01|甲建设|190|3",
+                         "C|流标|2026-04-03||-1|-1", "D|废标|2026-04-04|乙建设|66|-1", "E|放弃|2026-02-28||-1|-1"}));
         // The bond paid before its outcome was known got its due date when it was recorded.
         QCOMPARE(f.scalar("SELECT DueDate FROM B_Bond WHERE Amount=10000").toDate(), QDate(2026, 6, 1).addDays(35));
 
@@ -229,8 +240,8 @@ private slots:
         });
         LaunchModal<TFrmBondLedger>(CurrentSession());
         const QString ledger = pdfText(ledgerPdf);
-        for (const char *want : {"投标保证金台账", "二〇二六投标", "逾期", "已退还", "C工程", "35,000.00", "15,000.00",
-                                 "共 3 笔"})
+        for (const char *want :
+             {"投标保证金台账", "二〇二六投标", "逾期", "已退还", "C工程", "35,000.00", "15,000.00", "共 3 笔"})
             QVERIFY2(ledger.contains(QString::fromUtf8(want)), qPrintable(QString::fromUtf8(want) + "\n" + ledger));
 
         // The hit rate: by person, then by type. Worked out by hand: 钱 bid 4 (A B C F),
@@ -284,15 +295,33 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
-        QTest::newRow("amount not a number") << "amount" << "12.3.4" << "金额(元)";
-        QTest::newRow("amount empty") << "amount" << "" << "金额(元)";
-        QTest::newRow("amount zero") << "amount" << "0" << "金额(元)";
-        QTest::newRow("refund not a number") << "refund" << "1..0" << "退还金额(元)";
-        QTest::newRow("refund above amount") << "refund" << "1001" << "退还金额(元)";
-        QTest::newRow("kind empty") << "kind" << "" << "保证金类别";
-        QTest::newRow("refunded before paid") << "refunded" << "2026-01-01" << "退还日期";
-        QTest::newRow("due before paid") << "due" << "2026-01-01" << "退还期限";
-        QTest::newRow("winning price") << "price" << "9x" << "中标价(万元)";
+        QTest::newRow("amount not a number") << "amount"
+                                             << "12.3.4"
+                                             << "金额(元)";
+        QTest::newRow("amount empty") << "amount"
+                                      << ""
+                                      << "金额(元)";
+        QTest::newRow("amount zero") << "amount"
+                                     << "0"
+                                     << "金额(元)";
+        QTest::newRow("refund not a number") << "refund"
+                                             << "1..0"
+                                             << "退还金额(元)";
+        QTest::newRow("refund above amount") << "refund"
+                                             << "1001"
+                                             << "退还金额(元)";
+        QTest::newRow("kind empty") << "kind"
+                                    << ""
+                                    << "保证金类别";
+        QTest::newRow("refunded before paid") << "refunded"
+                                              << "2026-01-01"
+                                              << "退还日期";
+        QTest::newRow("due before paid") << "due"
+                                         << "2026-01-01"
+                                         << "退还期限";
+        QTest::newRow("winning price") << "price"
+                                       << "9x"
+                                       << "中标价(万元)";
     }
     void badInputIsRefusedWithTheFieldNamed()
     {

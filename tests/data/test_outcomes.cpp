@@ -22,14 +22,10 @@ struct Project {
 // 流标 1, a row with an empty outcome that is still undecided); one unconfirmed
 // project and one of 2025 that a 2026 range leaves out.
 const Project kProjects[] = {
-    {1, "A", "张三", "房建", 100, "2026-01-10", "中标", 98},
-    {1, "B", "张三", "房建", 200, "2026-02-10", "中标", 190},
-    {1, "C", "张三", "市政", 50, "2026-03-10", "未中标", 45},
-    {1, "D", "张三", "市政", 70, "2026-04-10", nullptr, 0},
-    {1, "E", "李四", "房建", 300, "2026-02-20", "中标", 280},
-    {1, "F", "李四", "市政", 40, "2026-03-20", "流标", 0},
-    {1, "G", "李四", "市政", 10, "2026-05-20", "", 0},
-    {1, "H", "张三", "房建", 999, "2025-12-31", "中标", 999},
+    {1, "A", "张三", "房建", 100, "2026-01-10", "中标", 98},  {1, "B", "张三", "房建", 200, "2026-02-10", "中标", 190},
+    {1, "C", "张三", "市政", 50, "2026-03-10", "未中标", 45}, {1, "D", "张三", "市政", 70, "2026-04-10", nullptr, 0},
+    {1, "E", "李四", "房建", 300, "2026-02-20", "中标", 280}, {1, "F", "李四", "市政", 40, "2026-03-20", "流标", 0},
+    {1, "G", "李四", "市政", 10, "2026-05-20", "", 0},        {1, "H", "张三", "房建", 999, "2025-12-31", "中标", 999},
     {2, "I", "张三", "房建", 500, "2026-01-15", "中标", 480},
 };
 
@@ -41,36 +37,41 @@ Data arrange(Fixture &f)
 {
     Data d;
     for (const Project &p : kProjects) {
-        const qint64 id = f.insert("B_BidList", {{"ItemID", p.set},
-                                                 {"ProjectName", p.name},
-                                                 {"Transactor", p.transactor},
-                                                 {"BuildType", p.type},
-                                                 {"GcCost", p.cost},
-                                                 {"BidDate", p.date},
-                                                 {"BidAffirm", true}});
+        const qint64 id = f.insert("B_BidList",
+                                   {{"ItemID", p.set},
+                                    {"ProjectName", p.name},
+                                    {"Transactor", p.transactor},
+                                    {"BuildType", p.type},
+                                    {"GcCost", p.cost},
+                                    {"BidDate", p.date},
+                                    {"BidAffirm", true}});
         d.ids << id;
         if (p.outcome)
-            f.insert("B_Outcome", {{"BidID", id},
-                                   {"Outcome", p.outcome},
-                                   {"OutcomeDate", "2026-06-01"},
-                                   {"WinPrice", p.winPrice}});
+            f.insert("B_Outcome",
+                     {{"BidID", id}, {"Outcome", p.outcome}, {"OutcomeDate", "2026-06-01"}, {"WinPrice", p.winPrice}});
     }
-    f.insert("B_BidList", {{"ItemID", 1}, {"ProjectName", "unconfirmed"}, {"Transactor", "张三"}, {"GcCost", 1},
-                           {"BidDate", "2026-02-01"}, {"BidAffirm", false}});
+    f.insert("B_BidList",
+             {{"ItemID", 1},
+              {"ProjectName", "unconfirmed"},
+              {"Transactor", "张三"},
+              {"GcCost", 1},
+              {"BidDate", "2026-02-01"},
+              {"BidAffirm", false}});
     return d;
 }
 
 void bond(Fixture &f, qint64 bid, double amount, const char *paid, const QVariant &due, const QVariant &refunded,
           const QVariant &refundAmount = {})
 {
-    f.insert("B_Bond", {{"BidID", bid},
-                        {"BondKind", "投标保证金"},
-                        {"BondForm", "转账"},
-                        {"Amount", amount},
-                        {"PaidDate", paid},
-                        {"DueDate", due},
-                        {"RefundDate", refunded},
-                        {"RefundAmount", refundAmount}});
+    f.insert("B_Bond",
+             {{"BidID", bid},
+              {"BondKind", "投标保证金"},
+              {"BondForm", "转账"},
+              {"Amount", amount},
+              {"PaidDate", paid},
+              {"DueDate", due},
+              {"RefundDate", refunded},
+              {"RefundAmount", refundAmount}});
 }
 
 // The rows of an open query as "column=value" texts of the columns asked for.
@@ -95,10 +96,10 @@ private slots:
         Fixture f;
         const Data d = arrange(f);
         bond(f, d.ids[0], 1000, "2026-01-01", "2026-07-06", "2026-06-10", 1000); // refunded
-        bond(f, d.ids[1], 2000, "2026-02-01", "2026-06-29", {});                // overdue
-        bond(f, d.ids[4], 3000, "2026-02-15", "2026-06-30", {});                // due today: not overdue
-        bond(f, d.ids[5], 400, "2026-03-15", {}, {});                           // no due date
-        bond(f, d.ids[8], 5000, "2026-01-12", "2026-02-01", {});                // overdue, set 2
+        bond(f, d.ids[1], 2000, "2026-02-01", "2026-06-29", {});                 // overdue
+        bond(f, d.ids[4], 3000, "2026-02-15", "2026-06-30", {});                 // due today: not overdue
+        bond(f, d.ids[5], 400, "2026-03-15", {}, {});                            // no due date
+        bond(f, d.ids[8], 5000, "2026-01-12", "2026-02-01", {});                 // overdue, set 2
         using F = OutcomeStore::LedgerFilter;
         const QStringList cols = {"ProjectName", "Amount", "Status", "Outstanding"};
         struct Case {
@@ -110,12 +111,18 @@ private slots:
             {"every set",
              {0, F::All, {}, {}, {}},
              {"A|1000|已退还|0", "I|5000|逾期|5000", "B|2000|逾期|2000", "E|3000|未退还|3000", "F|400|未退还|400"}},
-            {"one set", {1, F::All, {}, {}, {}}, {"A|1000|已退还|0", "B|2000|逾期|2000", "E|3000|未退还|3000", "F|400|未退还|400"}},
-            {"outstanding", {1, F::Outstanding, {}, {}, {}}, {"B|2000|逾期|2000", "E|3000|未退还|3000", "F|400|未退还|400"}},
+            {"one set",
+             {1, F::All, {}, {}, {}},
+             {"A|1000|已退还|0", "B|2000|逾期|2000", "E|3000|未退还|3000", "F|400|未退还|400"}},
+            {"outstanding",
+             {1, F::Outstanding, {}, {}, {}},
+             {"B|2000|逾期|2000", "E|3000|未退还|3000", "F|400|未退还|400"}},
             {"overdue", {0, F::Overdue, {}, {}, {}}, {"I|5000|逾期|5000", "B|2000|逾期|2000"}},
             {"refunded", {0, F::Refunded, {}, {}, {}}, {"A|1000|已退还|0"}},
             {"person", {0, F::All, "李四", {}, {}}, {"E|3000|未退还|3000", "F|400|未退还|400"}},
-            {"paid range", {0, F::All, {}, QDate(2026, 2, 1), QDate(2026, 2, 28)}, {"B|2000|逾期|2000", "E|3000|未退还|3000"}},
+            {"paid range",
+             {0, F::All, {}, QDate(2026, 2, 1), QDate(2026, 2, 28)},
+             {"B|2000|逾期|2000", "E|3000|未退还|3000"}},
             {"open end", {0, F::All, {}, QDate(2026, 3, 1), {}}, {"F|400|未退还|400"}},
             {"a person who has none", {0, F::All, "' or 1=1 --", {}, {}}, {}},
         };
@@ -135,8 +142,8 @@ private slots:
         bond(f, d.ids[2], 700, "2026-03-01", {}, {});
         bond(f, d.ids[2], 300, "2026-03-01", {}, {});
         bond(f, d.ids[8], 5000, "2026-01-12", {}, {});
-        const QStringList cols = {"GroupName", "Bid", "Decided", "Won", "ValueBid", "WonOurPrice", "WonWinPrice",
-                                  "BondsOut"};
+        const QStringList cols = {"GroupName", "Bid",         "Decided",     "Won",
+                                  "ValueBid",  "WonOurPrice", "WonWinPrice", "BondsOut"};
         struct Case {
             const char *group;
             qint64 set;

@@ -97,7 +97,8 @@ struct Older {
 const QList<Older> kOlder = {
     {1,
      {"DROP TABLE B_Bond", "DROP TABLE B_Outcome", "DROP INDEX R_RefList_Number",
-      "CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)", "UPDATE I_DbInfo SET Value='1' WHERE Name='Format'"}},
+      "CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)",
+      "UPDATE I_DbInfo SET Value='1' WHERE Name='Format'"}},
     {2, {"DROP TABLE B_Bond", "DROP TABLE B_Outcome", "UPDATE I_DbInfo SET Value='2' WHERE Name='Format'"}},
 };
 
@@ -252,8 +253,8 @@ private slots:
         const QList<std::pair<QString, bool>> cases = {
             {manager, true},
             {QString(manager).replace("P21=1", "P21=0"), false},
-            {"p1=1\np21=1", true},           // any case, lone line feeds, no end of line
-            {"P21=1\rP3=1\r", true},         // lone carriage returns
+            {"p1=1\np21=1", true},         // any case, lone line feeds, no end of line
+            {"P21=1\rP3=1\r", true},       // lone carriage returns
             {"P21=0\r\nP21=1\r\n", false}, // the first line decides
             {"P21=10\r\n", false},
             {"XP21=1\r\n", false},
