@@ -214,7 +214,10 @@ void TFrmBidBuild::dxBarOutcomeClick()
 
 void TFrmBidBuild::readOutcomes()
 {
-    *m_outcomes = OutcomeStore::outcomesOfSet(m_session.bids.id);
+    m_outcomes->clear();
+    const auto facts = OutcomeStore::outcomesOfSet(m_session.bids.id);
+    for (auto it = facts.cbegin(); it != facts.cend(); ++it)
+        m_outcomes->insert(it.key(), it->outcome);
     if (cxGridBidBuild)
         cxGridBidBuild->view()->viewport()->update();
 }

@@ -192,6 +192,14 @@ void TFrmBondLedger::openCurrentBond()
 void TFrmBondLedger::BtnPrintClick()
 {
     LoadFixedTemplate(frxReport, templatePath());
+    // The designer lists the window's own variables.
+    ReportVariables &vars = frxReport->Variables();
+    const QString category = QStringLiteral(" 台账条件变量");
+    if (!vars.categories().contains(category)) {
+        vars.AddCategory(category);
+        for (const char16_t *name : {u"{帐套}", u"{条件}"})
+            vars.AddVariable(category, QString::fromUtf16(name));
+    }
     frxReport->ShowReport(this);
 }
 

@@ -161,6 +161,14 @@ void TFrmHitRate::BtnQueryClick()
 void TFrmHitRate::BtnPrintClick()
 {
     LoadFixedTemplate(frxReport, templatePath());
+    // The designer lists the window's own variables.
+    ReportVariables &vars = frxReport->Variables();
+    const QString category = QStringLiteral(" 统计条件变量");
+    if (!vars.categories().contains(category)) {
+        vars.AddCategory(category);
+        for (const char16_t *name : {u"{帐套}", u"{开始日期}", u"{结束日期}", u"{分组}"})
+            vars.AddVariable(category, QString::fromUtf16(name));
+    }
     frxReport->ShowReport(this);
 }
 

@@ -52,18 +52,20 @@ void openOutcome(TADOClass &q, qint64 bidId)
     open(q, QStringLiteral("Select * From B_Outcome Where BidID=?"), {bidId});
 }
 
-QHash<qint64, QString> outcomesOfSet(qint64 setId)
+QHash<qint64, OutcomeFacts> outcomesOfSet(qint64 setId)
 {
     TADOClass q;
     open(q,
-         QStringLiteral("Select o.BidID, o.Outcome From B_Outcome o Inner Join B_BidList b On b.ID=o.BidID "
-                        "Where b.ItemID=?"),
+         QStringLiteral("Select o.BidID, o.Outcome, o.OutcomeDate, o.WinUnit, o.WinPrice From B_Outcome o"
+                        " Inner Join B_BidList b On b.ID=o.BidID Where b.ItemID=?"),
          {setId});
-    QHash<qint64, QString> out;
+    QHash<qint64, OutcomeFacts> out;
     Dataset *d = q.Query;
     if (d->Active())
         for (d->First(); !d->Eof(); d->Next())
-            out.insert(d->AsInteger(QStringLiteral("BidID")), d->AsString(QStringLiteral("Outcome")));
+            out.insert(d->AsInteger(QStringLiteral("BidID")),
+                       {d->AsString(QStringLiteral("Outcome")), d->AsDate(QStringLiteral("OutcomeDate")),
+                        d->AsString(QStringLiteral("WinUnit")), d->Value(QStringLiteral("WinPrice"))});
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class TADOClass;
 
@@ -21,9 +22,16 @@ QString bidBond();              // 投标保证金
 
 // The outcome row of project bidId (none yet: an empty result the dialog appends to).
 void openOutcome(TADOClass &q, qint64 bidId);
+// What is recorded of a project's outcome.
+struct OutcomeFacts {
+    QString outcome; // empty: not yet known
+    QDate date;
+    QString winner;
+    QVariant price; // 万元; null when not given
+};
 // The recorded outcome of each project of a set that has one, by project key (the
-// management grid's 投标结果 column).
-QHash<qint64, QString> outcomesOfSet(qint64 setId);
+// management grid's 投标结果 column and the management print's variables).
+QHash<qint64, OutcomeFacts> outcomesOfSet(qint64 setId);
 // The bonds of project bidId, by paid date.
 void openBonds(TADOClass &q, qint64 bidId);
 // One bond by its key (the ledger opens the editor on it).

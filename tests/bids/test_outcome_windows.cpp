@@ -3,6 +3,8 @@
 #include "TestSession.h"
 #include "ADOClass.h"
 #include "BidBuild.h"
+#include "BidPrint.h"
+#include "BidStore.h"
 #include "BidOutcome.h"
 #include "BondEdit.h"
 #include "BondLedger.h"
@@ -207,6 +209,23 @@ private slots:
                          "C|流标|2026-04-03||-1|-1", "D|废标|2026-04-04|乙建设|66|-1", "E|放弃|2026-02-28||-1|-1"}));
         // The bond paid before its outcome was known got its due date when it was recorded.
         QCOMPARE(f.scalar("SELECT DueDate FROM B_Bond WHERE Amount=10000").toDate(), QDate(2026, 6, 1).addDays(35));
+
+        // The management print's templates read each project's outcome as variables.
+        {
+            TADOClass projects;
+            BidStore::openConfirmed(projects, set);
+            TFrmBidPrint print(CurrentSession(), projects.Query);
+            QStringList seen;
+            for (int row = 0; row < projects.Query->RecordCount(); ++row) {
+                projects.Query->MoveTo(row);
+                QStringList values;
+                for (const char *name : {"{投标结果}", "{结果日期}", "{中标单位}", "{中标价}"})
+                    values << print.frxReportBidGetValue(QString::fromUtf8(name)).value_or("none").toString();
+                seen << values.join('|');
+            }
+            QCOMPARE(seen.first(), QString("中标|2026-04-01|本公司|98.5"));
+            QCOMPARE(seen.last(), QString("|||")); // F: nothing recorded
+        }
 
         // The ledger: all three bonds, one of them overdue, totals; then only the overdue one.
         const QString ledgerPdf = f.path("ledger.pdf");
