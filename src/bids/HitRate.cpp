@@ -102,6 +102,10 @@ TFrmHitRate::TFrmHitRate(Session &session, QWidget *parent)
     auto *split = new QSplitter(Qt::Vertical, this);
     split->addWidget(GridHit);
     split->addWidget(ChartHit);
+    // The chart needs room for its bars and their names.
+    ChartHit->setMinimumHeight(260);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(filters);
     layout->addWidget(split, 1);

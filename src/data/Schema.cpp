@@ -18,7 +18,8 @@ Table outcomes()
     return {t.table,
             {key(t.ID), col(t.BidID, Kind::Integer), col(t.Outcome, Kind::Text), col(t.OutcomeDate, Kind::Date),
              col(t.WinUnit, Kind::Text), col(t.WinPrice, Kind::Money), col(t.OurRank, Kind::Integer),
-             col(t.Reason, Kind::Text)}};
+             col(t.Reason, Kind::Text)},
+            3};
 }
 
 Table bonds()
@@ -28,7 +29,8 @@ Table bonds()
             {key(t.ID), col(t.BidID, Kind::Integer), col(t.BondKind, Kind::Text), col(t.BondForm, Kind::Text),
              col(t.Amount, Kind::Money), col(t.PaidTo, Kind::Text), col(t.PaidDate, Kind::Date),
              col(t.DueDate, Kind::Date), col(t.RefundDate, Kind::Date), col(t.RefundAmount, Kind::Money),
-             col(t.Memo, Kind::Text)}};
+             col(t.Memo, Kind::Text)},
+            3};
 }
 
 // The type of a column as the store spells it (the data file's spelling is what older

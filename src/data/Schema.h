@@ -124,7 +124,8 @@ struct Column {
 struct Table {
     Ident name;
     QList<Column> columns;
-    int key() const; // the index of the key column
+    int since = OldestFormat; // the format that added the table
+    int key() const;          // the index of the key column
 };
 
 struct Index {
