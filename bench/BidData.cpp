@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QFile>
+#include <QDate>
 #include <QVariant>
 #include <stdexcept>
 
@@ -112,4 +113,62 @@ BidData FillBids(const QString &dataFile, int projects, int sets)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("fillbids"));
     return out;
+}
+
+int FillOutcomes(const QString &dataFile, int decidedPercent)
+{
+    const char *const outcomes[] = {"中标", "未中标", "未中标", "流标", "废标", "放弃"};
+    const char *const forms[] = {"转账", "银行保函", "保险保函", "现金"};
+    int bonds = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("filloutcomes"));
+        db.setDatabaseName(dataFile);
+        db.open();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("BEGIN"));
+        QSqlQuery projects(db);
+        projects.setForwardOnly(true);
+        if (!projects.exec(QStringLiteral("SELECT ID, BidDate, GcCost, BuildUnits FROM B_BidList WHERE BidAffirm=1 "
+                                          "ORDER BY ID")))
+            throw std::runtime_error(projects.lastError().text().toStdString());
+        QSqlQuery outcome(db), bond(db);
+        outcome.prepare(QStringLiteral("INSERT INTO B_Outcome (BidID, Outcome, OutcomeDate, WinUnit, WinPrice, OurRank,"
+                                       " Reason) VALUES (?,?,?,?,?,?,?)"));
+        bond.prepare(QStringLiteral("INSERT INTO B_Bond (BidID, BondKind, BondForm, Amount, PaidTo, PaidDate, DueDate,"
+                                    " RefundDate, RefundAmount, Memo) VALUES (?,?,?,?,?,?,?,?,?,?)"));
+        for (int i = 0; projects.next(); ++i) {
+            const qint64 id = projects.value(0).toLongLong();
+            const QDate opening = QDate::fromString(projects.value(1).toString(), Qt::ISODate);
+            const double cost = projects.value(2).toDouble();
+            const bool decided = i * 7 % 100 < decidedPercent;
+            const QDate known = opening.addDays(7 + i % 20);
+            if (decided) {
+                const QString what = QString::fromUtf8(outcomes[i % 6]);
+                for (const QVariant &v :
+                     QVariantList{id, what, known.toString(Qt::ISODate),
+                                  i % 6 == 0 ? QStringLiteral("本公司") : projects.value(3).toString(),
+                                  cost * (0.95 + i % 10 / 100.0), i % 5 + 1, QString()})
+                    outcome.addBindValue(v);
+                if (!outcome.exec())
+                    throw std::runtime_error(outcome.lastError().text().toStdString());
+            }
+            const bool refunded = decided && i % 4 != 0;
+            const double amount = 10000.0 + i % 20 * 5000;
+            const QDate paid = opening.addDays(-10);
+            for (const QVariant &v :
+                 QVariantList{id, QStringLiteral("投标保证金"), QString::fromUtf8(forms[i % 4]), amount,
+                              QStringLiteral("招标代理机构"), paid.toString(Qt::ISODate),
+                              decided ? QVariant(known.addDays(35).toString(Qt::ISODate)) : QVariant(),
+                              refunded ? QVariant(known.addDays(20).toString(Qt::ISODate)) : QVariant(),
+                              refunded ? QVariant(amount) : QVariant(), QString()})
+                bond.addBindValue(v);
+            if (!bond.exec())
+                throw std::runtime_error(bond.lastError().text().toStdString());
+            ++bonds;
+        }
+        q.exec(QStringLiteral("COMMIT"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("filloutcomes"));
+    return bonds;
 }

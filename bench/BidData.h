@@ -14,3 +14,9 @@ struct BidData {
 // them (sets of growing size): realistic Chinese names, several handlers and compilers, money
 // values, a third unconfirmed, opening dates spread over three years centred on today.
 BidData FillBids(const QString &dataFile, int projects = 100000, int sets = 10);
+
+// Gives the confirmed projects of a filled data file their outcomes and bonds: decided
+// percent of them an outcome (about a third of those won, dated after the opening), and
+// each one bid bond, refunded for most decided projects; several overdue. The number of
+// bonds written.
+int FillOutcomes(const QString &dataFile, int decidedPercent = 30);

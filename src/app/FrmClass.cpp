@@ -17,6 +17,8 @@
 #include "BidChart.h"
 #include "BidItem.h"
 #include "BidTask.h"
+#include "BondLedger.h"
+#include "HitRate.h"
 
 namespace FrmClass {
 int ShowLogin(Session &session) { return LaunchModal<TFrmLogin>(session); }
@@ -32,4 +34,6 @@ void ShowBidItem(Session &session, int mode) { LaunchModal<TFrmBidItem>(session,
 void ShowBidAffirm() { LaunchModal<TFrmBidAffirm>(); }
 void ShowBidTask() { LaunchModal<TFrmBidTask>(); }
 void ShowBidChart() { LaunchModal<TFrmBidChart>(); }
+void ShowBondLedger(Session &session) { LaunchModal<TFrmBondLedger>(session); }
+void ShowHitRate(Session &session) { LaunchModal<TFrmHitRate>(session); }
 } // namespace FrmClass

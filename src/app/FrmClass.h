@@ -25,4 +25,7 @@ void ShowBidItem(Session &session, int mode);
 void ShowBidAffirm();
 void ShowBidTask();
 void ShowBidChart();
+// Bids: the bond ledger and the hit rate (of the session's open set, or of all).
+void ShowBondLedger(Session &session);
+void ShowHitRate(Session &session);
 } // namespace FrmClass

@@ -273,6 +273,8 @@ void TFrmMain::buildBars()
     menuItem(bid, "dxBarItemBidItem", QStringLiteral("投标管理(&B)"), &TFrmMain::BtnBidItemClick);
     bid->addSeparator();
     menuItem(bid, "dxBarItemBidChart", QStringLiteral("统计分析(S)"), &TFrmMain::BtnBidChartClick);
+    menuItem(bid, "dxBarItemBondLedger", QStringLiteral("保证金台账(&L)"), &TFrmMain::BtnBondLedgerClick);
+    menuItem(bid, "dxBarItemHitRate", QStringLiteral("中标率分析(&H)"), &TFrmMain::BtnHitRateClick);
 
     QMenu *help = menus->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("dxBarSubItemHelp"));
@@ -377,6 +379,14 @@ QWidget *TFrmMain::buildBidPage()
                                QStringLiteral("提示：此处可以查看近期公司投标活动情况。"), "btn_bidtask.svg",
                                &TFrmMain::BtnBidTaskClick),
                     2, 2);
+    grid->addWidget(pageButton("BtnBondLedger", QStringLiteral("保证金台账"),
+                               QStringLiteral("此处可以查看各工程保证金的交纳、退还和逾期情况。"), "btn_biditem.svg",
+                               &TFrmMain::BtnBondLedgerClick),
+                    2, 4);
+    grid->addWidget(pageButton("BtnHitRate", QStringLiteral("中标率分析"),
+                               QStringLiteral("此处可以按人员、类别或建设单位分析投标结果和中标率。"),
+                               "btn_bidchart.svg", &TFrmMain::BtnHitRateClick),
+                    2, 6);
     grid->setColumnStretch(7, 1);
     lay->addLayout(grid);
     lay->addStretch(1);
@@ -530,6 +540,20 @@ void TFrmMain::BtnBidChartClick()
     if (!CheckPurview(m_session, Right::BidBuildStats))
         return;
     FrmClass::ShowBidChart();
+}
+
+void TFrmMain::BtnBondLedgerClick()
+{
+    if (!CheckPurview(m_session, Right::BidOutcomeView))
+        return;
+    FrmClass::ShowBondLedger(m_session);
+}
+
+void TFrmMain::BtnHitRateClick()
+{
+    if (!CheckPurview(m_session, Right::BidOutcomeView))
+        return;
+    FrmClass::ShowHitRate(m_session);
 }
 
 void TFrmMain::BtnZGHSClick()

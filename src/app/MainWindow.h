@@ -31,6 +31,8 @@ public:
     void BtnBidItemClick();
     void BtnBidTaskClick();
     void BtnBidChartClick();
+    void BtnBondLedgerClick();
+    void BtnHitRateClick();
     void BtnZGHSClick();
     void BtnSWBClick();
     void BtnJSBClick();

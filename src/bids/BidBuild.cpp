@@ -3,7 +3,10 @@
 #include "Actions.h"
 #include "AddEditBid.h"
 #include "BidFind.h"
+#include "BidOutcome.h"
 #include "Modal.h"
+#include "OutcomeStore.h"
+#include "TransactionGuard.h"
 #include "BidPrint.h"
 #include "BidStore.h"
 #include "BidSUM.h"
@@ -14,6 +17,7 @@
 #include "PubModule.h"
 #include <QAction>
 #include <QLabel>
+#include <QTableView>
 
 QList<GridColumn> BidColumns(const QString &view, int memoWidth)
 {
@@ -56,23 +60,33 @@ TFrmBidBuild::TFrmBidBuild(Session &session, QWidget *parent)
                              QStringLiteral(":/images/ref-delete.svg"));
     dxBarFind = MakeAction(this, "dxBarFind", QStringLiteral("查找"), {}, QStringLiteral(":/images/ref-find.svg"));
     dxBarBidSum = MakeAction(this, "dxBarBidSum", QStringLiteral("统计"), {}, QStringLiteral(":/images/bid-sum.svg"));
+    dxBarOutcome = MakeAction(this, "dxBarOutcome", QStringLiteral("投标结果"), {},
+                              QStringLiteral(":/images/btn_bidaffirm.svg"));
     dxBarClose = MakeAction(this, "dxBarClose", QStringLiteral("退出"), {}, QStringLiteral(":/images/ref-exit.svg"));
 
     dxBarButton2 = MakeAction(this, "dxBarButton2", QStringLiteral("修改工程(&M)"));
     dxBarButton3 = MakeAction(this, "dxBarButton3", QStringLiteral("删除工程(&D)"));
     dxBarButton7 = MakeAction(this, "dxBarButton7", QStringLiteral("统计分析(&S)"));
     dxBarButton5 = MakeAction(this, "dxBarButton5", QStringLiteral("打印(&P)"));
-    dxBarPopupMenu1 = FormUi::makePopupMenu(this,
-                                            {dxBarButton2, dxBarButton3, nullptr, dxBarButton7, nullptr, dxBarButton5});
+    dxBarButtonOutcome = MakeAction(this, "dxBarButtonOutcome", QStringLiteral("投标结果(&R)"));
+    dxBarPopupMenu1 = FormUi::makePopupMenu(
+        this, {dxBarButton2, dxBarButton3, dxBarButtonOutcome, nullptr, dxBarButton7, nullptr, dxBarButton5});
 
-    cxGridBidBuild = FormUi::makeListGrid(this, QStringLiteral("cxGridBidBuild"),
-                                          BidColumns(QStringLiteral("cxGridTableBidBuild"), 150),
+    QList<GridColumn> columns = BidColumns(QStringLiteral("cxGridTableBidBuild"), 150);
+    // The outcome, looked up by the project's key (no outcome yet: empty).
+    GridColumn outcome = FormUi::column(QStringLiteral("cxGridTableBidBuild"), "ID", QStringLiteral("投标结果"), 60,
+                                        Qt::AlignCenter);
+    outcome.name = QStringLiteral("cxGridTableBidBuildColOutcome");
+    outcome.textOf = [outcomes = m_outcomes](const QVariant &id) { return outcomes->value(id.toLongLong()); };
+    columns.insert(5, outcome); // after the price
+    cxGridBidBuild = FormUi::makeListGrid(this, QStringLiteral("cxGridBidBuild"), columns,
                                           QStringLiteral("<当前无工程>"), ADOBid->Query);
     cxGridBidBuild->setPopupMenu(dxBarPopupMenu1);
 
     const FormUi::RegisterFrame frame = FormUi::makeRegisterFrame(
         this, QStringLiteral("FrmBidBuild"), QStringLiteral("工程投标管理"), QStringLiteral(":/images/bid-build.svg"),
-        {dxBarPrint, nullptr, dxBarModifiyRef, dxBarDelRef, nullptr, dxBarFind, dxBarBidSum, nullptr, dxBarClose},
+        {dxBarPrint, nullptr, dxBarModifiyRef, dxBarDelRef, dxBarOutcome, nullptr, dxBarFind, dxBarBidSum, nullptr,
+         dxBarClose},
         cxGridBidBuild);
     dxBarManager = frame.toolBar;
     PanelItem = frame.titleStrip;
@@ -88,7 +102,9 @@ TFrmBidBuild::TFrmBidBuild(Session &session, QWidget *parent)
           std::pair{dxBarButton3, &TFrmBidBuild::dxBarDelRefClick}, std::pair{dxBarFind, &TFrmBidBuild::dxBarFindClick},
           std::pair{dxBarBidSum, &TFrmBidBuild::dxBarBidSumClick},
           std::pair{dxBarButton7, &TFrmBidBuild::dxBarBidSumClick},
-          std::pair{dxBarClose, &TFrmBidBuild::dxBarCloseClick}})
+          std::pair{dxBarClose, &TFrmBidBuild::dxBarCloseClick},
+          std::pair{dxBarOutcome, &TFrmBidBuild::dxBarOutcomeClick},
+          std::pair{dxBarButtonOutcome, &TFrmBidBuild::dxBarOutcomeClick}})
         onSignal(a, &QAction::triggered, this, [this, fn = fn] { (this->*fn)(); });
     connect(cxGridBidBuild, &DataGrid::cellClicked, this, [this](int row, const QString &) {
         ErrorHandler::guarded([=, this] { cxGridTableBidBuildCellClick(row); });
@@ -110,6 +126,7 @@ Dataset *TFrmBidBuild::BidList() const { return ADOBid->Query; }
 
 void TFrmBidBuild::FormShow()
 {
+    readOutcomes();
     BidStore::openConfirmed(*ADOBid, m_session.bids.id);
     PanelItem->setText(
         FormUi::titleStripText(QStringLiteral("投标工程帐套"), m_session.bids.year, m_session.bids.name));
@@ -149,9 +166,17 @@ void TFrmBidBuild::dxBarDelRefClick()
         return;
     if (BidList()->IsEmpty())
         return;
-    if (!Messages::ask(QStringLiteral("你真的要删除当前投标工程吗?\n\n删除后将不能恢复此投标工程。")))
+    // The project goes with its outcome and bonds, whole or not at all.
+    const qint64 id = BidList()->AsInteger(QStringLiteral("ID"));
+    QString question = QStringLiteral("你真的要删除当前投标工程吗?\n\n删除后将不能恢复此投标工程。");
+    if (const int bonds = OutcomeStore::bondCount(id); bonds > 0)
+        question += QStringLiteral("\n它的投标结果和 %1 笔保证金记录将一并删除。").arg(bonds);
+    if (!Messages::ask(question))
         return;
+    TransactionGuard tx;
+    OutcomeStore::deleteOfProject(id);
     BidList()->Delete();
+    tx.commit();
 }
 
 void TFrmBidBuild::dxBarFindClick()
@@ -176,3 +201,23 @@ void TFrmBidBuild::dxBarPrintClick()
 }
 
 void TFrmBidBuild::dxBarCloseClick() { close(); }
+
+void TFrmBidBuild::dxBarOutcomeClick()
+{
+    if (!CheckPurview(m_session, Right::BidOutcomeView))
+        return;
+    if (BidList()->IsEmpty())
+        return;
+    LaunchModal<TFrmBidOutcome>(m_session, BidList());
+    readOutcomes();
+}
+
+void TFrmBidBuild::readOutcomes()
+{
+    m_outcomes->clear();
+    const auto facts = OutcomeStore::outcomesOfSet(m_session.bids.id);
+    for (auto it = facts.cbegin(); it != facts.cend(); ++it)
+        m_outcomes->insert(it.key(), it->outcome);
+    if (cxGridBidBuild)
+        cxGridBidBuild->view()->viewport()->update();
+}

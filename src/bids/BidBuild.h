@@ -1,6 +1,8 @@
 #pragma once
 #include <QDialog>
+#include <QHash>
 #include <QList>
+#include <memory>
 
 struct GridColumn;
 
@@ -30,6 +32,7 @@ public:
     QAction *dxBarPrint, *dxBarModifiyRef, *dxBarDelRef, *dxBarFind, *dxBarBidSum, *dxBarClose;
     QMenu *dxBarPopupMenu1;
     QAction *dxBarButton2, *dxBarButton3, *dxBarButton7, *dxBarButton5;
+    QAction *dxBarOutcome, *dxBarButtonOutcome; // 投标结果: toolbar and pop-up menu
     QLabel *PanelItem;
     DataGrid *cxGridBidBuild;
     QStatusBar *dxStatusBars;
@@ -42,14 +45,19 @@ public:
     void dxBarFindClick();
     void dxBarBidSumClick();
     void dxBarCloseClick();
+    void dxBarOutcomeClick();
 
 private:
     void FormShow();
     void cxGridTableBidBuildCellClick(int row);
     void cxGridTableBidBuildCellDblClick(int row);
 
+    void readOutcomes(); // the 投标结果 column's texts, read again
+
     Session &m_session;
     TADOClass *ADOBid;
+    // The outcome of each project by its key; shared with the grid's column.
+    std::shared_ptr<QHash<qint64, QString>> m_outcomes = std::make_shared<QHash<qint64, QString>>();
 };
 
 // The fourteen project columns of the management, search and summary grids, with their

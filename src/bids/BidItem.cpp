@@ -2,6 +2,7 @@
 #include "AddBidItem.h"
 #include "BidBuild.h"
 #include "Modal.h"
+#include "OutcomeStore.h"
 #include "BidRegister.h"
 #include "DataGrid.h"
 #include "Dataset.h"
@@ -25,6 +26,7 @@ TSetList::Kind bidSets()
     k.noSetText = QStringLiteral("当前没有投标帐套，请先新建帐套?");
     k.deleteWhat = QStringLiteral("投标帐套");
     k.ownedTables = {QStringLiteral("B_BidList")};
+    k.deleteDetails = OutcomeStore::deleteOfSet; // the projects' outcomes and bonds
     return k;
 }
 } // namespace

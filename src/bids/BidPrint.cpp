@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-TFrmBidPrint::TFrmBidPrint(Session &session, Dataset *projects, QWidget *parent) : QDialog(parent), m_session(session)
+TFrmBidPrint::TFrmBidPrint(Session &session, Dataset *projects, QWidget *parent)
+    : QDialog(parent), m_session(session), m_projects(projects),
+      m_outcomes(OutcomeStore::outcomesOfSet(session.bids.id))
 {
     setObjectName(QStringLiteral("FrmBidPrint"));
     setWindowTitle(QStringLiteral("投标项目打印"));
@@ -56,5 +58,17 @@ std::optional<QVariant> TFrmBidPrint::frxReportBidGetValue(const QString &name) 
         return QVariant(QStringLiteral("Korvel介绍信管理软件"));
     if (name == QStringLiteral("{年度}"))
         return QVariant(m_session.bids.year);
+    static const QStringList outcome = {QStringLiteral("{投标结果}"), QStringLiteral("{结果日期}"),
+                                        QStringLiteral("{中标单位}"), QStringLiteral("{中标价}")};
+    if (const qsizetype at = outcome.indexOf(name); at >= 0) {
+        // The project the layout is at; none recorded: empty.
+        const OutcomeStore::OutcomeFacts f = m_projects && m_projects->Active() && !m_projects->IsEmpty()
+            ? m_outcomes.value(m_projects->AsInteger(QStringLiteral("ID")))
+            : OutcomeStore::OutcomeFacts{};
+        const QVariant values[] = {f.outcome,
+                                   f.date.isValid() ? QVariant(f.date.toString(Qt::ISODate)) : QVariant(QString()),
+                                   f.winner, f.price.isNull() ? QVariant(QString()) : f.price};
+        return values[at];
+    }
     return std::nullopt;
 }

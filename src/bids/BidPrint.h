@@ -1,5 +1,7 @@
 #pragma once
+#include "OutcomeStore.h"
 #include <QDialog>
+#include <QHash>
 #include <QVariant>
 #include <optional>
 
@@ -23,9 +25,13 @@ public:
     QLabel *lblname, *lblBuild;
 
     void ShowItemInfo();
-    // The value of a bid variable ("{年度}" …), or nothing for names that are not ours.
+    // The value of a bid variable ("{年度}" …; "{投标结果}", "{结果日期}", "{中标单位}" and
+    // "{中标价}" of the project being printed), or nothing for names that are not ours.
     std::optional<QVariant> frxReportBidGetValue(const QString &name) const;
 
 private:
     Session &m_session;
+    Dataset *m_projects;
+    // The recorded outcomes of the set's projects, for the outcome variables.
+    QHash<qint64, OutcomeStore::OutcomeFacts> m_outcomes;
 };

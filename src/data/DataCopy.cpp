@@ -37,7 +37,8 @@ QString rowsOf(const Table &t)
 struct Side {
     QString where;
     bool server = false;
-    bool began = false; // a transaction of ours is open on the server
+    bool began = false;                 // a transaction of ours is open on the server
+    int format = Schema::FormatVersion; // a source's stored format (an older one lacks later tables)
     QString name = QStringLiteral("korvel-copy-") + QUuid::createUuid().toString(QUuid::Id128);
     QSqlDatabase db;
     explicit Side(const QString &w) : where(w), server(Database::isServerUri(w))
@@ -434,6 +435,8 @@ bool verify(Side &from, Side &to, const QHash<QString, DataCopy::TableTotals> &s
             QList<DataCopy::TableTotals> *totals, QString *error)
 {
     for (const Table &t : Schema::tables()) {
+        if (t.since > from.format) // not in the source's format: the copy's table stays empty
+            continue;
         auto a = totalsOf(t, from.db, error);
         const auto b = a ? totalsOf(t, to.db, error) : std::nullopt;
         if (!b)
@@ -493,6 +496,7 @@ bool openSource(Side &s, const QString &dbPassword, QString *error)
         *error = QStringLiteral("%1 holds no data of this program's version").arg(DataCopy::label(s.where));
         return false;
     }
+    s.format = format;
     // One snapshot for reading and checking: a clerk saving meanwhile changes neither.
     return s.exec(
         s.server ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") : QStringLiteral("BEGIN"), error);
@@ -582,7 +586,7 @@ bool copy(const QString &from, const QString &to, const QString &dbPassword, QLi
             && (target.server ? openServerTarget(target, error) : openFileTarget(target, tmp, dbPassword, error));
         QHash<QString, TableTotals> sent;
         for (const Table &t : Schema::tables())
-            ok = ok && copyTable(t, source, target, &sent[t.name], error);
+            ok = ok && (t.since > source.format || copyTable(t, source, target, &sent[t.name], error));
         ok = ok && verify(source, target, sent, totals, error) && target.exec(QStringLiteral("COMMIT"), error);
         if (!ok)
             target.rollback();

@@ -12,6 +12,27 @@ Table reports(const ReportNames &t)
     return {t.table, {key(t.ID), col(t.ReprotName, Kind::Text), col(t.ReprotPath, Kind::Text)}};
 }
 
+Table outcomes()
+{
+    const auto &t = B_Outcome;
+    return {t.table,
+            {key(t.ID), col(t.BidID, Kind::Integer), col(t.Outcome, Kind::Text), col(t.OutcomeDate, Kind::Date),
+             col(t.WinUnit, Kind::Text), col(t.WinPrice, Kind::Money), col(t.OurRank, Kind::Integer),
+             col(t.Reason, Kind::Text)},
+            3};
+}
+
+Table bonds()
+{
+    const auto &t = B_Bond;
+    return {t.table,
+            {key(t.ID), col(t.BidID, Kind::Integer), col(t.BondKind, Kind::Text), col(t.BondForm, Kind::Text),
+             col(t.Amount, Kind::Money), col(t.PaidTo, Kind::Text), col(t.PaidDate, Kind::Date),
+             col(t.DueDate, Kind::Date), col(t.RefundDate, Kind::Date), col(t.RefundAmount, Kind::Money),
+             col(t.Memo, Kind::Text)},
+            3};
+}
+
 // The type of a column as the store spells it (the data file's spelling is what older
 // files hold in sqlite_master, so it stays as it is).
 QString typeOf(const Column &c, Store store)
@@ -54,6 +75,26 @@ QString columnDefinition(const Column &c, Store store)
     if (const QString d = defaultOf(c, store); !d.isEmpty())
         out += QStringLiteral(" DEFAULT ") + d;
     return out;
+}
+// Appends "P<n>=1" for each of rights to the permission text of every user whose text
+// holds right `holder` as the parser reads it: the first line named so (any case) says 1.
+QString grantToManagers(Store store, const QList<int> &rights, int holder)
+{
+    const bool server = store == Store::Server;
+    const QString cr = server ? QStringLiteral("chr(13)") : QStringLiteral("char(13)");
+    const QString lf = server ? QStringLiteral("chr(10)") : QStringLiteral("char(10)");
+    const QString find = server ? QStringLiteral("strpos(%1, %2)") : QStringLiteral("instr(%1, %2)");
+    // Every line between line feeds, in lower case.
+    const QString lines = QStringLiteral("(%1 || replace(replace(lower(Pur), %2 || %1, %1), %2, %1) || %1)")
+                              .arg(lf, cr);
+    const QString code = QStringLiteral("p%1=").arg(holder);
+    const QString first = find.arg(lines, lf + QStringLiteral(" || '") + code + QStringLiteral("'"));
+    const QString held = find.arg(lines, lf + QStringLiteral(" || '") + code + QStringLiteral("1' || ") + lf);
+    QString add;
+    for (int r : rights)
+        add += QStringLiteral(" || 'P%1=1' || %2 || %3").arg(r).arg(cr, lf);
+    return QStringLiteral("UPDATE I_SysUser SET Pur = Pur || %1 || %2%3 WHERE Pur IS NOT NULL AND %4 > 0 AND %4 = %5")
+        .arg(cr, lf, add, held, first);
 }
 } // namespace
 
@@ -140,6 +181,8 @@ const QList<Table> &tables()
           col(B_BidList.YWTC, Kind::Money)}},
         reports(R_Report),
         reports(B_Report),
+        outcomes(),
+        bonds(),
     };
     return all;
 }
@@ -154,6 +197,8 @@ const QList<Index> &indexes()
         {Ident("B_BidList_Item"), B_BidList.table, {B_BidList.ItemID}},
         {Ident("B_BidList_Affirm"), B_BidList.table, {B_BidList.BidAffirm, B_BidList.BidDate}},
         {Ident("B_BidList_Date"), B_BidList.table, {B_BidList.BidDate}},
+        {Ident("B_Outcome_Bid"), B_Outcome.table, {B_Outcome.BidID}, true},
+        {Ident("B_Bond_Bid"), B_Bond.table, {B_Bond.BidID}},
     };
     return all;
 }
@@ -251,6 +296,17 @@ const QList<Step> &upgradeSteps()
          },
          {QStringLiteral("DROP INDEX R_RefList_Number"),
           QStringLiteral("CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)")}},
+        // 3: outcomes and bonds, and their two rights for every user who manages users, so
+        // that no office is locked out of its own data. (On a server the roles follow the
+        // stored texts when its owner sets the rights up again: korvel-newdata --upgrade-server.)
+        {3,
+         {},
+         [](Store store) {
+             return QStringList{createTable(outcomes(), store), createTable(bonds(), store),
+                                createIndex(*index(u"B_Outcome_Bid")), createIndex(*index(u"B_Bond_Bid")),
+                                grantToManagers(store, {24, 25}, 21)};
+         },
+         {QStringLiteral("DROP TABLE B_Bond"), QStringLiteral("DROP TABLE B_Outcome")}},
     };
     return steps;
 }

@@ -15,7 +15,7 @@
 namespace Schema {
 // The layout this version reads and writes (I_DbInfo 'Format'); each format after the
 // first has an upgrade step in upgradeSteps().
-constexpr int FormatVersion = 2;
+constexpr int FormatVersion = 3;
 // The oldest format the program still opens (and upgrades).
 constexpr int OldestFormat = 1;
 
@@ -65,6 +65,18 @@ struct B_BidListNames {
         GcCost{"GcCost"}, Transactor{"Transactor"}, ZGHSR{"ZGHSR"}, SWBR{"SWBR"}, JSBR{"JSBR"}, TBF{"TBF"},
         YSTBF{"YSTBF"}, YWTC{"YWTC"};
 };
+// The outcome of a confirmed project (at most one row per project, BidID = B_BidList.ID).
+struct B_OutcomeNames {
+    Ident table{"B_Outcome"};
+    Ident ID{"ID"}, BidID{"BidID"}, Outcome{"Outcome"}, OutcomeDate{"OutcomeDate"}, WinUnit{"WinUnit"},
+        WinPrice{"WinPrice"}, OurRank{"OurRank"}, Reason{"Reason"};
+};
+// The bonds paid for a project, any number of them.
+struct B_BondNames {
+    Ident table{"B_Bond"};
+    Ident ID{"ID"}, BidID{"BidID"}, BondKind{"BondKind"}, BondForm{"BondForm"}, Amount{"Amount"}, PaidTo{"PaidTo"},
+        PaidDate{"PaidDate"}, DueDate{"DueDate"}, RefundDate{"RefundDate"}, RefundAmount{"RefundAmount"}, Memo{"Memo"};
+};
 // The report formats listed for letters (R_Report) and for bids (B_Report).
 struct ReportNames {
     Ident table;
@@ -84,6 +96,8 @@ inline constexpr R_CorpNames R_Corp{};
 inline constexpr R_RefListNames R_RefList{};
 inline constexpr B_ItemNames B_Item{};
 inline constexpr B_BidListNames B_BidList{};
+inline constexpr B_OutcomeNames B_Outcome{};
+inline constexpr B_BondNames B_Bond{};
 inline constexpr ReportNames R_Report{Ident("R_Report")};
 inline constexpr ReportNames B_Report{Ident("B_Report")};
 
@@ -110,7 +124,8 @@ struct Column {
 struct Table {
     Ident name;
     QList<Column> columns;
-    int key() const; // the index of the key column
+    int since = OldestFormat; // the format that added the table
+    int key() const;          // the index of the key column
 };
 
 struct Index {

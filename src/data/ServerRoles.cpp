@@ -101,7 +101,7 @@ $f$)",
     R"(CREATE OR REPLACE FUNCTION korvel_pur(p_rights integer[]) RETURNS text LANGUAGE sql IMMUTABLE
 SET search_path = pg_catalog, public, pg_temp AS $f$
   SELECT string_agg('P' || i || '=' || CASE WHEN i = ANY (coalesce(p_rights, '{}')) THEN '1' ELSE '0' END
-                    || E'\r\n', '' ORDER BY i) FROM generate_series(1, 23) AS i
+                    || E'\r\n', '' ORDER BY i) FROM generate_series(1, {COUNT}) AS i
 $f$)",
     // Memberships of p_user: the users' group and exactly the rights' groups; null: none at all.
     R"(CREATE OR REPLACE FUNCTION korvel_sync(p_user text, p_rights integer[]) RETURNS void LANGUAGE plpgsql
@@ -115,7 +115,7 @@ BEGIN
   ELSIF p_rights IS NULL AND korvel_member(p_user, {USERS}) THEN
     EXECUTE format('REVOKE %I FROM %I', {USERS}, p_user);
   END IF;
-  FOR i IN 1 .. 23 LOOP
+  FOR i IN 1 .. {COUNT} LOOP
     IF i = ANY (coalesce(p_rights, '{}')) THEN
       IF NOT korvel_member(p_user, groups[i]) THEN
         EXECUTE format('GRANT %I TO %I', groups[i], p_user);
@@ -292,13 +292,24 @@ QList<TableGrant> grantsOf(Right r)
     case Right::BidAffirm:
         return with(bidReads(), {{name(B_BidList.table), Update}});
     case Right::BidBuildModify:
-        return with(bidReads(), {{name(B_BidList.table), Update | Delete}});
+        return with(bidReads(),
+                    {{name(B_BidList.table), Update | Delete},
+                     {name(B_Outcome.table), Select | Delete},
+                     {name(B_Bond.table), Select | Delete}});
     case Right::BidBuildPrint:
         return with(bidReads(), {{name(B_Report.table), Select | Insert | Delete}});
     case Right::BidStaff:
         return own({E_Transactor.table, E_ZGHS.table, E_SWB.table, E_JSB.table}, All);
     case Right::BidSets:
-        return with(bidReads(), {{name(B_Item.table), All}, {name(B_BidList.table), Delete}});
+        return with(bidReads(),
+                    {{name(B_Item.table), All},
+                     {name(B_BidList.table), Delete},
+                     {name(B_Outcome.table), Select | Delete},
+                     {name(B_Bond.table), Select | Delete}});
+    case Right::BidOutcomeView:
+        return with(bidReads(), {{name(B_Outcome.table), Select}, {name(B_Bond.table), Select}});
+    case Right::BidOutcomeModify:
+        return with(bidReads(), {{name(B_Outcome.table), All}, {name(B_Bond.table), All}});
     case Right::ChangePassword:
     case Right::ManageUsers:
     case Right::ManageRights:
@@ -458,6 +469,7 @@ QStringList setupStatements(const QString &db)
         {QStringLiteral("{P21}"), quoteLiteral(groupRole(db, Right::ManageUsers))},
         {QStringLiteral("{P22}"), quoteLiteral(groupRole(db, Right::ManageRights))},
         {QStringLiteral("{GROUPS}"), arrayLiteral(groups)},
+        {QStringLiteral("{COUNT}"), QString::number(Rights::Count)},
         {QStringLiteral("{NEWRIGHTS}"),
          QStringLiteral("ARRAY[%1]::integer[]").arg(newRights.join(QStringLiteral(", ")))},
         {QStringLiteral("{NEWPUR}"), quoteLiteral(Permissions::newUserText())},

@@ -30,7 +30,7 @@ QString privilegeWords(unsigned p);
 QString grantTable();
 
 // The roles of the database called db.
-QString groupRole(const QString &db, Right r); // db_p1 … db_p23
+QString groupRole(const QString &db, Right r); // db_p1 … db_p25
 QString usersRole(const QString &db);          // every user is in it
 QString adminRole(const QString &db);          // owns the user functions
 // Why db cannot carry the role names (too long for the server), or empty.

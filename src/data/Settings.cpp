@@ -41,6 +41,13 @@ QString backupAuto()
 
 QString backupCopyFolder() { return env("KORVEL_BACKUP_COPY", QString()).trimmed(); }
 
+int bondRefundDays()
+{
+    bool ok = false;
+    const int days = env("KORVEL_BOND_REFUND_DAYS", {}).trimmed().toInt(&ok);
+    return ok && days >= 0 && days <= 3650 ? days : 35;
+}
+
 QStringList recentUsers() { return userSettings().value(QStringLiteral("login/recentUsers")).toStringList(); }
 
 void rememberUser(const QString &name)

@@ -17,6 +17,10 @@ int backupMonths();
 QString backupAuto();
 // KORVEL_BACKUP_COPY: a second folder each generation is copied to (empty: none).
 QString backupCopyFolder();
+// The days after the outcome date by which a bid bond is due back (the default due date
+// of a bid bond): KORVEL_BOND_REFUND_DAYS, default 35; a value that is not a whole number
+// from 0 to 3650 is ignored.
+int bondRefundDays();
 // The user names last signed in to a database server on this computer, newest first
 // (the login's list in the shared-office mode; kept in the user's settings file).
 QStringList recentUsers();

@@ -106,6 +106,8 @@ void TSetList::dxBarDelClick()
     const qint64 id = q->AsInteger(QStringLiteral("ItemID"));
     // The set goes whole or not at all: a failed step stops here and undoes the rest.
     TransactionGuard tx;
+    if (m_kind.deleteDetails)
+        m_kind.deleteDetails(id);
     SetListStore::deleteOwnedRows(m_kind.ownedTables, id);
     q->Delete();
     tx.commit();

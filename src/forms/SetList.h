@@ -2,6 +2,7 @@
 #include "Rights.h"
 #include <QDialog>
 #include <QStringList>
+#include <functional>
 
 class DataGrid;
 class Dataset;
@@ -29,6 +30,8 @@ public:
         QString noSetText;       // said when there is no set to work on
         QString deleteWhat;      // in the delete question: "介绍信帐套", "投标帐套"
         QStringList ownedTables; // rows with the set's ItemID, deleted with it in this order
+        // Rows that belong to the set's rows rather than to the set (run first, same transaction).
+        std::function<void(qint64 setId)> deleteDetails;
     };
 
     TSetList(Session &session, const Kind &kind, QWidget *parent);

@@ -5,7 +5,7 @@ class DataGrid;
 class QListWidget;
 class TADOClass;
 
-// Grants the 23 permissions per user: the users on the left, the permissions as a
+// Grants the permissions per user: the users on the left, the permissions as a
 // check list on the right; "授权" stores the ticks in the selected user's Pur.
 class TFrmPurview : public QDialog {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
     void BtnOKClick();
 
     static const QStringList &captions(); // item n stands for code "P" + n
-    // The permission text of the ticks: 23 lines, each ending in CR LF.
+    // The permission text of the ticks: one line per right, each ending in CR LF.
     static QString purviewText(const QList<bool> &ticks);
     // Ticks read from a stored permission text (names ignore case; only "1" ticks).
     static QList<bool> ticksOf(const QString &pur);

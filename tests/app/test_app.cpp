@@ -735,7 +735,8 @@ void TestApp::windowLayout()
         menus,
         (QStringList{"系统(&S): 重新登录(&C)|更改密码(&P)|-|用户管理(&Q)|权限管理(&P)|-|备份恢复(&B)|-|退出系统(&X)",
                      "介绍信(&R): 介绍信管理(&R)|统计分析(&C)|-|业务主办人(&T)|审批人(&A)|项目经理(&X)",
-                     "投标管理(&G): 投标登记(&R)|投标确认(&A)|-|投标任务(&T)|投标管理(&B)|-|统计分析(S)",
+                     "投标管理(&G): 投标登记(&R)|投标确认(&A)|-|投标任务(&T)|投标管理(&B)|-|统计分析(S)|保证金台账(&L)|"
+                     "中标率分析(&H)",
                      "帮助(&H): 帮助(&H)|关于(&A)"}));
     // Page buttons: caption and hint.
     const auto *bidReg = mainWindow->findChild<QToolButton *>("BtnBidReg");

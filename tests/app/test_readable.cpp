@@ -105,6 +105,8 @@ const QMap<QString, std::function<void()>> &launchers()
         {"BidFind", [] { openWindow<TFrmBidBuild>()->dxBarFindClick(); }},
         {"BidSUM", [] { openWindow<TFrmBidBuild>()->dxBarBidSumClick(); }},
         {"ShowBidChart", [] { ShowBidChart(); }},
+        {"ShowBondLedger", [] { ShowBondLedger(CurrentSession()); }},
+        {"ShowHitRate", [] { ShowHitRate(CurrentSession()); }},
         {"BidPrint", [] { openWindow<TFrmBidBuild>()->dxBarPrintClick(); }},
     };
     return all;
@@ -169,6 +171,8 @@ const QList<QStringList> &walks()
         {"BidBuild", "BidSUM"},
         {"BidBuild", "BidPrint"},
         {"ShowBidChart"},
+        {"ShowBondLedger"},
+        {"ShowHitRate"},
     };
     return all;
 }

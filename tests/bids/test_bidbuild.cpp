@@ -255,22 +255,22 @@ void TestBidBuild::windowShowsConfirmedProjectsWithTotals()
         for (const GridColumn &c : g->columns())
             captions << c.caption, widths << QString::number(c.width);
         QCOMPARE(captions,
-                 (QStringList{"工程编号", "工程名称", "建设单位", "工程类别", "投标报价(万元)", "业务主办人",
-                              "资格后审编制人", "商务标编制人", "技术标编制人", "开标时间", "应收投标费", "实收投标费",
-                              "计提绩效", "备注"}));
-        QCOMPARE(widths.join(','), QString("70,150,150,60,90,70,90,80,80,90,70,70,70,150"));
+                 (QStringList{"工程编号", "工程名称", "建设单位", "工程类别", "投标报价(万元)", "投标结果",
+                              "业务主办人", "资格后审编制人", "商务标编制人", "技术标编制人", "开标时间", "应收投标费",
+                              "实收投标费", "计提绩效", "备注"}));
+        QCOMPARE(widths.join(','), QString("70,150,150,60,90,60,70,90,80,80,90,70,70,70,150"));
         QCOMPARE(footers(g), (QStringList{"共：2个", "12.25", "20.5", "", "3"}));
         QCOMPARE(cell(g, 0, "BidDate"), QString("2009-05-01"));
         QStringList toolbar;
         for (QAction *a : w->dxBarManager->actions())
             toolbar << (a->isSeparator() ? "|" : a->text());
-        QCOMPARE(toolbar, (QStringList{"打印", "|", "修改", "删除", "|", "查找", "统计", "|", "退出"}));
+        QCOMPARE(toolbar, (QStringList{"打印", "|", "修改", "删除", "投标结果", "|", "查找", "统计", "|", "退出"}));
         QStringList menu;
         for (QAction *a : w->dxBarPopupMenu1->actions())
             menu << (a->isSeparator() ? "|" : a->text());
         QCOMPARE(menu,
-                 (QStringList{"修改工程(&M)", "删除工程(&D)", "|", "统计分析(&S)", "|", "打印(&P)", "|", "导出到Excel",
-                              "导出CSV"}));
+                 (QStringList{"修改工程(&M)", "删除工程(&D)", "投标结果(&R)", "|", "统计分析(&S)", "|", "打印(&P)", "|",
+                              "导出到Excel", "导出CSV"}));
 
         g->dataSet()->MoveTo(1);
         emit g->cellClicked(1, nameOf(g, "ProjectName"));
@@ -315,12 +315,13 @@ void TestBidBuild::commandsCheckTheirPermission()
     login(QStringLiteral("P13=1"));
     ModalDriver d;
     inManagement(d, set, [&](TFrmBidBuild *w) {
-        for (QAction *a : {w->dxBarModifiyRef, w->dxBarDelRef, w->dxBarFind, w->dxBarBidSum, w->dxBarPrint})
+        for (QAction *a :
+             {w->dxBarModifiyRef, w->dxBarDelRef, w->dxBarFind, w->dxBarBidSum, w->dxBarPrint, w->dxBarOutcome})
             a->trigger();
         // A double click without P14 does nothing and says nothing.
         emit w->cxGridBidBuild->cellDoubleClicked(0, nameOf(w->cxGridBidBuild, "GcCode"));
     });
-    QCOMPARE(rec.count(), 5);
+    QCOMPARE(rec.count(), 6);
     for (const MessageRecord &m : rec.messages())
         QCOMPARE(m.text, refused());
     QCOMPARE(f.scalar("SELECT COUNT(*) FROM B_BidList").toInt(), 1);
@@ -331,7 +332,8 @@ void TestBidBuild::commandsCheckTheirPermission()
         {"P14", &TFrmBidBuild::dxBarModifiyRef, "FrmAddEditBid"},
         {"P15", &TFrmBidBuild::dxBarFind, "FrmBidFind"},
         {"P17", &TFrmBidBuild::dxBarBidSum, "FrmBidSUM"},
-        {"P16", &TFrmBidBuild::dxBarPrint, "FrmBidPrint"}};
+        {"P16", &TFrmBidBuild::dxBarPrint, "FrmBidPrint"},
+        {"P24", &TFrmBidBuild::dxBarOutcome, "FrmBidOutcome"}};
     for (const auto &[code, action, window] : commands) {
         login(code + "=1");
         ModalDriver d2;

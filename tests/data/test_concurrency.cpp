@@ -79,6 +79,8 @@ QString text(const std::function<void()> &fn)
 // A data file as the format before unique letter numbers left it, then more statements.
 void makeFormatOne(Fixture &f, const QStringList &more = {})
 {
+    f.exec("DROP TABLE B_Bond");
+    f.exec("DROP TABLE B_Outcome");
     f.exec("DROP INDEX R_RefList_Number");
     f.exec("CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)");
     f.exec("UPDATE I_DbInfo SET Value='1' WHERE Name='Format'");

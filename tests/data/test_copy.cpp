@@ -20,9 +20,9 @@
 #include <QtTest>
 
 namespace {
-const QStringList kTables = {"I_DbInfo",  "I_SysUser", "E_Transactor", "E_Auditing", "E_XMJL",
-                             "E_ZGHS",    "E_SWB",     "E_JSB",        "R_Item",     "R_Corp",
-                             "R_RefList", "B_Item",    "B_BidList",    "R_Report",   "B_Report"};
+const QStringList kTables = {"I_DbInfo",  "I_SysUser", "E_Transactor", "E_Auditing", "E_XMJL",    "E_ZGHS",
+                             "E_SWB",     "E_JSB",     "R_Item",       "R_Corp",     "R_RefList", "B_Item",
+                             "B_BidList", "R_Report",  "B_Report",     "B_Outcome",  "B_Bond"};
 
 QString keyOf(const QString &table)
 {
@@ -94,6 +94,11 @@ class TestCopy : public QObject {
                   " GcCost, TBF, YSTBF, YWTC, ZGHSR) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
                   {11, 4, "GC-1", "市政道路", "2024-02-29", "09:30:00", 1, 3, 98765432.1, 0.05, -12.5, kNull, "王五"}));
         QVERIFY(c.run("INSERT INTO B_BidList (ID, ItemID, ProjectName, BidAffirm) VALUES (12, 4, '未确认', 0)"));
+        // An outcome and bonds, one refunded, one still out with no due date.
+        QVERIFY(c.run("INSERT INTO B_Outcome VALUES (3, 11, '中标', '2024-03-15', '华东建设', 98765.4321, 1, NULL)"));
+        QVERIFY(c.run("INSERT INTO B_Bond VALUES (5, 11, '投标保证金', '银行保函', 200000.5, '交易中心', '2024-02-20',"
+                      " '2024-04-19', '2024-04-01', 200000.5, '已退'), (6, 11, '履约保证金', '转账', 80000, NULL,"
+                      " '2024-03-20', NULL, NULL, NULL, NULL)"));
         QVERIFY(c.run("INSERT INTO E_Transactor VALUES (1, '张三'), (4, '李四')"));
         QVERIFY(c.run("INSERT INTO E_Auditing VALUES (2, '王五')"));
         for (const char *t : {"E_XMJL", "E_ZGHS", "E_SWB", "E_JSB"})
@@ -378,7 +383,7 @@ private slots:
         QVERIFY(QFile::copy(m_source, older));
         {
             TestConnection c(older);
-            QVERIFY(c.run("DROP INDEX R_RefList_Number")
+            QVERIFY(c.run("DROP TABLE B_Bond") && c.run("DROP TABLE B_Outcome") && c.run("DROP INDEX R_RefList_Number")
                     && c.run("CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)")
                     && c.run("UPDATE I_DbInfo SET Value='1' WHERE Name='Format'"));
         }

@@ -76,7 +76,7 @@ QList<bool> ticks(QWidget *w)
 
 QList<bool> only(std::initializer_list<int> codes)
 {
-    QList<bool> t(23, false);
+    QList<bool> t(Rights::Count, false);
     for (int c : codes)
         t[c - 1] = true;
     return t;
@@ -139,7 +139,7 @@ void TestSecurity::newUserStoresHashOfTrimmedPassword()
     QCOMPARE(rows[0][2].toString(), kNewUserPur);
     // The new user may open the letter account sets and the bid task list only.
     const Permissions rights = Permissions::parse(rows[0][2].toString());
-    for (int n = 1; n <= 23; ++n)
+    for (int n = 1; n <= Rights::Count; ++n)
         QCOMPARE(rights.has(Rights::at(n - 1)), n == 1 || n == 12);
 }
 
@@ -369,7 +369,7 @@ void TestSecurity::purviewLoadsTicks_data()
     QTest::newRow("lower-case name") << "p5=1" << only({5});
     QTest::newRow("first line decides") << "P3=0\r\nP3=1\nP4=1\rP10=1" << only({4, 10});
     QTest::newRow("values other than 1") << "P1=01\r\nP2=1 \r\nP6= 1\r\nP7=true\r\nP8=1" << only({8});
-    QTest::newRow("names whole") << "P1 =1\r\nP=1\r\nP23=1\r\nP24=1" << only({23});
+    QTest::newRow("names whole") << "P1 =1\r\nP=1\r\nP23=1\r\nP26=1" << only({23});
 }
 
 void TestSecurity::purviewLoadsTicks()
@@ -400,14 +400,15 @@ void TestSecurity::purviewStoresAllCodes()
         w->show();
         auto *list = w->findChild<QListWidget *>("CkListBox");
         [&] {
-            QCOMPARE(list->count(), 23);
+            QCOMPARE(list->count(), Rights::Count);
             QCOMPARE(list->item(0)->text(), QString("介绍信查看"));
             QCOMPARE(list->item(11)->text(), QString("投标任务查看"));
             QCOMPARE(list->item(22)->text(), QString("数据备份与恢复"));
+            QCOMPARE(list->item(24)->text(), QString("投标结果与保证金修改"));
         }();
         w->ADOQuery->Query->MoveTo(1);
         click(w, "BtnUnSelAll");
-        click(w, "BtnOK"); // nothing ticked: 23 lines of 0
+        click(w, "BtnOK"); // nothing ticked: a line of 0 for each right
         w->ADOQuery->Query->MoveTo(0);
         click(w, "BtnUnSelAll");
         click(w, "BtnSelAll");
@@ -419,7 +420,7 @@ void TestSecurity::purviewStoresAllCodes()
     QCOMPARE(rec.last().caption, QString("提示"));
 
     QString none, all;
-    for (int n = 1; n <= 23; ++n) {
+    for (int n = 1; n <= Rights::Count; ++n) {
         none += QString("P%1=0\r\n").arg(n);
         all += QString("P%1=1\r\n").arg(n);
     }
@@ -428,7 +429,7 @@ void TestSecurity::purviewStoresAllCodes()
     QCOMPARE(adminPur, all);
     Session session;
     session.rights = Permissions::parse(adminPur);
-    for (int n = 1; n <= 23; ++n)
+    for (int n = 1; n <= Rights::Count; ++n)
         QVERIFY(CheckPurview(session, Rights::at(n - 1)));
     QCOMPARE(rec.count(), 2);
 }
@@ -481,7 +482,7 @@ void TestSecurity::lockingOutIsRefused_data()
     QTest::addColumn<QStringList>("others"); // permission texts of users besides admin (who has all)
     QTest::addColumn<QString>("command");    // "delete" in user management, or "revoke Pn" in the permission editor
     QTest::addColumn<QString>("refusal");    // empty: the change is made
-    const QString all = TFrmPurview::purviewText(QList<bool>(23, true));
+    const QString all = TFrmPurview::purviewText(QList<bool>(Rights::Count, true));
     const QString lastUser = "不能删除最后一个用户：删除后将没有人能登录系统。";
     const QString rule = "至少要保留一个同时拥有“用户管理”和“权限管理”权限的用户，否则将没有人能管理用户和权限。";
     QTest::newRow("delete the only user") << QStringList{} << "delete" << lastUser;
@@ -525,7 +526,7 @@ void TestSecurity::lockingOutIsRefused()
             w->findChild<QListWidget *>("CkListBox")->item(item)->setCheckState(Qt::Unchecked);
             click(w, "BtnOK");
             // Refused, the ticks show what is stored again; allowed, what was stored now.
-            QList<bool> expected(23, true);
+            QList<bool> expected(Rights::Count, true);
             expected[item] = !refusal.isEmpty();
             [&] { QCOMPARE(ticks(w), expected); }();
             return int(QDialog::Accepted);

@@ -14,7 +14,7 @@ namespace WindowTestKit {
 QString allRights()
 {
     QStringList lines;
-    for (int i = 1; i <= 23; ++i)
+    for (int i = 1; i <= Rights::Count; ++i)
         lines << QStringLiteral("P%1=1").arg(i);
     return lines.join(QStringLiteral("\r\n"));
 }
