@@ -35,7 +35,7 @@ def read_fresh(path):
         for line in f:
             parts = line.rstrip("\n").split("\t")
             if len(parts) >= 2 and not line.startswith("#") and parts[0] == "apt":
-                names.add(parts[1])
+                names.add(parts[1].split(":")[0])  # "libfoo:amd64" is libfoo
     return names
 
 
@@ -141,7 +141,8 @@ def configure_inputs(trace, cache):
 
 CPP_PROGRAM = re.compile(r'\b(?:start|execute|startDetached|run|findExecutable)\(\s*'
                          r'(?:QStringLiteral\(|QString\(|u)?"([^"\s]+)"')
-PY_IMPORT = re.compile(r'"(?:[^"\\]|\\.)*\bimport ([A-Za-z_][\w.]*)')
+# In a string literal: "import m" or "from m import name" (the module, never the name).
+PY_IMPORT = re.compile(r'"(?:[^"\\]|\\.)*?\b(?:from ([A-Za-z_][\w.]*) import|import ([A-Za-z_][\w.]*))')
 SHELL_SPLIT = re.compile(r"\|\||&&|[|;&(`]|\$\(|\bthen\b|\bdo\b|\belse\b|!")
 SHELL_SKIP = {"sudo", "exec", "env", "time", "timeout", "command", "nohup", "xvfb-run", "if",
               "while", "until", "elif"}
@@ -179,7 +180,7 @@ def called_programs():
             if path.endswith((".cpp", ".h")):
                 progs.update(CPP_PROGRAM.findall(text))
                 if "python3" in text:
-                    modules.update(m.split(".")[0] for m in PY_IMPORT.findall(text))
+                    modules.update((a or b).split(".")[0] for a, b in PY_IMPORT.findall(text))
             elif path.endswith(".sh") or text.startswith("#!/usr/bin/env bash") or text.startswith("#!/bin/sh"):
                 progs.update(shell_programs(text))
             elif path.endswith(".py"):
