@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QList<ServerRestore::TableRows> tables;
-    const QString why = ServerRestore::parse(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), &tables);
+    const QString why = ServerRestore::parse(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)),
+                                             &tables);
     if (!why.isEmpty())
         return 0;
     // Accepted: every row holds exactly one value per column of its block.
