@@ -3,6 +3,7 @@
 #include "Rights.h"
 #include "PassHash.h"
 #include "Schema.h"
+#include "Settings.h"
 #include "Transactions.h"
 #include <QFile>
 #include <QDir>
@@ -162,6 +163,33 @@ bool create(const QString &path, const QString &dbPassword, const QString &userN
     return ok;
 }
 
+namespace {
+// Data files from before format 3 kept no requests for a new password: a user still on
+// the first user's default password is asked for one now.
+bool markDefaultPasswords(QSqlDatabase &db, QString *error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT Name, Pass FROM I_SysUser"))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    const QString standard = Settings::firstUserPassword();
+    QStringList names;
+    while (q.next()) {
+        try {
+            if (CheckPassword(standard, q.value(1).toString()) != PassCheck::Wrong)
+                names << q.value(0).toString();
+        } catch (...) {
+            // An unreadable old value is no default password.
+        }
+    }
+    for (const QString &name : names)
+        if (!markMustChange(db, name, error))
+            return false;
+    return true;
+}
+} // namespace
+
 void upgrade(QSqlDatabase &db)
 {
     const bool server = db.driverName() == QLatin1String("QPSQL");
@@ -200,6 +228,8 @@ void upgrade(QSqlDatabase &db)
         if (ok)
             at = step.to;
     }
+    if (ok && !server && before < 3 && at >= 3)
+        ok = markDefaultPasswords(db, &err);
     ok = ok && at > before
         && run(db,
                QStringLiteral("UPDATE %1 SET %2=? WHERE %3='%4'")

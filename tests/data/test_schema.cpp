@@ -3,7 +3,9 @@
 #include "AppPaths.h"
 #include "DataCon.h"
 #include "Database.h"
+#include "EncPass.h"
 #include "Fixture.h"
+#include "PassHash.h"
 #include "PgTest.h"
 #include "Rights.h"
 #include "Schema.h"
@@ -266,6 +268,8 @@ private slots:
             ids << f.insert("I_SysUser", {{"Name", QString("u%1").arg(i)}, {"Pur", cases[i].first}});
         f.exec("UPDATE I_SysUser SET Pur = NULL WHERE Name = ?", {QString("u%1").arg(cases.size() - 1)});
         f.insert("B_BidList", {{"ItemID", 1}, {"ProjectName", "甲"}, {"GcCost", 12.5}, {"BidDate", "2026-03-01"}});
+        // Not the first user's default password: the upgrade leaves I_DbInfo alone.
+        f.exec("UPDATE I_SysUser SET Pass = ? WHERE Name = 'admin'", {HashPassword("不是默认口令")});
         const Fixture::Snapshot before = f.snapshot();
         makeOlder(f, kOlder[1]);
         QCOMPARE(format(f), Schema::FormatVersion);
@@ -289,6 +293,26 @@ private slots:
         Fixture::Snapshot kept = before;
         kept.remove(users);
         QCOMPARE(after, kept);
+    }
+
+    // Files from before format 3 asked nobody for a new password: whoever still has the
+    // first user's default one (in either stored form) is asked at the next sign-in.
+    void upgradeAsksDefaultPasswordsToChange()
+    {
+        if (Fixture::server())
+            QSKIP("the server keeps no passwords: its users sign in as roles");
+        Fixture f; // its first user, admin, has the default password
+        f.insert("I_SysUser", {{"Name", "老用户"}, {"Pass", EncryptPass("admin")}});
+        f.insert("I_SysUser", {{"Name", "张三"}, {"Pass", HashPassword("自己的")}});
+        f.insert("I_SysUser", {{"Name", "坏值"}, {"Pass", "not hex at all"}});
+        makeOlder(f, kOlder[1]);
+        QCOMPARE(format(f), Schema::FormatVersion);
+        const auto rows = f.rows("SELECT u.Name FROM I_DbInfo d JOIN I_SysUser u ON d.Name = 'MustChange:' || u.ID"
+                                 " ORDER BY u.ID");
+        QStringList marked;
+        for (const auto &r : rows)
+            marked << r[0].toString();
+        QCOMPARE(marked, (QStringList{"admin", "老用户"}));
     }
 
     void dataThatHoldsBackAStepKeepsItsFormat()
