@@ -14,7 +14,6 @@
 #include "Report.h"
 #include "ReportFormatList.h"
 #include "Session.h"
-#include "SetListStore.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -138,17 +137,8 @@ TFrmBondLedger::~TFrmBondLedger()
 
 void TFrmBondLedger::FormShow()
 {
-    CBXSet->addItem(QStringLiteral("全部帐套"), 0);
-    TADOClass sets;
-    SetListStore::openSets(sets, QStringLiteral("B_Item"));
-    Dataset *q = sets.Query;
-    for (q->First(); q->Active() && !q->Eof(); q->Next())
-        CBXSet->addItem(
-            QStringLiteral("%1年 %2").arg(q->AsString(QStringLiteral("Year")), q->AsString(QStringLiteral("ItemName"))),
-            q->AsInteger(QStringLiteral("ItemID")));
     // The set open in the session first, when there is one.
-    const int open = CBXSet->findData(m_session.bids.id);
-    CBXSet->setCurrentIndex(m_session.bids.id != 0 && open > 0 ? open : 0);
+    FillBidSetChoice(CBXSet, m_session.bids.id);
     FillComboFromTable(CBXPerson, QStringLiteral("E_Transactor"), QStringLiteral("Name"));
     CBXPerson->setCurrentText(QString());
     BtnQueryClick();

@@ -1,4 +1,5 @@
 #include "HitRate.h"
+#include "CustomDialogs.h"
 #include "ADOClass.h"
 #include "ChartParts.h"
 #include "Clock.h"
@@ -12,7 +13,6 @@
 #include "Report.h"
 #include "ReportFormatList.h"
 #include "Session.h"
-#include "SetListStore.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -129,16 +129,8 @@ TFrmHitRate::~TFrmHitRate()
 
 void TFrmHitRate::FormShow()
 {
-    CBXSet->addItem(QStringLiteral("全部帐套"), 0);
-    TADOClass sets;
-    SetListStore::openSets(sets, QStringLiteral("B_Item"));
-    Dataset *q = sets.Query;
-    for (q->First(); q->Active() && !q->Eof(); q->Next())
-        CBXSet->addItem(
-            QStringLiteral("%1年 %2").arg(q->AsString(QStringLiteral("Year")), q->AsString(QStringLiteral("ItemName"))),
-            q->AsInteger(QStringLiteral("ItemID")));
-    const int open = CBXSet->findData(m_session.bids.id);
-    CBXSet->setCurrentIndex(m_session.bids.id != 0 && open > 0 ? open : 0);
+    // The set open in the session first, when there is one.
+    FillBidSetChoice(CBXSet, m_session.bids.id);
     BtnQueryClick();
 }
 

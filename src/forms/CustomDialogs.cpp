@@ -1,5 +1,8 @@
 #include "CustomDialogs.h"
+#include "ADOClass.h"
+#include "Dataset.h"
 #include "InputRules.h"
+#include "SetListStore.h"
 #include "TableStore.h"
 #include "Modal.h"
 #include <QComboBox>
@@ -89,6 +92,20 @@ bool InputMemoQuery(const QString &caption, const QString &prompt, QString &valu
         return false;
     value = memo->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return true;
+}
+
+void FillBidSetChoice(QComboBox *combo, int openSetId)
+{
+    combo->addItem(QStringLiteral("全部帐套"), 0);
+    TADOClass sets;
+    SetListStore::openSets(sets, QStringLiteral("B_Item"));
+    Dataset *q = sets.Query;
+    for (q->First(); q->Active() && !q->Eof(); q->Next())
+        combo->addItem(
+            QStringLiteral("%1年 %2").arg(q->AsString(QStringLiteral("Year")), q->AsString(QStringLiteral("ItemName"))),
+            q->AsInteger(QStringLiteral("ItemID")));
+    const int open = combo->findData(openSetId);
+    combo->setCurrentIndex(openSetId != 0 && open > 0 ? open : 0);
 }
 
 void FillComboFromTable(QComboBox *combo, const QString &table, const QString &column)

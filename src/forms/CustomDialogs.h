@@ -18,5 +18,9 @@ bool InputMemoQuery(const QString &caption, const QString &prompt, QString &valu
 // fixed in code.
 void FillComboFromTable(QComboBox *combo, const QString &table, const QString &column);
 
+// Adds "全部帐套" (data 0) and every bid set ("<year>年 <name>", data its ID) to combo and
+// selects openSetId's set when it is listed, else all sets.
+void FillBidSetChoice(QComboBox *combo, int openSetId);
+
 // Removes blanks and control characters (everything up to U+0020) at both ends only.
 QString TrimBlanks(const QString &text);
