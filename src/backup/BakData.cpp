@@ -466,6 +466,17 @@ void TFrmBakData::BtnRenewClick()
         errorBox(QString::fromUtf16(kFailRestore) + missingToolText(missing));
         return;
     }
+    // On a server the reason is the archive's fault or the server's own words.
+    runRestore(server, [&](const BakData::Progress &progress, QStringList *others, QString *error) {
+        return server
+            ? BakData::restoreServer(Database::serverUri(), BakData::serverBackupFile(), progress, others, error)
+            : BakData::restore(DataFrmCon->UseMark(), AppPaths::file(QStringLiteral("Backup/Data.Bak")),
+                               AppPaths::dataFile(), progress, others, error);
+    });
+}
+
+void TFrmBakData::runRestore(bool sayWhy, const RestoreRun &restore)
+{
     // The progress window appears with the copying, after the checks.
     BakData::Progress progress = [this, shown = BakData::Progress()](qint64 done, qint64 total) mutable {
         if (!shown)
@@ -476,16 +487,12 @@ void TFrmBakData::BtnRenewClick()
     QString error;
     auto result = BakData::RestoreResult::Failed;
     try {
-        result = server
-            ? BakData::restoreServer(Database::serverUri(), BakData::serverBackupFile(), progress, &others, &error)
-            : BakData::restore(DataFrmCon->UseMark(), AppPaths::file(QStringLiteral("Backup/Data.Bak")),
-                               AppPaths::dataFile(), progress, &others, &error);
+        result = restore(progress, &others, &error);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
     endProgress();
-    // On a server the reason is the archive's fault or the server's own words.
-    finishRestore(result, others, error, server);
+    finishRestore(result, others, error, sayWhy);
 }
 
 namespace {
@@ -524,22 +531,10 @@ void TFrmBakData::BtnRenewGenClick()
     const QString passphrase = g->encrypted ? BackupPass::ask(false) : QString();
     if (g->encrypted && passphrase.isEmpty())
         return;
-    BakData::Progress progress = [this, shown = BakData::Progress()](qint64 done, qint64 total) mutable {
-        if (!shown)
-            shown = progressFor(QStringLiteral("备份恢复"));
-        shown(done, total);
-    };
-    QStringList others;
-    QString error;
-    auto result = BakData::RestoreResult::Failed;
-    try {
-        result = Generations::restore(*g, passphrase, progress, &others, &error);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    endProgress();
     // The reason of a generation's refusal (passphrase, damage, another office) is said.
-    finishRestore(result, others, error, true);
+    runRestore(true, [&](const BakData::Progress &progress, QStringList *others, QString *error) {
+        return Generations::restore(*g, passphrase, progress, others, error);
+    });
 }
 
 void TFrmBakData::BtnVerifyClick()

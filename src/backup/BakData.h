@@ -11,7 +11,9 @@ class QLabel;
 
 namespace BakData {
 enum class RestoreResult;
-}
+// done/total of the current step; called between steps, so a handler may process events.
+using Progress = std::function<void(qint64 done, qint64 total)>;
+} // namespace BakData
 
 // Keeps one backup of the data file in Backup/Data.Bak and restores it; lists the dated
 // generations kept beside it, restores or checks any of them, and sets the passphrase.
@@ -34,6 +36,10 @@ private:
     void endProgress();
     bool askRestore();
     void finishRestore(BakData::RestoreResult result, const QStringList &others, const QString &error, bool why);
+    // Runs restore with the progress window and the exceptions handled, then says the outcome.
+    using RestoreRun =
+        std::function<BakData::RestoreResult(const BakData::Progress &, QStringList *others, QString *error)>;
+    void runRestore(bool sayWhy, const RestoreRun &restore);
     void showSettings();
     class QProgressDialog *m_progress = nullptr;
     QString m_who;
@@ -42,8 +48,6 @@ private:
 };
 
 namespace BakData {
-// done/total of the current step; called between steps, so a handler may process events.
-using Progress = std::function<void(qint64 done, qint64 total)>;
 
 // Writes a consistent snapshot of db to dest: copied page by page into a temporary
 // file beside dest, flushed, then renamed over dest, so a failure leaves dest as it was.
