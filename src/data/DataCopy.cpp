@@ -25,11 +25,12 @@ using Schema::Table;
 // The table's key column, by which rows are read in order and named in messages.
 const Column &keyOf(const Table &t) { return t.columns[t.key()]; }
 
-// The data file's own password check stays with the file: it is not part of the data.
+// The data file's own password check stays with the file: it is not part of the data. Nor
+// is the list of its held-back upgrade steps: the target is made in the whole layout.
 QString rowsOf(const Table &t)
 {
     return t.name == Schema::I_DbInfo.table
-        ? QStringLiteral(" WHERE %1 NOT IN ('PassSalt', 'PassCheck')").arg(Schema::I_DbInfo.Name)
+        ? QStringLiteral(" WHERE %1 NOT IN ('PassSalt', 'PassCheck', '%2')").arg(Schema::I_DbInfo.Name, Schema::DeferredRow)
         : QString();
 }
 

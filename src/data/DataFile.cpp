@@ -190,6 +190,22 @@ bool markDefaultPasswords(QSqlDatabase &db, QString *error)
 }
 } // namespace
 
+// The steps held back while later ones ran (see Schema::DeferredRow), as read from db.
+QList<int> deferredSteps(QSqlDatabase &db, bool forUpdate = false)
+{
+    QSqlQuery q(db);
+    QList<int> out;
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?%4")
+                  .arg(Schema::I_DbInfo.Value, Schema::I_DbInfo.table, Schema::I_DbInfo.Name,
+                       forUpdate ? QStringLiteral(" FOR UPDATE") : QString()));
+    q.addBindValue(QString(Schema::DeferredRow));
+    if (q.exec() && q.next())
+        for (const QString &part : q.value(0).toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (const int to = part.trimmed().toInt(); to > Schema::OldestFormat)
+                out << to;
+    return out;
+}
+
 void upgrade(QSqlDatabase &db)
 {
     const bool server = db.driverName() == QLatin1String("QPSQL");
@@ -201,7 +217,8 @@ void upgrade(QSqlDatabase &db)
         return q.exec(sql) && q.next() ? q.value(0).toInt() : 0;
     };
     const int stored = format(read);
-    if (stored < Schema::OldestFormat || stored >= Schema::FormatVersion)
+    if (stored < Schema::OldestFormat || stored > Schema::FormatVersion
+        || (stored == Schema::FormatVersion && deferredSteps(db).isEmpty()))
         return;
     // Nothing is said to the user either way: data that stays behind keeps working and
     // is looked at again at the next open.
@@ -212,30 +229,45 @@ void upgrade(QSqlDatabase &db)
     // data file's transaction holds the write lock already; the server locks the row.
     int at = format(server ? read + QStringLiteral(" FOR UPDATE") : read);
     const int before = at;
+    const QList<int> deferred = deferredSteps(db, server);
+    QList<int> held;
     QString err;
     bool ok = at >= Schema::OldestFormat;
     for (const Schema::Step &step : Schema::upgradeSteps()) {
-        if (!ok || step.to <= at)
+        if (!ok || (step.to <= at && !deferred.contains(step.to)))
             continue;
         if (!step.holdsBack.isEmpty()) {
             QSqlQuery q(db);
-            const bool held = !q.exec(step.holdsBack) || q.next();
-            if (held)
-                break;
+            if (!q.exec(step.holdsBack) || q.next()) {
+                held << step.to;
+                continue;
+            }
         }
         for (const QString &stmt : step.statements(server ? Schema::Store::Server : Schema::Store::File))
             ok = ok && run(db, stmt, {}, &err);
         if (ok)
-            at = step.to;
+            at = std::max(at, step.to);
     }
     if (ok && !server && before < 3 && at >= 3)
         ok = markDefaultPasswords(db, &err);
-    ok = ok && at > before
-        && run(db,
-               QStringLiteral("UPDATE %1 SET %2=? WHERE %3='%4'")
-                   .arg(Schema::I_DbInfo.table, Schema::I_DbInfo.Value, Schema::I_DbInfo.Name, Schema::FormatRow),
-               {QString::number(at)}, &err);
-    if (ok)
+    if (ok && at > before)
+        ok = run(db,
+                 QStringLiteral("UPDATE %1 SET %2=? WHERE %3='%4'")
+                     .arg(Schema::I_DbInfo.table, Schema::I_DbInfo.Value, Schema::I_DbInfo.Name, Schema::FormatRow),
+                 {QString::number(at)}, &err);
+    if (ok && held != deferred) {
+        QStringList list;
+        for (int to : held)
+            list << QString::number(to);
+        ok = run(db, QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(Schema::I_DbInfo.table, Schema::I_DbInfo.Name),
+                 {QString(Schema::DeferredRow)}, &err)
+            && (held.isEmpty()
+                || run(db,
+                       QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
+                           .arg(Schema::I_DbInfo.table, Schema::I_DbInfo.Name, Schema::I_DbInfo.Value),
+                       {QString(Schema::DeferredRow), list.join(QLatin1Char(','))}, &err));
+    }
+    if (ok && (at > before || held != deferred))
         Transactions::commit(con);
     else
         Transactions::release(con);
@@ -304,7 +336,7 @@ QString verifyFile(const QString &path, const QString &dbPassword)
     q.finish();
     // Anything the program did not make (a trigger that runs at the next save, a view, a
     // column more) would come along with the data: such a file is no backup of ours.
-    const QStringList expected = expectedCatalogue(format);
+    const QStringList expected = expectedCatalogue(format, deferredSteps(c.db));
     if (expected.isEmpty() || catalogue(c.db) != expected)
         return QStringLiteral("the file's tables are not the ones its format has");
     return verify(c.db, dbPassword);
@@ -324,7 +356,7 @@ QStringList catalogue(QSqlDatabase &db)
     return out;
 }
 
-QStringList expectedCatalogue(int format)
+QStringList expectedCatalogue(int format, const QList<int> &deferred)
 {
     if (format < Schema::OldestFormat || format > FormatVersion)
         return {};
@@ -338,7 +370,7 @@ QStringList expectedCatalogue(int format)
         ok = ok && run(c.db, stmt, {}, &err);
     const auto &steps = Schema::upgradeSteps();
     for (auto step = steps.crbegin(); step != steps.crend(); ++step)
-        if (step->to > format)
+        if (step->to > format || deferred.contains(step->to))
             for (const QString &stmt : step->fileBefore)
                 ok = ok && run(c.db, stmt, {}, &err);
     return ok ? catalogue(c.db) : QStringList();

@@ -61,9 +61,9 @@ void upgrade(QSqlDatabase &db);
 // The catalogue of an open data file (every object of sqlite_master: its type, name,
 // table and statement with runs of blanks made one), sorted.
 QStringList catalogue(QSqlDatabase &db);
-// The catalogue a data file of format made by this program has; empty for a format it
-// does not know.
-QStringList expectedCatalogue(int format);
+// The catalogue a data file of format made by this program has, without the steps it
+// holds back (deferred); empty for a format it does not know.
+QStringList expectedCatalogue(int format, const QList<int> &deferred = {});
 // Checks that db is a data file of this program opened with the right password.
 // Returns an empty text when it is, else the reason.
 QString verify(QSqlDatabase &db, const QString &dbPassword);

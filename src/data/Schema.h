@@ -103,6 +103,9 @@ inline constexpr ReportNames B_Report{Ident("B_Report")};
 
 // The I_DbInfo row that holds the format.
 inline constexpr Ident FormatRow{"Format"};
+// The I_DbInfo row that lists the steps held back while later ones ran ("2"): the layout
+// of this data set's own tables, so it never travels with its rows to another one.
+inline constexpr Ident DeferredRow{"Deferred"};
 
 enum class Kind {
     Identity, // integer key numbered by the database
@@ -161,8 +164,8 @@ QHash<QString, QString> columnSpellings();
 // Format upgrades. Each step brings the data from format `to - 1` to `to`; at open,
 // every step after the stored format runs in order, all in one transaction, and the
 // Format row says how far they got. A step whose `holdsBack` query returns a row is
-// not taken (nor any after it): the data keeps its format, keeps working, and is looked
-// at again at the next open.
+// not taken yet: the later steps run without it, the DeferredRow lists it, and it is
+// looked at again at each open (so such a step must not be needed by any later one).
 //
 // Adding format N: describe the new layout above (so new data sets get it), raise
 // FormatVersion to N, and append a step that makes the same change to older data, e.g.

@@ -198,17 +198,18 @@ void write(const QSqlDatabase &db, const QList<TableRows> &tables, const Progres
     for (const TableRows &t : tables) {
         const Schema::Table &table = *t.table;
         if (table.name != Schema::I_SysUser.table) {
-            // The format row tells the layout of the tables, which stay: it keeps the live
-            // one's value, and an older backup's rows come into the live layout.
+            // The format rows tell the layout of the tables, which stay: they keep the live
+            // values, and an older backup's rows come into the live layout.
             const bool info = table.name == Schema::I_DbInfo.table;
+            const QStringList layout{Schema::FormatRow, Schema::DeferredRow};
             QList<QVariantList> rows;
             const int name = int(t.columns.indexOf(0));
             for (const QVariantList &row : t.rows)
-                if (!info || row[name].toString() != Schema::FormatRow)
+                if (!info || !layout.contains(row[name].toString()))
                     rows << row;
             if (info)
-                ServerSql::exec(db, QStringLiteral("DELETE FROM I_DbInfo WHERE Name <> ?"),
-                                {QString(Schema::FormatRow)});
+                ServerSql::exec(db, QStringLiteral("DELETE FROM I_DbInfo WHERE Name NOT IN (?, ?)"),
+                                {layout[0], layout[1]});
             else
                 ServerSql::exec(db, QStringLiteral("DELETE FROM %1").arg(table.name), {});
             QStringList columns;
@@ -313,10 +314,22 @@ QString parse(const QByteArray &script, QList<TableRows> *tables)
     }
     if (inBlock)
         return QStringLiteral("the backup ends inside the rows of %1").arg(block.table->name);
-    for (const Schema::Table &t : Schema::tables())
-        if (!seen.contains(&t))
-            return QStringLiteral("not a backup of this program: it lacks the rows of %1").arg(t.name);
     const int format = formatOf(*tables);
+    for (const Schema::Table &t : Schema::tables()) {
+        if (seen.contains(&t))
+            continue;
+        // A table newer than the backup's format was not in it: it comes back empty, as it
+        // was then, rather than keeping rows of data the backup replaces.
+        if (format >= Schema::OldestFormat && t.since > format) {
+            TableRows empty;
+            empty.table = &t;
+            for (int c = 0; c < t.columns.size(); ++c)
+                empty.columns << c;
+            tables->append(empty);
+            continue;
+        }
+        return QStringLiteral("not a backup of this program: it lacks the rows of %1").arg(t.name);
+    }
     if (format < Schema::OldestFormat || format > Schema::FormatVersion)
         return QStringLiteral("the backup holds data of another version of this program");
     return {};

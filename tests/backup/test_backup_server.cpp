@@ -511,6 +511,15 @@ private slots:
             QVERIFY(
                 o.run(QStringLiteral("UPDATE I_DbInfo SET Value='%1' WHERE Name='Format'").arg(Schema::OldestFormat)));
             QVERIFY(o.run("INSERT INTO E_XMJL (Name) VALUES ('旧版本的')"));
+            // Tables the older format did not have are not in its dump at all.
+            for (const Schema::Table &t : Schema::tables())
+                if (t.since > Schema::OldestFormat)
+                    QVERIFY(o.run(QStringLiteral("DROP TABLE %1").arg(t.name)));
+        }
+        {
+            TestConnection s(m_uri); // rows of the newer tables belong to the data being replaced
+            QVERIFY(s.run("INSERT INTO B_Outcome (BidID, Outcome) VALUES (1, '中标')"));
+            QVERIFY(s.run("INSERT INTO B_Bond (BidID, Amount) VALUES (1, 100)"));
         }
         dumpByHand(other, dump());
         QCOMPARE(BakData::checkServerDump(dump()), QString());
@@ -521,6 +530,8 @@ private slots:
         QCOMPARE(s.scalar("SELECT Value FROM I_DbInfo WHERE Name='Format'").toInt(), Schema::FormatVersion);
         QCOMPARE(s.scalar("SELECT count(*) FROM E_XMJL WHERE Name='旧版本的'").toInt(), 1);
         QCOMPARE(s.scalar("SELECT count(*) FROM R_RefList").toInt(), 2);
+        QCOMPARE(s.scalar("SELECT count(*) FROM B_Outcome").toInt(), 0);
+        QCOMPARE(s.scalar("SELECT count(*) FROM B_Bond").toInt(), 0);
     }
 
     void aMissingPgDumpIsSaidPlainly()

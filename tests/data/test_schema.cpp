@@ -2,6 +2,7 @@
 // the format upgrades, on the data file and on the server.
 #include "AppPaths.h"
 #include "DataCon.h"
+#include "DataFile.h"
 #include "Database.h"
 #include "EncPass.h"
 #include "Fixture.h"
@@ -315,24 +316,33 @@ private slots:
         QCOMPARE(marked, (QStringList{"admin", "老用户"}));
     }
 
-    void dataThatHoldsBackAStepKeepsItsFormat()
+    // Format 1 holding a number twice in a set cannot have the unique index; the later
+    // steps (outcomes and bonds) still come, and the index comes once the numbers are mended.
+    void dataThatHoldsBackAStepGetsTheLaterOnes()
     {
         Fixture f;
-        // Format 1 holding a number twice in a set: it cannot have the unique index.
         makeOlder(f, kOlder[0],
                   {"INSERT INTO R_RefList (ItemID, RefNumber) VALUES (9, 1)",
                    "INSERT INTO R_RefList (ItemID, RefNumber) VALUES (9, 1)"});
-        QCOMPARE(format(f), 1);
+        QCOMPARE(format(f), Schema::FormatVersion);
         QCOMPARE(letterIndexes(f), (QStringList{"r_reflist_date", "r_reflist_item"}));
+        QCOMPARE(f.scalar("SELECT Value FROM I_DbInfo WHERE Name='Deferred'").toString(), QString("2"));
+        QCOMPARE(f.scalar("SELECT count(*) FROM B_Outcome").toInt(), 0); // the newer tables are there
         f.insert("R_RefList", {{"ItemID", 9}, {"RefNumber", 1}}); // it keeps working as it did
         QCOMPARE(f.scalar("SELECT count(*) FROM R_RefList").toInt(), 3);
-        // Looked at again at each open: mended, it is upgraded at the next one.
+        if (!Fixture::server()) {
+            // Its backup is a backup of ours: the check knows the layout it holds.
+            DataFrmCon->Close();
+            QCOMPARE(DataFile::verifyFile(AppPaths::dataFile(), QStringLiteral("$Mirtal$")), QString());
+        }
+        // Looked at again at each open: mended, the held step runs at the next one.
         DataFrmCon->Close();
-        QCOMPARE(format(f), 1);
+        QCOMPARE(letterIndexes(f), (QStringList{"r_reflist_date", "r_reflist_item"}));
         f.exec("DELETE FROM R_RefList WHERE ID<>(SELECT min(ID) FROM R_RefList)");
         DataFrmCon->Close();
         QCOMPARE(format(f), Schema::FormatVersion);
         QCOMPARE(letterIndexes(f), (QStringList{"r_reflist_date", "r_reflist_number"}));
+        QCOMPARE(f.scalar("SELECT count(*) FROM I_DbInfo WHERE Name='Deferred'").toInt(), 0);
     }
 };
 
