@@ -29,9 +29,9 @@ const Column &keyOf(const Table &t) { return t.columns[t.key()]; }
 // is the list of its held-back upgrade steps: the target is made in the whole layout.
 QString rowsOf(const Table &t)
 {
-    return t.name == Schema::I_DbInfo.table
-        ? QStringLiteral(" WHERE %1 NOT IN ('PassSalt', 'PassCheck', '%2')").arg(Schema::I_DbInfo.Name, Schema::DeferredRow)
-        : QString();
+    return t.name == Schema::I_DbInfo.table ? QStringLiteral(" WHERE %1 NOT IN ('PassSalt', 'PassCheck', '%2')")
+                                                  .arg(Schema::I_DbInfo.Name, Schema::DeferredRow)
+                                            : QString();
 }
 
 // One side of the copy on a private connection, removed with it.

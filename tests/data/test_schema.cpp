@@ -328,7 +328,7 @@ private slots:
         QCOMPARE(letterIndexes(f), (QStringList{"r_reflist_date", "r_reflist_item"}));
         QCOMPARE(f.scalar("SELECT Value FROM I_DbInfo WHERE Name='Deferred'").toString(), QString("2"));
         QCOMPARE(f.scalar("SELECT count(*) FROM B_Outcome").toInt(), 0); // the newer tables are there
-        f.insert("R_RefList", {{"ItemID", 9}, {"RefNumber", 1}}); // it keeps working as it did
+        f.insert("R_RefList", {{"ItemID", 9}, {"RefNumber", 1}});        // it keeps working as it did
         QCOMPARE(f.scalar("SELECT count(*) FROM R_RefList").toInt(), 3);
         if (!Fixture::server()) {
             // Its backup is a backup of ours: the check knows the layout it holds.
