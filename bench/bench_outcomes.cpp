@@ -1,10 +1,13 @@
 // Outcomes and bonds on 100 000 projects with 30 % of the confirmed ones decided and one
 // bond each: the bond ledger of every set opened, and the hit rate of one year computed,
-// each against the sqlite3 shell running the same statement on the same file.
+// each against the sqlite3 shell running the same statement on the same file; then the same
+// data moved onto a throw-away server, each window against psql on the same statement.
 #include "ADOClass.h"
+#include "BenchCluster.h"
 #include "BidData.h"
 #include "BondLedger.h"
 #include "Clock.h"
+#include "DataCopy.h"
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "HitRate.h"
@@ -46,6 +49,66 @@ QString hitSql(int year)
         .arg(decided, won)
         .arg(year);
 }
+// The two windows on the data module's current storage: the ledger's rows and outstanding
+// total, the hit rate's groups, and the best figures of each.
+struct Run {
+    Figures ledger, hit;
+    int rows = 0, groups = 0;
+    QString outstanding;
+};
+
+Run runWindows()
+{
+    Run r;
+    r.ledger = measure([&] {
+        auto *w = new TFrmBondLedger(benchSession());
+        w->show();
+        QApplication::processEvents();
+        r.rows = w->GridLedger->rowCount();
+        r.outstanding = footer(w->GridLedger, QStringLiteral("Outstanding"));
+        delete w;
+    });
+    auto *h = new TFrmHitRate(benchSession());
+    h->show();
+    QApplication::processEvents();
+    r.hit = measure([&] {
+        h->BtnQuery->click();
+        r.groups = h->GridHit->rowCount();
+    });
+    delete h;
+    return r;
+}
+
+// The server half: the file's data copied onto a cluster of its own, the same windows
+// opened there, each against psql running the same statement (wall clock: both wait on
+// the same server).
+void onServer(const QString &file, const Run &onFile)
+{
+    QTemporaryDir tmp;
+    bench::Cluster cluster(tmp.filePath(QStringLiteral("pg")));
+    const QString uri = cluster.newDatabase(QStringLiteral("bench"));
+    QList<DataCopy::TableTotals> totals;
+    QString error;
+    if (!DataCopy::copy(file, uri, QStringLiteral("$Mirtal$"), &totals, &error))
+        throw std::runtime_error(error.toStdString());
+    delete DataFrmCon;
+    qputenv("KORVEL_DATABASE", uri.toUtf8());
+    DataFrmCon = new TDataFrmCon;
+    DataFrmCon->ADOConData();
+    const Run r = runWindows();
+    const double ledgerPsql = bench::psqlMs(uri, ledgerSql(Clock::today().toString(Qt::ISODate)));
+    const double hitPsql = bench::psqlMs(uri, hitSql(Clock::today().year()));
+    // The same rows as on the file, or the figure means nothing.
+    const bool same = r.rows == onFile.rows && r.outstanding == onFile.outstanding && r.groups == onFile.groups;
+    std::printf("server: bond ledger ours %.0f ms, psql %.0f ms, ratio %.2f; hit rate ours %.0f ms, psql %.0f ms,"
+                " ratio %.2f; %s\n",
+                r.ledger.wall * 1e3, ledgerPsql, r.ledger.wall * 1e3 / ledgerPsql, r.hit.wall * 1e3, hitPsql,
+                r.hit.wall * 1e3 / hitPsql, same ? "same rows as the file" : "OTHER ROWS THAN THE FILE");
+    bench::row("bench_outcomes: server: open the bond ledger of every set (wall)", r.ledger.wall * 1e3, ledgerPsql,
+               "psql, same statement", 0, "<= 1.3x", same && r.ledger.wall * 1e3 <= 1.3 * ledgerPsql);
+    bench::row("bench_outcomes: server: hit rate of a year by handler (wall)", r.hit.wall * 1e3, hitPsql,
+               "psql, same statement", 0, "<= 1.3x", same && r.hit.wall * 1e3 <= 1.3 * hitPsql);
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -62,31 +125,20 @@ int main(int argc, char **argv)
     session.open(QStringLiteral("P24=1"));
     benchSession().bids.id = 0; // every set
 
-    int rows = 0;
-    QString out;
-    const Figures ledger = measure([&] {
-        auto *w = new TFrmBondLedger(benchSession());
-        w->show();
-        QApplication::processEvents();
-        rows = w->GridLedger->rowCount();
-        out = footer(w->GridLedger, QStringLiteral("Outstanding"));
-        delete w;
-    });
-    report("open the bond ledger of every set", ledger, shell(file, ledgerSql(Clock::today().toString(Qt::ISODate))),
+    const Run r = runWindows();
+    report("open the bond ledger of every set", r.ledger, shell(file, ledgerSql(Clock::today().toString(Qt::ISODate))),
            1.3);
-    std::printf("  bonds listed: %d, outstanding %s\n", rows, qPrintable(out));
-
-    const int year = Clock::today().year();
-    int groups = 0;
-    auto *h = new TFrmHitRate(benchSession());
-    h->show();
-    QApplication::processEvents();
-    const Figures hit = measure([&] {
-        h->BtnQuery->click();
-        groups = h->GridHit->rowCount();
-    });
-    delete h;
-    report("hit rate of a year by handler", hit, shell(file, hitSql(year)), 1.3);
-    std::printf("  groups: %d; peak memory (VmHWM): %ld kB\n", groups, MemoryKb("VmHWM:"));
+    std::printf("  bonds listed: %d, outstanding %s\n", r.rows, qPrintable(r.outstanding));
+    report("hit rate of a year by handler", r.hit, shell(file, hitSql(Clock::today().year())), 1.3);
+    std::printf("  groups: %d; peak memory (VmHWM): %ld kB\n", r.groups, MemoryKb("VmHWM:"));
+    if (qEnvironmentVariableIsSet("BENCH_FILE_ONLY"))
+        return 0;
+    try {
+        onServer(file, r);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_outcomes: %s\n", e.what());
+        bench::row("bench_outcomes: server half FAILED", 0, 0, {}, 0, "runs", false);
+        return 1;
+    }
     return 0;
 }

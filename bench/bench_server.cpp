@@ -2,6 +2,7 @@
 // throw-away cluster of its own (korvel-newdata --copy's code), then the register's statement
 // opened through our data set against psql running the same statement, in one run; then
 // two processes saving letters into that set at once, through the letter editor's numbering.
+#include "BenchCluster.h"
 #include "BenchRow.h"
 #include "DataCopy.h"
 #include "Database.h"
@@ -26,25 +27,7 @@
 #include <stdexcept>
 
 namespace {
-// scripts/pg-cluster.sh: started here, stopped when the bench ends, also on failure.
-struct Cluster {
-    QString dir, uri;
-    explicit Cluster(const QString &d) : dir(d)
-    {
-        QProcess p;
-        p.start(QStringLiteral("bash"),
-                {QStringLiteral(KORVEL_SOURCE_DIR "/scripts/pg-cluster.sh"), QStringLiteral("start"), dir});
-        p.waitForFinished(120000);
-        uri = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-        if (p.exitCode() != 0 || uri.isEmpty())
-            throw std::runtime_error("pg-cluster.sh start failed: " + p.readAllStandardError().toStdString());
-    }
-    ~Cluster()
-    {
-        QProcess::execute(QStringLiteral("bash"),
-                          {QStringLiteral(KORVEL_SOURCE_DIR "/scripts/pg-cluster.sh"), QStringLiteral("stop"), dir});
-    }
-};
+using bench::Cluster;
 
 double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
@@ -135,18 +118,7 @@ int run(int n, int clerkSaves)
 {
     QTemporaryDir tmp;
     Cluster cluster(tmp.filePath(QStringLiteral("pg")));
-    QUrl url(cluster.uri);
-    {
-        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("admin"));
-        QString error;
-        if (!Database::openServer(admin, cluster.uri, &error)
-            || !QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE bench")))
-            throw std::runtime_error(error.toStdString());
-        admin.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
-    url.setPath(QStringLiteral("/bench"));
-    const QString uri = url.toString();
+    const QString uri = cluster.newDatabase(QStringLiteral("bench"));
 
     const QString file = tmp.filePath(QStringLiteral("Data.mdb"));
     const int set = FillLetters(file, n);
@@ -194,23 +166,7 @@ int run(int n, int clerkSaves)
 
     // … against psql fetching the same rows, output thrown away. Both wait on the same
     // server, so the figures are wall clock.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), url.password());
-    url.setPassword(QString());
-    double psql = 1e12;
-    for (int i = 0; i < 3; ++i) {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.setStandardOutputFile(QProcess::nullDevice());
-        t.start();
-        p.start(QStringLiteral("psql"),
-                {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-d"), url.toString(),
-                 QStringLiteral("-c"), where + QString::number(set) + order});
-        p.waitForFinished(-1);
-        if (p.exitCode() != 0)
-            throw std::runtime_error("psql failed: " + p.readAllStandardError().toStdString());
-        psql = std::min(psql, ms(t));
-    }
+    const double psql = bench::psqlMs(uri, where + QString::number(set) + order);
     const std::string step = "server: open letter register of " + std::to_string(n) + " (wall)";
     if (!failed.empty()) {
         // Said in the table rather than hidden: the step did not run.

@@ -5,6 +5,7 @@
 #include "DataCon.h"
 #include "DataCopy.h"
 #include "Database.h"
+#include "FileLock.h"
 #include "FileModes.h"
 #include "Settings.h"
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QUrl>
+#include <QUuid>
 #include <algorithm>
 #include <functional>
 #include <unistd.h>
@@ -221,22 +223,45 @@ bool add(const QString &latest, const QString &who, Added *added, QString *error
     return true;
 }
 
+namespace {
+// Decrypted copies nobody holds any more (their process was killed) go: the plain data
+// must not stay beside the encrypted backups. One still being written is fresh; one in
+// use is locked.
+void sweepOpened(const QString &dir)
+{
+    const QFileInfoList left = QDir(dir).entryInfoList({QStringLiteral("Opened-*.tmp")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &f : left) {
+        if (f.lastModified().secsTo(QDateTime::currentDateTime()) < 600)
+            continue;
+        FileLock lock(f.filePath(), FileLock::Open::Existing);
+        if (lock.isOpen() && (lock.tryLock(FileLock::Exclusive) || !lock.heldElsewhere()))
+            QFile::remove(f.filePath());
+    }
+}
+} // namespace
+
 Opened::Opened(const Generation &g, const QString &passphrase)
 {
     if (!g.encrypted) {
         m_path = g.path;
         return;
     }
-    m_temp = folder() + QStringLiteral("/Opened.tmp");
+    sweepOpened(folder());
+    // A name of its own: two PCs checking backups at once each read their own copy.
+    m_temp = folder() + QStringLiteral("/Opened-%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128).left(16));
     QString error;
-    if (BackupCrypt::decryptFile(g.path, passphrase, m_temp, &error) == BackupCrypt::Opened::Done)
+    if (BackupCrypt::decryptFile(g.path, passphrase, m_temp, &error) == BackupCrypt::Opened::Done) {
+        m_lock = std::make_unique<FileLock>(m_temp, FileLock::Open::Existing);
+        m_lock->tryLock(FileLock::Shared);
         m_path = m_temp;
-    else
+    } else {
         m_error = error;
+    }
 }
 
 Opened::~Opened()
 {
+    m_lock.reset();
     if (!m_temp.isEmpty())
         QFile::remove(m_temp);
 }

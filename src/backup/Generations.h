@@ -4,6 +4,9 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <memory>
+
+class FileLock;
 
 // Every backup is also kept under a dated name in Backup/ (Data-yyyyMMdd-HHmmss.Bak, or
 // .dump on a server; ".enc" follows when it is encrypted). Data.Bak / Data.dump stay the
@@ -52,17 +55,22 @@ void thin(const QString &folder, const QDateTime &now, const Rule &rule);
 QString copyChecked(const QString &file, const QString &folder);
 
 // A generation ready to be read: its own path when plain, else a decrypted copy in a
-// temporary file (removed by the destructor). Asks nothing: the passphrase is given.
+// temporary file of its own, locked while in use and removed by the destructor; copies
+// left by a process that was killed are removed by the next opening. Asks nothing: the
+// passphrase is given.
 class Opened {
 public:
     Opened(const Generation &g, const QString &passphrase);
     ~Opened();
+    Opened(const Opened &) = delete;
+    Opened &operator=(const Opened &) = delete;
     bool ok() const { return m_error.isEmpty(); }
     QString path() const { return m_path; }
     QString error() const { return m_error; }
 
 private:
     QString m_path, m_temp, m_error;
+    std::unique_ptr<FileLock> m_lock;
 };
 
 // Checks a generation completely without restoring it: decrypts, checks it as a restore

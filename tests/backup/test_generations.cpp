@@ -9,6 +9,7 @@
 #include "Clock.h"
 #include "DataCon.h"
 #include "DataFile.h"
+#include "FileLock.h"
 #include "Fixture.h"
 #include "Generations.h"
 #include "MessageRecorder.h"
@@ -93,6 +94,7 @@ private slots:
     void backupsListedAndOlderOneRestored();
     void verifyChecksAGeneration();
     void encryptedRoundTrip();
+    void plainCopiesLeftByAKillAreSwept();
     void encryptedRefusals_data();
     void encryptedRefusals();
     void passphraseAskedTwice();
@@ -284,6 +286,34 @@ void TestGenerations::encryptedRoundTrip()
     QCOMPARE(restart.count, 1);
     QCOMPARE(countIn(AppPaths::dataFile(), "SELECT count(*) FROM E_XMJL"), 1);
     QVERIFY(QDir(Generations::folder()).entryList({"*.tmp"}).isEmpty());
+}
+
+// A process killed while it read an encrypted generation leaves its plain copy: the next
+// opening removes it, but never a copy another process is still reading or writing.
+void TestGenerations::plainCopiesLeftByAKillAreSwept()
+{
+    Fixture f;
+    MessageRecorder rec;
+    QString error;
+    QVERIFY2(BackupCrypt::setPassphrase(kPass, &error), qPrintable(error));
+    twoBackups(f, rec);
+    const QDir dir(Generations::folder());
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    auto leave = [&](const QString &name, const QDateTime &when) {
+        writeAll(dir.filePath(name), "SQLite format 3 plain rows");
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    leave("Opened-killed.tmp", old);
+    leave("Opened-inuse.tmp", old);
+    leave("Opened-writing.tmp", QDateTime::currentDateTime());
+    FileLock reader(dir.filePath("Opened-inuse.tmp"), FileLock::Open::Existing);
+    QVERIFY(reader.tryLock(FileLock::Shared));
+
+    QList<QPair<QString, qint64>> rows;
+    QCOMPARE(Generations::verify(generations()[1], kPass, &rows), QString());
+    QCOMPARE(dir.entryList({"Opened-*.tmp"}), (QStringList{"Opened-inuse.tmp", "Opened-writing.tmp"}));
 }
 
 void TestGenerations::encryptedRefusals_data()
