@@ -57,6 +57,6 @@ void TFrmBidChart::DrawChart(int kind)
         return;
     }
     const QString person = text(k.person);
-    // The person column comes from the table above, never from input.
-    AddPersonTotals(BidStore::personRowsStatement(person), {id}, person, text(k.value), text(k.totalFormat));
+    // The person and value columns come from the table above, never from input.
+    AddPersonTotals(BidStore::personTotalsStatement(person, text(k.value)), {id}, text(k.totalFormat));
 }

@@ -78,13 +78,14 @@ void openTaskList(TADOClass &q, const QDate &today)
 
 QString monthlyValueStatement()
 {
-    return QStringLiteral("Select Sum(GcCost) as Sum_Cost From B_BidList Where ItemID=? and "
-                          "BidAffirm=True and DATEPART('m',BidDate)=?");
+    return QStringLiteral("Select DATEPART('m',BidDate) As Mon, Sum(GcCost) as Sum_Cost From B_BidList"
+                          " Where ItemID=? and BidAffirm=True Group By DATEPART('m',BidDate)");
 }
 
-QString personRowsStatement(const QString &personColumn)
+QString personTotalsStatement(const QString &personColumn, const QString &valueColumn)
 {
-    return QStringLiteral("Select * From B_BidList Where ItemID=? and BidAffirm=True Order BY ")
-        + Dialect::orderText(personColumn);
+    return QStringLiteral("Select %1 As Name, Sum(%2) As Total, Count(*) As Cnt From B_BidList"
+                          " Where ItemID=? and BidAffirm=True Group By %1 Order By %3")
+        .arg(personColumn, valueColumn, Dialect::orderText(personColumn));
 }
 } // namespace BidStore

@@ -30,9 +30,10 @@ void openPersonSummary(TADOClass &q, int setId, const QString &personColumn, con
 // in days from today (computed by the query; nothing is written).
 void openTaskList(TADOClass &q, const QDate &today);
 
-// The chart frame runs these itself. Month sums of the bid value of a set's confirmed
-// projects (parameters: set, month; yields Sum_Cost); a set's confirmed projects ordered
-// by a person column (parameter: set).
+// The chart frame runs these itself, one grouped statement a chart (parameter: set). The
+// bid value of a set's confirmed projects by month (yields Mon, Sum_Cost; months without
+// projects give no row); a value column of them totalled by a person column, in the
+// person's order (yields Name, Total, Cnt).
 QString monthlyValueStatement();
-QString personRowsStatement(const QString &personColumn);
+QString personTotalsStatement(const QString &personColumn, const QString &valueColumn);
 } // namespace BidStore

@@ -76,21 +76,6 @@ QString textArg(sqlite3_value *v)
     return p ? QString::fromUtf8(p) : QString();
 }
 
-void datePartFn(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const QDateTime when = JetFunctions::parse(textArg(argv[1]));
-    bool ok = false;
-    const qint64 r = when.isValid() ? JetFunctions::datePart(textArg(argv[0]), when, &ok) : 0;
-    if (ok)
-        sqlite3_result_int64(ctx, r);
-    else
-        sqlite3_result_null(ctx);
-}
-
 // A stored date in the data file's own form, "yyyy-MM-dd", read without building strings:
 // the task list computes a countdown with Datediff for every row it reads.
 bool plainDate(sqlite3_value *v, QDate *out)
@@ -112,6 +97,28 @@ bool plainDate(sqlite3_value *v, QDate *out)
     *out = QDate(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3], digits[4] * 10 + digits[5],
                  digits[6] * 10 + digits[7]);
     return out->isValid();
+}
+
+void datePartFn(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    // A plain stored date is read without building strings or a date-time (the charts group
+    // every row of a set by its month); its time parts are midnight's.
+    QDate day;
+    QDateTime when;
+    if (plainDate(argv[1], &day))
+        when = QDateTime(day, QTime(0, 0), Qt::UTC);
+    else
+        when = JetFunctions::parse(textArg(argv[1]));
+    bool ok = false;
+    const qint64 r = when.isValid() ? JetFunctions::datePart(textArg(argv[0]), when, &ok) : 0;
+    if (ok)
+        sqlite3_result_int64(ctx, r);
+    else
+        sqlite3_result_null(ctx);
 }
 
 bool isDayInterval(sqlite3_value *v)

@@ -5,6 +5,7 @@
 #include "Modal.h"
 #include "TableStore.h"
 #include <QBarCategoryAxis>
+#include <array>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QButtonGroup>
@@ -48,6 +49,13 @@ void RunningTotals::add(const QString &name, const QString &valueText)
     }
     QString &total = m_entries[*it].second;
     total = FormatFloat(m_format, number(total) + number(valueText));
+}
+
+void RunningTotals::addGroup(const QString &name, const QString &totalText, qint64 count)
+{
+    if (count <= 1 || m_index.contains(name.toCaseFolded()))
+        return add(name, totalText);
+    add(name, FormatFloat(m_format, number(totalText)));
 }
 
 QList<ChartPoint> RunningTotals::points() const
@@ -154,31 +162,45 @@ void StatChart::Clear()
     scheduleMarks();
 }
 
-void StatChart::AddPoint(double value, const QString &label)
-{
-    const int i = int(m_points.size());
-    m_points.append({value, label});
-    m_barSet->append(value);
-    // Categories must be distinct and non-empty; a blank keeps an empty name blank.
-    QString category = label;
-    const QStringList taken = m_axisX->categories();
-    while (category.isEmpty() || taken.contains(category))
-        category += QLatin1Char(' ');
-    m_axisX->append(category);
-    SeriesLine->append(i, value);
+void StatChart::AddPoint(double value, const QString &label) { AddPoints({{value, label}}); }
 
-    QPieSlice *slice = SeriesPie->append(label, std::fabs(value));
-    const QColor colour = SliceColors[i % std::size(SliceColors)];
-    slice->setColor(colour);
-    slice->setBrush(sliceBrush(colour));
-    slice->setBorderColor(Qt::white);
+void StatChart::AddPoints(const QList<ChartPoint> &points)
+{
+    if (points.isEmpty())
+        return;
+    // All at once: each series lays itself out once, not once a point.
+    QList<qreal> bars;
+    QStringList categories = m_axisX->categories();
+    QList<QPointF> line = SeriesLine->points();
+    QList<QPieSlice *> slices;
+    for (const ChartPoint &p : points) {
+        const int i = int(m_points.size());
+        m_points.append(p);
+        bars << p.value;
+        // Categories must be distinct and non-empty; a blank keeps an empty name blank.
+        QString category = p.label;
+        while (category.isEmpty() || categories.contains(category))
+            category += QLatin1Char(' ');
+        categories << category;
+        line << QPointF(i, p.value);
+        auto *slice = new QPieSlice(p.label, std::fabs(p.value));
+        const QColor colour = SliceColors[i % std::size(SliceColors)];
+        slice->setColor(colour);
+        slice->setBrush(sliceBrush(colour));
+        slice->setBorderColor(Qt::white);
+        slices << slice;
+    }
+    m_barSet->append(bars);
+    m_axisX->setCategories(categories);
+    SeriesLine->replace(line);
+    SeriesPie->append(slices);
     // Percentages change with every point: label all slices again.
-    const auto slices = SeriesPie->slices();
+    const auto all = SeriesPie->slices();
     const double sum = SeriesPie->sum();
-    for (int k = 0; k < slices.size(); ++k) {
-        const double pct = sum > 0 ? slices[k]->value() / sum * 100 : 0;
-        slices[k]->setLabel(m_points[k].label + QLatin1Char(' ') + percentText(pct));
-        slices[k]->setLabelVisible(slices[k]->value() > 0);
+    for (int k = 0; k < all.size(); ++k) {
+        const double pct = sum > 0 ? all[k]->value() / sum * 100 : 0;
+        all[k]->setLabel(m_points[k].label + QLatin1Char(' ') + percentText(pct));
+        all[k]->setLabelVisible(all[k]->value() > 0);
     }
     updateAxes();
     scheduleMarks();
@@ -564,32 +586,41 @@ QString TChartForm::MonthLabel(int month) { return QString::number(month) + QStr
 
 void TChartForm::AddMonthlySums(const QString &sql, const QVariantList &params)
 {
-    AddMonthlySums([&](TADOClass &query, int m) {
-        query.SetSQL(sql, QVariantList(params) << m);
-        query.Execute(query.GetSQL(), QStringLiteral("Search"));
-    });
+    m_query->SetSQL(sql, params);
+    m_query->Execute(m_query->GetSQL(), QStringLiteral("Search"));
+    std::array<double, 12> sums{};
+    Dataset *q = m_query->Query;
+    for (q->First(); !q->Eof(); q->Next())
+        if (const int m = q->AsString(QStringLiteral("Mon")).toInt(); m >= 1 && m <= 12)
+            sums[m - 1] = RunningTotals::number(q->AsString(QStringLiteral("Sum_Cost")));
+    QList<ChartPoint> points;
+    for (int m = 1; m <= 12; ++m)
+        points.append({sums[m - 1], MonthLabel(m)});
+    m_chart->AddPoints(points);
 }
 
 void TChartForm::AddMonthlySums(const std::function<void(TADOClass &, int month)> &open)
 {
     Dataset *q = m_query->Query;
+    QList<ChartPoint> points;
     for (int m = 1; m <= 12; ++m) {
         open(*m_query, m);
         q->First();
-        m_chart->AddPoint(q->Eof() ? 0.0 : RunningTotals::number(q->AsString(QStringLiteral("Sum_Cost"))),
-                          MonthLabel(m));
+        points.append({q->Eof() ? 0.0 : RunningTotals::number(q->AsString(QStringLiteral("Sum_Cost"))), MonthLabel(m)});
     }
+    m_chart->AddPoints(points);
 }
 
-void TChartForm::AddPersonTotals(const QString &sql, const QVariantList &params, const QString &personColumn,
-                                 const QString &valueColumn, const QString &totalFormat)
+void TChartForm::AddPersonTotals(const QString &sql, const QVariantList &params, const QString &totalFormat)
 {
-    AddPersonTotals(
-        [&](TADOClass &query) {
-            query.SetSQL(sql, params);
-            query.Execute(query.GetSQL(), QStringLiteral("Search"));
-        },
-        personColumn, valueColumn, totalFormat);
+    m_query->SetSQL(sql, params);
+    m_query->Execute(m_query->GetSQL(), QStringLiteral("Search"));
+    Dataset *q = m_query->Query;
+    RunningTotals totals(totalFormat);
+    for (q->First(); !q->Eof(); q->Next())
+        totals.addGroup(q->AsString(QStringLiteral("Name")), q->AsString(QStringLiteral("Total")),
+                        q->AsString(QStringLiteral("Cnt")).toLongLong());
+    m_chart->AddPoints(totals.points());
 }
 
 void TChartForm::AddPersonTotals(const std::function<void(TADOClass &)> &open, const QString &personColumn,
@@ -602,6 +633,5 @@ void TChartForm::AddPersonTotals(const std::function<void(TADOClass &)> &open, c
     RunningTotals totals(totalFormat);
     for (q->First(); !q->Eof(); q->Next())
         totals.add(q->AsString(personColumn), q->AsString(valueColumn));
-    for (const ChartPoint &p : totals.points())
-        m_chart->AddPoint(p.value, p.label);
+    m_chart->AddPoints(totals.points());
 }

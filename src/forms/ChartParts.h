@@ -40,6 +40,10 @@ class RunningTotals {
 public:
     explicit RunningTotals(QString totalFormat) : m_format(std::move(totalFormat)) {}
     void add(const QString &name, const QString &valueText);
+    // count rows of one name at once, totalling totalText: a lone row keeps its text, as add
+    // does; more are rounded once to the total's format (alike while values have no more
+    // decimals than it shows).
+    void addGroup(const QString &name, const QString &totalText, qint64 count);
     QList<ChartPoint> points() const;
     // A stored value as a number: empty or not a number counts as 0.
     static double number(const QString &text);
@@ -60,6 +64,7 @@ public:
 
     void Clear();
     void AddPoint(double value, const QString &label);
+    void AddPoints(const QList<ChartPoint> &points);
     void SetValueFormat(const QString &format);
     QString valueFormat() const { return m_format; }
     void SetTitle(const QString &title);
@@ -147,15 +152,16 @@ protected:
     static int ItemIDAt(const QString &table, int position);
     // "1月" … "12月".
     static QString MonthLabel(int month);
-    // One point per month: sql ends in a month parameter after params and yields
-    // Sum_Cost (no row or no value: 0).
+    // One point per month from one grouped statement yielding Mon and Sum_Cost (a month
+    // without a row or a value: 0).
     void AddMonthlySums(const QString &sql, const QVariantList &params);
     // The same with the month's row opened by open into the window's query wrapper.
     void AddMonthlySums(const std::function<void(TADOClass &, int month)> &open);
     // One point per person in order of first appearance (RunningTotals) over the rows
     // sql returns; no rows, no points.
-    void AddPersonTotals(const QString &sql, const QVariantList &params, const QString &personColumn,
-                         const QString &valueColumn, const QString &totalFormat);
+    // From one grouped statement instead, yielding Name, Total and Cnt in the person's order:
+    // the same points as totalling its rows one by one.
+    void AddPersonTotals(const QString &sql, const QVariantList &params, const QString &totalFormat);
     // The same over the rows open opens into the window's query wrapper.
     void AddPersonTotals(const std::function<void(TADOClass &)> &open, const QString &personColumn,
                          const QString &valueColumn, const QString &totalFormat);
