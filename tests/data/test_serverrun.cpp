@@ -58,6 +58,7 @@ private slots:
     void serverRefusedEndsWithOneMessage();
     void droppedConnectionIsSaidAndOpenedAgain();
     void valuesHaveTheFileKinds();
+    void aStatementFailingAfterSomeRowsLeavesNoneAndTheConnectionReady();
     void duplicateKeyIsSaidInItsOwnWords();
     void lockedOutUserIsLetBackIn();
 };
@@ -200,6 +201,29 @@ void TestServerRun::valuesHaveTheFileKinds()
     d.SetField("BidDate", QDate(2010, 1, 2));
     d.Post();
     QCOMPARE(f.scalar("SELECT count(*) FROM B_BidList WHERE BidAffirm AND BidDate=date '2010-01-02'").toInt(), 1);
+}
+
+// Rows come from the server one by one: a failure after some of them gives no half
+// register, says the one failure, and the next statement on the connection works.
+void TestServerRun::aStatementFailingAfterSomeRowsLeavesNoneAndTheConnectionReady()
+{
+    Fixture f;
+    for (int i = 0; i < 5; ++i)
+        f.insert("E_XMJL", {{"Name", QString("经理%1").arg(i)}});
+    MessageRecorder rec;
+    TADOClass q;
+    // The fourth row divides by zero.
+    q.OpenSQL("Select ID, 10 / (4 - ID) As Share From E_XMJL Order By ID");
+    QCOMPARE(rec.count(), 1);
+    QVERIFY(!q.Query->Active());
+    q.OpenSQL("Select * From E_XMJL Order By ID");
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(q.Query->RecordCount(), 5);
+    QCOMPARE(q.Query->AsString("Name"), QString("经理0"));
+    // No rows still names the columns.
+    q.OpenSQL("Select ID, Name From E_XMJL Where ID < 0");
+    QCOMPARE(q.Query->RecordCount(), 0);
+    QCOMPARE(q.Query->FieldNames(), (QStringList{"ID", "Name"}));
 }
 
 void TestServerRun::duplicateKeyIsSaidInItsOwnWords()

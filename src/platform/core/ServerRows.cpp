@@ -3,6 +3,7 @@
 #include "ServerSql.h"
 #include <QRegularExpression>
 #include <libpq-fe.h>
+#include <optional>
 
 namespace {
 QHash<QString, QString> &nameSpelling()
@@ -39,56 +40,60 @@ RowSource::RowSet read(const QSqlDatabase &db, const QString &sql, const QVarian
     for (auto it = info.constBegin(); it != info.constEnd() && key.isEmpty(); ++it)
         if (it->isKey)
             key = it.key();
-    ServerSql::Result result = ServerSql::exec(db, inKeyOrder(sql, key), params);
-    PGresult *r = result.get();
-    const int n = PQnfields(r);
+    // Row by row from the server, each packed as it comes: the register of a large set is
+    // held once, packed, rather than also as the server's whole text result.
     QVector<ServerSql::Kind> kinds;
-    for (int i = 0; i < n; ++i) {
-        Dataset::Field f;
-        const QString name = QString::fromUtf8(PQfname(r, i));
-        f.name = nameSpelling().value(name, name);
-        kinds << ServerSql::kindOfType(PQftype(r, i));
-        f.kind = RowSource::kindOfServer(PQftype(r, i));
-        const auto ci = info.constFind(f.name.toLower());
-        if (ci != info.constEnd()) {
-            f.isKey = ci->isKey;
-            f.inTable = true;
-            if (f.isKey && set.keyCol < 0)
-                set.keyCol = i;
+    std::optional<RowCodec::Packer> packer;
+    ServerSql::execRows(db, inKeyOrder(sql, key), params, [&](const PGresult *r) {
+        const int n = PQnfields(r);
+        if (!packer) {
+            for (int i = 0; i < n; ++i) {
+                Dataset::Field f;
+                const QString name = QString::fromUtf8(PQfname(r, i));
+                f.name = nameSpelling().value(name, name);
+                kinds << ServerSql::kindOfType(PQftype(r, i));
+                f.kind = RowSource::kindOfServer(PQftype(r, i));
+                const auto ci = info.constFind(f.name.toLower());
+                if (ci != info.constEnd()) {
+                    f.isKey = ci->isKey;
+                    f.inTable = true;
+                    if (f.isKey && set.keyCol < 0)
+                        set.keyCol = i;
+                }
+                set.fields.append(f);
+            }
+            packer.emplace(n);
         }
-        set.fields.append(f);
-    }
-    const int count = PQntuples(r);
-    set.rows.reserve(count);
-    RowCodec::Packer packer(n);
-    for (int row = 0; row < count; ++row) {
-        for (int i = 0; i < n; ++i) {
-            if (PQgetisnull(r, row, i)) {
-                packer.null();
-                continue;
+        const int count = PQntuples(r);
+        for (int row = 0; row < count; ++row) {
+            for (int i = 0; i < n; ++i) {
+                if (PQgetisnull(r, row, i)) {
+                    packer->null();
+                    continue;
+                }
+                const char *text = PQgetvalue(r, row, i);
+                const int length = PQgetlength(r, row, i);
+                switch (kinds[i]) {
+                case ServerSql::Kind::Integer:
+                case ServerSql::Kind::Boolean:
+                    packer->integer(ServerSql::cellValue(text, length, kinds[i]).toLongLong());
+                    break;
+                case ServerSql::Kind::Real:
+                    packer->real(QByteArray::fromRawData(text, length).toDouble());
+                    break;
+                case ServerSql::Kind::Bytes: {
+                    const QByteArray b = ServerSql::cellValue(text, length, kinds[i]).toByteArray();
+                    packer->blob(b.constData(), b.size());
+                    break;
+                }
+                default:
+                    packer->text(text, length);
+                    break;
+                }
             }
-            const char *text = PQgetvalue(r, row, i);
-            const int length = PQgetlength(r, row, i);
-            switch (kinds[i]) {
-            case ServerSql::Kind::Integer:
-            case ServerSql::Kind::Boolean:
-                packer.integer(ServerSql::cellValue(text, length, kinds[i]).toLongLong());
-                break;
-            case ServerSql::Kind::Real:
-                packer.real(QByteArray::fromRawData(text, length).toDouble());
-                break;
-            case ServerSql::Kind::Bytes: {
-                const QByteArray b = ServerSql::cellValue(text, length, kinds[i]).toByteArray();
-                packer.blob(b.constData(), b.size());
-                break;
-            }
-            default:
-                packer.text(text, length);
-                break;
-            }
+            set.rows.append(packer->finish());
         }
-        set.rows.append(packer.finish());
-    }
+    });
     return set;
 }
 } // namespace ServerRows

@@ -220,35 +220,95 @@ SqlFault::Kind kindOfState(const QByteArray &state, bool connectionLost)
 
 void ResultDeleter::operator()(pg_result *r) const { PQclear(r); }
 
-Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+namespace {
+// A statement's text with numbered marks and its parameters in libpq's form.
+struct Bound {
+    QByteArray text;
+    int marks = 0;
+    QList<QByteArray> values;
+    QVarLengthArray<const char *, 16> pointers;
+    QVarLengthArray<int, 16> lengths, formats;
+
+    Bound(const QString &sql, const QVariantList &params)
+    {
+        text = numbered(sql, &marks);
+        if (marks != params.size())
+            throw SqlFault::Error(SqlFault::Kind::None, QStringLiteral("wrong number of parameters"));
+        values.reserve(params.size());
+        for (const QVariant &v : params) {
+            bool isNull = false;
+            values << valueText(v, &isNull);
+            pointers.append(isNull ? nullptr : values.last().constData());
+            lengths.append(int(values.last().size()));
+            // Bytes go as binary: no text escaping to get wrong.
+            formats.append(v.metaType().id() == QMetaType::QByteArray ? 1 : 0);
+        }
+    }
+};
+
+PGconn *openHandle(const QSqlDatabase &db)
 {
     PGconn *conn = handle(db);
     if (!conn)
         throw SqlFault::Error(SqlFault::Kind::Lost, QStringLiteral("database connection is not open"));
-    int marks = 0;
-    const QByteArray text = numbered(sql, &marks);
-    if (marks != params.size())
-        throw SqlFault::Error(SqlFault::Kind::None, QStringLiteral("wrong number of parameters"));
-    QList<QByteArray> values;
-    QVarLengthArray<const char *, 16> pointers;
-    QVarLengthArray<int, 16> lengths, formats;
-    for (const QVariant &v : params) {
-        bool isNull = false;
-        values << valueText(v, &isNull);
-        pointers.append(isNull ? nullptr : values.last().constData());
-        lengths.append(int(values.last().size()));
-        // Bytes go as binary: no text escaping to get wrong.
-        formats.append(v.metaType().id() == QMetaType::QByteArray ? 1 : 0);
-    }
-    Result r(PQexecParams(conn, text.constData(), marks, nullptr, pointers.constData(), lengths.constData(),
-                          formats.constData(), 0));
+    return conn;
+}
+
+// The failure of a statement (r may be null), as the error it throws.
+[[noreturn]] void fail(PGconn *conn, const PGresult *r)
+{
+    const QByteArray state = r ? QByteArray(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QByteArray();
+    const QString why = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
+    const QString primary = r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : why;
+    throw SqlFault::Error(kindOfState(state, PQstatus(conn) != CONNECTION_OK), why, state, primary);
+}
+} // namespace
+
+Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    PGconn *conn = openHandle(db);
+    const Bound b(sql, params);
+    Result r(PQexecParams(conn, b.text.constData(), b.marks, nullptr, b.pointers.constData(), b.lengths.constData(),
+                          b.formats.constData(), 0));
     const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
         return r;
-    const QByteArray state = r ? QByteArray(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)) : QByteArray();
-    const QString why = QString::fromUtf8(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn)).trimmed();
-    const QString primary = r ? QString::fromUtf8(PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY)) : why;
-    throw SqlFault::Error(kindOfState(state, PQstatus(conn) != CONNECTION_OK), why, state, primary);
+    fail(conn, r.get());
+}
+
+void execRows(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+              const std::function<void(const pg_result *)> &each)
+{
+    PGconn *conn = openHandle(db);
+    const Bound b(sql, params);
+    if (!PQsendQueryParams(conn, b.text.constData(), b.marks, nullptr, b.pointers.constData(), b.lengths.constData(),
+                           b.formats.constData(), 0))
+        fail(conn, nullptr);
+    const bool single = PQsetSingleRowMode(conn) == 1;
+    // Every result is read to the end, also after a failure, so the connection is ready
+    // for the next statement.
+    Result failed;
+    bool gaveAny = false;
+    std::exception_ptr thrown;
+    while (Result r{PQgetResult(conn)}) {
+        const ExecStatusType status = PQresultStatus(r.get());
+        if (failed || thrown)
+            continue;
+        if (status == PGRES_SINGLE_TUPLE || (status == PGRES_TUPLES_OK && (!single || !gaveAny))) {
+            try {
+                each(r.get());
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+            gaveAny = true;
+        } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            failed = std::move(r);
+        }
+    }
+    if (thrown)
+        std::rethrow_exception(thrown);
+    if (failed || PQstatus(conn) != CONNECTION_OK)
+        fail(conn, failed.get());
 }
 
 SqlRun::Rows rowsOf(pg_result *r)

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 struct pg_conn;
@@ -43,6 +44,11 @@ using Result = std::unique_ptr<pg_result, ResultDeleter>;
 
 // Runs sql with its parameters; throws SqlFault::Error when the statement fails.
 Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params);
+// The same, handing each row to each as a result of its own (libpq's single-row mode), so
+// that a long result is never held whole; a result without rows is handed over once for
+// its columns. Throws as exec does, after reading the statement's results to their end.
+void execRows(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+              const std::function<void(const pg_result *)> &each);
 
 // The rows of a result, cells as cellValue gives them.
 SqlRun::Rows rowsOf(pg_result *r);
