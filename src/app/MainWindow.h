@@ -19,6 +19,9 @@ public:
 
     // First status bar panel: "操作员：" + name.
     void ShowOperator(const QString &name);
+    // The counts beside the commands the reminders concern, read again (also for screen
+    // readers: each button's accessible name carries its count).
+    void refreshBadges();
 
     // Commands; a button and a menu item with the same handler do the same.
     void BtnRefItemClick();
@@ -40,6 +43,7 @@ public:
     void BtnUserAddClick();
     void BtnPurviewClick();
     void BtnBakupClick();
+    void BtnRemindersClick();
     void dxBarLoginNewClick();
     void dxBarExitClick();
     void dxBarAboutClick();
@@ -64,6 +68,8 @@ private:
     QToolButton *pageButton(const char *name, const QString &caption, const QString &hint, const char *icon,
                             void (TFrmMain::*handler)());
     QAction *menuItem(QMenu *menu, const char *name, const QString &caption, void (TFrmMain::*handler)());
+
+    void setBadge(QToolButton *button, const QString &caption, int count, const QString &what);
 
     Session &m_session;
     AutoBackup *m_autoBackup;
