@@ -19,9 +19,6 @@ public:
 
     // First status bar panel: "操作员：" + name.
     void ShowOperator(const QString &name);
-    // The counts beside the commands the reminders concern, read again (also for screen
-    // readers: each button's accessible name carries its count).
-    void refreshBadges();
 
     // Commands; a button and a menu item with the same handler do the same.
     void BtnRefItemClick();
@@ -69,6 +66,9 @@ private:
                             void (TFrmMain::*handler)());
     QAction *menuItem(QMenu *menu, const char *name, const QString &caption, void (TFrmMain::*handler)());
 
+    // The counts beside the commands the reminders concern, read again (also for screen
+    // readers: each button's accessible name carries its count).
+    void refreshBadges();
     void setBadge(QToolButton *button, const QString &caption, int count, const QString &what);
 
     Session &m_session;

@@ -8,6 +8,7 @@
 #include "Modal.h"
 #include "PubModule.h"
 #include "FormatFloat.h"
+#include "Readability.h"
 #include "Referral.h"
 #include "Session.h"
 #include <QCheckBox>
@@ -62,6 +63,9 @@ TFrmReminders::TFrmReminders(Session &session, QWidget *parent)
         {QStringLiteral("事项"), QStringLiteral("编号"), QStringLiteral("日期"), QStringLiteral("天数")});
     TreeReminders->setRootIsDecorated(true);
     TreeReminders->setUniformRowHeights(true);
+    // The CJK font draws below its declared height: rows tall enough for its ink.
+    TreeReminders->setStyleSheet(QStringLiteral("QTreeWidget::item { min-height: %1px; }")
+                                     .arg(Readability::inkHeight(TreeReminders->font(), QStringLiteral("国（")) + 6));
     TreeReminders->header()->setStretchLastSection(false);
     TreeReminders->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     TreeReminders->setColumnWidth(1, 90);
