@@ -3,6 +3,7 @@
 #include "Login.h"
 #include "Modal.h"
 #include "Session.h"
+#include <memory>
 // Staff registers, users and permissions, backup.
 #include "BakData.h"
 #include "EmpInfo.h"
@@ -19,6 +20,7 @@
 #include "BidTask.h"
 #include "BondLedger.h"
 #include "HitRate.h"
+#include "Reminders.h"
 
 namespace FrmClass {
 int ShowLogin(Session &session) { return LaunchModal<TFrmLogin>(session); }
@@ -36,4 +38,11 @@ void ShowBidTask() { LaunchModal<TFrmBidTask>(); }
 void ShowBidChart() { LaunchModal<TFrmBidChart>(); }
 void ShowBondLedger(Session &session) { LaunchModal<TFrmBondLedger>(session); }
 void ShowHitRate(Session &session) { LaunchModal<TFrmHitRate>(session); }
+void ShowReminders(Session &session, bool atSignIn)
+{
+    const std::unique_ptr<TFrmReminders> w(new TFrmReminders(session));
+    if (atSignIn && w->reminders().isEmpty())
+        return;
+    RunModal(w.get());
+}
 } // namespace FrmClass

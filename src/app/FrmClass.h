@@ -28,4 +28,6 @@ void ShowBidChart();
 // Bids: the bond ledger and the hit rate (of the session's open set, or of all).
 void ShowBondLedger(Session &session);
 void ShowHitRate(Session &session);
+// "今日提醒": from the main window, and after a sign-in (atSignIn: only when something is due).
+void ShowReminders(Session &session, bool atSignIn = false);
 } // namespace FrmClass

@@ -10,6 +10,8 @@
 #include "Readability.h"
 #include "Messages.h"
 #include "PubModule.h"
+#include "Clock.h"
+#include "ReminderStore.h"
 #include "Session.h"
 #include "SvgPicture.h"
 #include <QCloseEvent>
@@ -246,6 +248,7 @@ void TFrmMain::buildBars()
     QMenu *sys = menus->addMenu(QStringLiteral("系统(&S)"));
     sys->setObjectName(QStringLiteral("dxBarSubItemSystem"));
     menuItem(sys, "dxBarItemLoginNew", QStringLiteral("重新登录(&C)"), &TFrmMain::dxBarLoginNewClick);
+    menuItem(sys, "dxBarItemReminders", QStringLiteral("今日提醒(&D)"), &TFrmMain::BtnRemindersClick);
     menuItem(sys, "dxBarItemSetPass", QStringLiteral("更改密码(&P)"), &TFrmMain::BtnSetPassClick);
     sys->addSeparator();
     menuItem(sys, "dxBarItemUserAdd", QStringLiteral("用户管理(&Q)"), &TFrmMain::BtnUserAddClick);
@@ -331,6 +334,9 @@ QWidget *TFrmMain::buildLetterPage()
                               "btn_refitem.svg", &TFrmMain::BtnRefItemClick));
     row->addWidget(pageButton("BtnRefChart", QStringLiteral("统计分析"), QStringLiteral("此处可以对介绍信进行经济分析"),
                               "btn_refchart.svg", &TFrmMain::BtnRefChartClick));
+    row->addWidget(pageButton("BtnReminders", QStringLiteral("今日提醒"),
+                              QStringLiteral("此处可以查看今天和近几天需要处理的开标、保证金和介绍信。"),
+                              "btn_bidtask.svg", &TFrmMain::BtnRemindersClick));
     row->addStretch(1);
     lay->addLayout(row);
     lay->addStretch(1);
@@ -445,6 +451,49 @@ void TFrmMain::login()
     }
     ShowOperator(m_session.operatorName);
     m_autoBackup->signedIn(m_session.operatorName);
+    // An empty day does not hold up the sign-in; the window says so when opened by hand.
+    if (ReminderStore::showAtSignIn(m_session.operatorName))
+        FrmClass::ShowReminders(m_session, true);
+    refreshBadges();
+}
+
+void TFrmMain::setBadge(QToolButton *button, const QString &caption, int count, const QString &what)
+{
+    if (!button)
+        return;
+    const QString name = QStringLiteral("Badge") + button->objectName();
+    auto *badge = button->findChild<QLabel *>(name);
+    if (!badge) {
+        badge = new QLabel(button);
+        badge->setObjectName(name);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(QStringLiteral("background: #c62828; color: white; border-radius: 9px;"
+                                            " font-weight: bold; padding: 0 5px;"));
+        badge->setMinimumSize(18, 18);
+    }
+    badge->setText(count > 99 ? QStringLiteral("99+") : QString::number(count));
+    badge->adjustSize();
+    badge->move(button->width() - badge->width() - 4, 2);
+    badge->setVisible(count > 0);
+    const QString said = count > 0 ? QStringLiteral("%1（%2 %3 项）").arg(caption, what).arg(count) : caption;
+    badge->setAccessibleName(said);
+    button->setAccessibleName(said);
+}
+
+void TFrmMain::refreshBadges()
+{
+    using ReminderStore::Group;
+    const auto r = ReminderStore::build(m_session.rights, Clock::today(), ReminderStore::Days::fromSettings());
+    const auto button = [this](const char *name) { return findChild<QToolButton *>(QLatin1String(name)); };
+    setBadge(button("BtnReminders"), QStringLiteral("今日提醒"), int(r.items.size()), QStringLiteral("待处理"));
+    setBadge(button("BtnBidTask"), QStringLiteral("投标任务"),
+             r.count(Group::OpeningToday) + r.count(Group::OpeningSoon), QStringLiteral("近期开标"));
+    setBadge(button("BtnBidAffirm"), QStringLiteral("投标确认"), r.count(Group::Undecided),
+             QStringLiteral("即将开标未确认"));
+    setBadge(button("BtnBondLedger"), QStringLiteral("保证金台账"),
+             r.count(Group::BondOverdue) + r.count(Group::BondDue), QStringLiteral("逾期或到期保证金"));
+    setBadge(button("BtnRefItem"), QStringLiteral("介绍信"),
+             r.count(Group::LetterLapsing) + r.count(Group::LetterLapsed), QStringLiteral("将失效或已失效介绍信"));
 }
 
 void TFrmMain::closeEvent(QCloseEvent *e)
@@ -477,6 +526,7 @@ void TFrmMain::BtnRefItemClick()
     if (!CheckPurview(m_session, Right::LetterView))
         return;
     FrmClass::ShowRefItem(m_session);
+    refreshBadges();
 }
 
 void TFrmMain::BtnRefChartClick()
@@ -512,6 +562,7 @@ void TFrmMain::BtnBidRegClick()
     if (!CheckPurview(m_session, Right::BidRegView))
         return;
     FrmClass::ShowBidItem(m_session, 1);
+    refreshBadges();
 }
 
 void TFrmMain::BtnBidAffirmClick()
@@ -519,6 +570,7 @@ void TFrmMain::BtnBidAffirmClick()
     if (!CheckPurview(m_session, Right::BidAffirm))
         return;
     FrmClass::ShowBidAffirm();
+    refreshBadges();
 }
 
 void TFrmMain::BtnBidItemClick()
@@ -526,6 +578,7 @@ void TFrmMain::BtnBidItemClick()
     if (!CheckPurview(m_session, Right::BidBuildView))
         return;
     FrmClass::ShowBidItem(m_session, 2);
+    refreshBadges();
 }
 
 void TFrmMain::BtnBidTaskClick()
@@ -533,6 +586,7 @@ void TFrmMain::BtnBidTaskClick()
     if (!CheckPurview(m_session, Right::BidTaskView))
         return;
     FrmClass::ShowBidTask();
+    refreshBadges();
 }
 
 void TFrmMain::BtnBidChartClick()
@@ -547,6 +601,7 @@ void TFrmMain::BtnBondLedgerClick()
     if (!CheckPurview(m_session, Right::BidOutcomeView))
         return;
     FrmClass::ShowBondLedger(m_session);
+    refreshBadges();
 }
 
 void TFrmMain::BtnHitRateClick()
@@ -603,4 +658,11 @@ void TFrmMain::BtnBakupClick()
     if (!CheckPurview(m_session, Right::Backup))
         return;
     FrmClass::ShowBakData(m_session.operatorName);
+}
+
+void TFrmMain::BtnRemindersClick()
+{
+    // Each group of the window checks its own right; signed in is enough to open it.
+    FrmClass::ShowReminders(m_session);
+    refreshBadges();
 }

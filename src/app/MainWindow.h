@@ -40,6 +40,7 @@ public:
     void BtnUserAddClick();
     void BtnPurviewClick();
     void BtnBakupClick();
+    void BtnRemindersClick();
     void dxBarLoginNewClick();
     void dxBarExitClick();
     void dxBarAboutClick();
@@ -64,6 +65,11 @@ private:
     QToolButton *pageButton(const char *name, const QString &caption, const QString &hint, const char *icon,
                             void (TFrmMain::*handler)());
     QAction *menuItem(QMenu *menu, const char *name, const QString &caption, void (TFrmMain::*handler)());
+
+    // The counts beside the commands the reminders concern, read again (also for screen
+    // readers: each button's accessible name carries its count).
+    void refreshBadges();
+    void setBadge(QToolButton *button, const QString &caption, int count, const QString &what);
 
     Session &m_session;
     AutoBackup *m_autoBackup;

@@ -6,7 +6,7 @@
 #include "FormUi.h"
 #include <QPushButton>
 
-TFrmBidAffirm::TFrmBidAffirm(QWidget *parent) : QDialog(parent), ADOAffirm(new TADOClass)
+TFrmBidAffirm::TFrmBidAffirm(qint64 current, QWidget *parent) : QDialog(parent), ADOAffirm(new TADOClass)
 {
     setObjectName(QStringLiteral("FrmBidAffirm"));
     setWindowTitle(QStringLiteral("投标确认"));
@@ -34,6 +34,8 @@ TFrmBidAffirm::TFrmBidAffirm(QWidget *parent) : QDialog(parent), ADOAffirm(new T
     // Creation: the unconfirmed projects of all sets.
     BidStore::openUnconfirmed(*ADOAffirm);
     cxGridBidAffirm->setDataSet(ADOAffirm->Query);
+    if (current != 0)
+        ADOAffirm->Query->Locate(QStringLiteral("ID"), current);
 
     onSignal(BtnOK, &QPushButton::clicked, this, [this] { accept(); });
 }

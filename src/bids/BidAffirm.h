@@ -11,7 +11,8 @@ class TADOClass;
 class TFrmBidAffirm : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmBidAffirm(QWidget *parent = nullptr);
+    // current: the key of the project to make current (0: the first).
+    explicit TFrmBidAffirm(qint64 current = 0, QWidget *parent = nullptr);
     ~TFrmBidAffirm() override;
 
     Dataset *AffirmList() const;

@@ -50,8 +50,8 @@ QList<GridColumn> BidColumns(const QString &view, int memoWidth)
             col("Memo", u"备注", memoWidth)};
 }
 
-TFrmBidBuild::TFrmBidBuild(Session &session, QWidget *parent)
-    : QDialog(parent), m_session(session), ADOBid(new TADOClass)
+TFrmBidBuild::TFrmBidBuild(Session &session, qint64 current, QWidget *parent)
+    : QDialog(parent), m_session(session), m_current(current), ADOBid(new TADOClass)
 {
     dxBarPrint = MakeAction(this, "dxBarPrint", QStringLiteral("打印"), {}, QStringLiteral(":/images/ref-print.svg"));
     dxBarModifiyRef = MakeAction(this, "dxBarModifiyRef", QStringLiteral("修改"), {},
@@ -128,6 +128,8 @@ void TFrmBidBuild::FormShow()
 {
     readOutcomes();
     BidStore::openConfirmed(*ADOBid, m_session.bids.id);
+    if (m_current != 0)
+        ADOBid->Query->Locate(QStringLiteral("ID"), m_current);
     PanelItem->setText(
         FormUi::titleStripText(QStringLiteral("投标工程帐套"), m_session.bids.year, m_session.bids.name));
 }

@@ -22,7 +22,8 @@ struct Session;
 class TFrmBidBuild : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmBidBuild(Session &session, QWidget *parent = nullptr);
+    // current: the key of the project to make current once the list is read (0: the first).
+    explicit TFrmBidBuild(Session &session, qint64 current = 0, QWidget *parent = nullptr);
     ~TFrmBidBuild() override;
 
     // The management list: the confirmed projects of the open set.
@@ -55,6 +56,7 @@ private:
     void readOutcomes(); // the 投标结果 column's texts, read again
 
     Session &m_session;
+    qint64 m_current;
     TADOClass *ADOBid;
     // The outcome of each project by its key; shared with the grid's column.
     std::shared_ptr<QHash<qint64, QString>> m_outcomes = std::make_shared<QHash<qint64, QString>>();

@@ -65,8 +65,8 @@ const QStringList &shows()
 
 QString TFrmBondLedger::templatePath() { return QStringLiteral("Report\\投标保证金台账.fr3"); }
 
-TFrmBondLedger::TFrmBondLedger(Session &session, QWidget *parent)
-    : QDialog(parent), frxReport(new Report(this)), m_session(session), ADOLedger(new TADOClass)
+TFrmBondLedger::TFrmBondLedger(Session &session, qint64 current, QWidget *parent)
+    : QDialog(parent), frxReport(new Report(this)), m_session(session), m_current(current), ADOLedger(new TADOClass)
 {
     FormUi::setupDialog(this, QStringLiteral("FrmBondLedger"), QStringLiteral("保证金台账"), 1100, 600);
     setSizeGripEnabled(true);
@@ -138,10 +138,12 @@ TFrmBondLedger::~TFrmBondLedger()
 void TFrmBondLedger::FormShow()
 {
     // The set open in the session first, when there is one.
-    FillBidSetChoice(CBXSet, m_session.bids.id);
+    FillBidSetChoice(CBXSet, m_current != 0 ? 0 : m_session.bids.id);
     FillComboFromTable(CBXPerson, QStringLiteral("E_Transactor"), QStringLiteral("Name"));
     CBXPerson->setCurrentText(QString());
     BtnQueryClick();
+    if (m_current != 0)
+        ADOLedger->Query->Locate(QStringLiteral("ID"), m_current);
 }
 
 void TFrmBondLedger::BtnQueryClick()

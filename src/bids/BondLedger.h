@@ -20,7 +20,8 @@ struct Session;
 class TFrmBondLedger : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmBondLedger(Session &session, QWidget *parent = nullptr);
+    // current: the key of a bond to make current, over every set (0: the open set's bonds).
+    explicit TFrmBondLedger(Session &session, qint64 current = 0, QWidget *parent = nullptr);
     ~TFrmBondLedger() override;
 
     QComboBox *CBXSet, *CBXShow, *CBXPerson;
@@ -42,5 +43,6 @@ private:
     void FormShow();
 
     Session &m_session;
+    qint64 m_current;
     TADOClass *ADOLedger;
 };

@@ -241,12 +241,20 @@ END $f$)",
 SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $f$
   DELETE FROM public.i_dbinfo WHERE name IN (SELECT 'MustChange:' || id FROM public.i_sysuser WHERE name = session_user)
 $f$)",
+    // The signed-in user's "show at sign-in" tick of the reminders: their own row only.
+    R"(CREATE OR REPLACE FUNCTION korvel_remind_set(p_show boolean) RETURNS void LANGUAGE sql
+SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $f$
+  DELETE FROM public.i_dbinfo WHERE name IN (SELECT 'Remind:' || id FROM public.i_sysuser WHERE name = session_user);
+  INSERT INTO public.i_dbinfo (name, value)
+    SELECT 'Remind:' || id, '0' FROM public.i_sysuser WHERE name = session_user AND NOT p_show;
+$f$)",
 };
 
 // The functions a user may call; the others serve them.
 const char *const kCallable[] = {"korvel_add_user(text, text)",      "korvel_change_user(integer, text, text)",
                                  "korvel_delete_user(integer)",      "korvel_set_rights(integer, integer[])",
-                                 "korvel_mark_must_change(integer)", "korvel_own_password_set()"};
+                                 "korvel_mark_must_change(integer)", "korvel_own_password_set()",
+                                 "korvel_remind_set(boolean)"};
 const char *const kHelpers[] = {"korvel_require(text)",          "korvel_member(text, text)",
                                 "korvel_manager(text)",          "korvel_only_manager(integer)",
                                 "korvel_pur(integer[])",         "korvel_sync(text, integer[])",

@@ -41,12 +41,21 @@ QString backupAuto()
 
 QString backupCopyFolder() { return env("KORVEL_BACKUP_COPY", QString()).trimmed(); }
 
-int bondRefundDays()
+namespace {
+// A number of days from 0 to 3650 from the environment, else the fallback.
+int days(const char *name, int fallback)
 {
     bool ok = false;
-    const int days = env("KORVEL_BOND_REFUND_DAYS", {}).trimmed().toInt(&ok);
-    return ok && days >= 0 && days <= 3650 ? days : 35;
+    const int n = env(name, {}).trimmed().toInt(&ok);
+    return ok && n >= 0 && n <= 3650 ? n : fallback;
 }
+} // namespace
+
+int bondRefundDays() { return days("KORVEL_BOND_REFUND_DAYS", 35); }
+int remindAheadDays() { return days("KORVEL_REMIND_AHEAD_DAYS", 7); }
+int remindUndecidedDays() { return days("KORVEL_REMIND_UNDECIDED_DAYS", 3); }
+int remindLapsingDays() { return days("KORVEL_REMIND_LAPSING_DAYS", 3); }
+int remindLapsedDays() { return days("KORVEL_REMIND_LAPSED_DAYS", 7); }
 
 QStringList recentUsers() { return userSettings().value(QStringLiteral("login/recentUsers")).toStringList(); }
 

@@ -21,6 +21,15 @@ QString backupCopyFolder();
 // of a bid bond): KORVEL_BOND_REFUND_DAYS, default 35; a value that is not a whole number
 // from 0 to 3650 is ignored.
 int bondRefundDays();
+// The windows of days of "今日提醒" (a whole number from 0 to 3650; anything else: the
+// default): KORVEL_REMIND_AHEAD_DAYS (7), tenders opening and bonds due within them;
+// KORVEL_REMIND_UNDECIDED_DAYS (3), unconfirmed projects opening within them;
+// KORVEL_REMIND_LAPSING_DAYS (3), letters lapsing within them; KORVEL_REMIND_LAPSED_DAYS
+// (7), letters lapsed at most that long ago and not voided.
+int remindAheadDays();
+int remindUndecidedDays();
+int remindLapsingDays();
+int remindLapsedDays();
 // The user names last signed in to a database server on this computer, newest first
 // (the login's list in the shared-office mode; kept in the user's settings file).
 QStringList recentUsers();

@@ -51,8 +51,8 @@ QList<GridColumn> LetterColumns(const QString &view, bool withStatus)
     return cols;
 }
 
-TFrmReferral::TFrmReferral(Session &session, QWidget *parent)
-    : QDialog(parent), m_session(session), ADORef(new TADOClass)
+TFrmReferral::TFrmReferral(Session &session, qint64 current, QWidget *parent)
+    : QDialog(parent), m_session(session), m_current(current), ADORef(new TADOClass)
 {
     dxBarPreview = MakeAction(this, "dxBarPreview", QStringLiteral("预览"), {},
                               QStringLiteral(":/images/ref-preview.svg"));
@@ -144,6 +144,8 @@ Dataset *TFrmReferral::RefList() const { return ADORef->Query; }
 void TFrmReferral::FormShow()
 {
     LetterStore::openSet(*ADORef, m_session.letters.id);
+    if (m_current != 0)
+        ADORef->Query->Locate(QStringLiteral("ID"), m_current);
     PanelItem->setText(
         FormUi::titleStripText(QStringLiteral("介绍信帐套"), m_session.letters.year, m_session.letters.name));
 }

@@ -20,7 +20,8 @@ struct Session;
 class TFrmReferral : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmReferral(Session &session, QWidget *parent = nullptr);
+    // current: the key of the letter to make current once the list is read (0: the first).
+    explicit TFrmReferral(Session &session, qint64 current = 0, QWidget *parent = nullptr);
     ~TFrmReferral() override;
 
     Dataset *RefList() const;
@@ -56,6 +57,7 @@ private:
     void modifyCurrent(); // opens the editor on the current letter, as stored now
 
     Session &m_session;
+    qint64 m_current;
     TADOClass *ADORef;
 };
 

@@ -107,6 +107,7 @@ const QMap<QString, std::function<void()>> &launchers()
         {"ShowBidChart", [] { ShowBidChart(); }},
         {"ShowBondLedger", [] { ShowBondLedger(CurrentSession()); }},
         {"ShowHitRate", [] { ShowHitRate(CurrentSession()); }},
+        {"ShowReminders", [] { ShowReminders(CurrentSession()); }},
         {"BidPrint", [] { openWindow<TFrmBidBuild>()->dxBarPrintClick(); }},
     };
     return all;
@@ -173,6 +174,7 @@ const QList<QStringList> &walks()
         {"ShowBidChart"},
         {"ShowBondLedger"},
         {"ShowHitRate"},
+        {"ShowReminders"},
     };
     return all;
 }
