@@ -44,7 +44,8 @@ void projects(QList<Item> &out, bool confirmed, const QDate &today, const QDate 
                                .arg(confirmed ? QStringLiteral("True") : QStringLiteral("False")),
                            {day(from), day(to)});
     for (const QVariantList &r : rows) {
-        Item it{onToday};
+        Item it;
+        it.group = onToday;
         it.id = r.value(0).toLongLong();
         it.setId = r.value(1).toInt();
         it.setYear = r.value(2).toInt();
@@ -105,7 +106,8 @@ Reminders build(const Permissions &rights, const QDate &today, const Days &days)
                                               " Order By d.DueDate, d.ID"),
                                {day(today.addDays(days.ahead))});
         for (const QVariantList &r : rows) {
-            Item it{Group::BondOverdue};
+            Item it;
+            it.group = Group::BondOverdue;
             it.id = r.value(0).toLongLong();
             it.bidId = r.value(1).toLongLong();
             it.number = r.value(2).toString();
@@ -127,7 +129,8 @@ Reminders build(const Permissions &rights, const QDate &today, const Days &days)
                                               " Order By r.DateEnd, r.ID"),
                                {day(today.addDays(-days.lapsed)), day(today.addDays(days.lapsing))});
         for (const QVariantList &r : rows) {
-            Item it{Group::LetterLapsed};
+            Item it;
+            it.group = Group::LetterLapsed;
             it.id = r.value(0).toLongLong();
             it.setId = r.value(1).toInt();
             it.setYear = r.value(2).toInt();

@@ -29,7 +29,7 @@ inline constexpr int GroupCount = 7;
 
 // One line: the row it stands for and what the window shows of it.
 struct Item {
-    Group group;
+    Group group = {};
     qint64 id = 0;    // the row's key: B_BidList.ID, B_Bond.ID or R_RefList.ID
     qint64 bidId = 0; // a bond's project
     int setId = 0;    // the account set of the project or letter (0 for a bond)
