@@ -462,6 +462,7 @@ void TestApp::startThenCommandsFollowPermissions()
         {"BtnSetPass", "dxBarItemSetPass", false},
         {"BtnUserAdd", "dxBarItemUserAdd", false},
         {"BtnPurview", "dxBarItemPurview", false},
+        {"BtnChangeLog", "dxBarItemChangeLog", false},
         {"BtnBakup", "dxBarItemBakup", false},
         {nullptr, "dxBarBakup", false},
     };
