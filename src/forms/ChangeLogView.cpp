@@ -96,13 +96,13 @@ TFrmChangeLog::TFrmChangeLog(Session &session, const QString &table, const QStri
     CBXKind->setEditable(false); // a kind from the list only
     CBXUser = FormUi::comboBox("CBXUser", {}, this);
     CBXUser->setEditable(true);
+    EdtText = FormUi::lineEdit("EdtText", this); // the first row's last field, before the dates in Tab order
     ChkDates = new QCheckBox(QStringLiteral("按日期"), this);
     ChkDates->setObjectName(QStringLiteral("ChkDates"));
     DateFrom = FormUi::datePicker("DateFrom", this);
     DateTo = FormUi::datePicker("DateTo", this);
     DateFrom->setDate(Clock::today());
     DateTo->setDate(Clock::today());
-    EdtText = FormUi::lineEdit("EdtText", this);
     BtnQuery = FormUi::pushButton("BtnQuery", QStringLiteral("查询"), this);
     BtnPrint = FormUi::pushButton("BtnPrint", QStringLiteral("打印"), this);
     BtnClose = FormUi::pushButton("BtnClose", QStringLiteral("关闭"), this);
