@@ -6,6 +6,7 @@
 #include <memory>
 // Staff registers, users and permissions, backup.
 #include "BakData.h"
+#include "ChangeLogView.h"
 #include "EmpInfo.h"
 #include "Purview.h"
 #include "SetPass.h"
@@ -29,6 +30,7 @@ void ShowEmpInfo(int mode) { LaunchModal<TFrmEmpInfo>(mode); }
 void ShowUserMg() { LaunchModal<TFrmUserMg>(); }
 int ShowSetPass(Session &session) { return LaunchModal<TFrmSetPass>(session); }
 void ShowPurview() { LaunchModal<TFrmPurview>(); }
+void ShowChangeLog(Session &session) { LaunchModal<TFrmChangeLog>(session); }
 void ShowBakData(const QString &who) { LaunchModal<TFrmBakData>(nullptr, who); }
 void ShowRefItem(Session &session) { LaunchModal<TFrmRefItem>(session); }
 void ShowRefChart() { LaunchModal<TFrmRefChart>(); }

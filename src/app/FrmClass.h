@@ -15,6 +15,7 @@ void ShowEmpInfo(int mode); // 1 to 6: one staff table each
 void ShowUserMg();
 int ShowSetPass(Session &session); // the dialog's result
 void ShowPurview();
+void ShowChangeLog(Session &session);
 void ShowBakData(const QString &who = {}); // who: the user signed in, noted with each backup
 // Letters: the account sets (they open the rest of the letter windows), "统计分析".
 void ShowRefItem(Session &session);

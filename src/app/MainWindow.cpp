@@ -253,6 +253,7 @@ void TFrmMain::buildBars()
     sys->addSeparator();
     menuItem(sys, "dxBarItemUserAdd", QStringLiteral("用户管理(&Q)"), &TFrmMain::BtnUserAddClick);
     menuItem(sys, "dxBarItemPurview", QStringLiteral("权限管理(&P)"), &TFrmMain::BtnPurviewClick);
+    menuItem(sys, "dxBarItemChangeLog", QStringLiteral("修改记录(&L)"), &TFrmMain::BtnChangeLogClick);
     sys->addSeparator();
     menuItem(sys, "dxBarItemBakup", QStringLiteral("备份恢复(&B)"), &TFrmMain::BtnBakupClick);
     sys->addSeparator();
@@ -423,6 +424,8 @@ QWidget *TFrmMain::buildSystemPage()
         pageButton("BtnUserAdd", QStringLiteral("用户管理"), {}, "btn_useradd.svg", &TFrmMain::BtnUserAddClick));
     row->addWidget(
         pageButton("BtnPurview", QStringLiteral("权限管理"), {}, "btn_purview.svg", &TFrmMain::BtnPurviewClick));
+    row->addWidget(
+        pageButton("BtnChangeLog", QStringLiteral("修改记录"), {}, "btn_purview.svg", &TFrmMain::BtnChangeLogClick));
     row->addWidget(pageButton("BtnBakup", QStringLiteral("备份与恢复"), {}, "btn_bakup.svg", &TFrmMain::BtnBakupClick));
     row->addStretch(1);
     lay->addLayout(row);
@@ -651,6 +654,13 @@ void TFrmMain::BtnPurviewClick()
     if (!CheckPurview(m_session, Right::ManageRights))
         return;
     FrmClass::ShowPurview();
+}
+
+void TFrmMain::BtnChangeLogClick()
+{
+    if (!CheckPurview(m_session, Right::ChangeLogView))
+        return;
+    FrmClass::ShowChangeLog(m_session);
 }
 
 void TFrmMain::BtnBakupClick()

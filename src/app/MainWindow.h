@@ -39,6 +39,7 @@ public:
     void BtnSetPassClick();
     void BtnUserAddClick();
     void BtnPurviewClick();
+    void BtnChangeLogClick();
     void BtnBakupClick();
     void BtnRemindersClick();
     void dxBarLoginNewClick();

@@ -4,6 +4,7 @@
 #include "AddEditBid.h"
 #include "BidFind.h"
 #include "BidOutcome.h"
+#include "ChangeLogView.h"
 #include "Modal.h"
 #include "OutcomeStore.h"
 #include "TransactionGuard.h"
@@ -69,8 +70,10 @@ TFrmBidBuild::TFrmBidBuild(Session &session, qint64 current, QWidget *parent)
     dxBarButton7 = MakeAction(this, "dxBarButton7", QStringLiteral("统计分析(&S)"));
     dxBarButton5 = MakeAction(this, "dxBarButton5", QStringLiteral("打印(&P)"));
     dxBarButtonOutcome = MakeAction(this, "dxBarButtonOutcome", QStringLiteral("投标结果(&R)"));
-    dxBarPopupMenu1 = FormUi::makePopupMenu(
-        this, {dxBarButton2, dxBarButton3, dxBarButtonOutcome, nullptr, dxBarButton7, nullptr, dxBarButton5});
+    dxBarButtonHistory = MakeAction(this, "dxBarButtonHistory", QStringLiteral("查看修改记录(&H)"));
+    dxBarPopupMenu1 = FormUi::makePopupMenu(this,
+                                            {dxBarButton2, dxBarButton3, dxBarButtonOutcome, nullptr, dxBarButton7,
+                                             nullptr, dxBarButton5, nullptr, dxBarButtonHistory});
 
     QList<GridColumn> columns = BidColumns(QStringLiteral("cxGridTableBidBuild"), 150);
     // The outcome, looked up by the project's key (no outcome yet: empty).
@@ -101,6 +104,7 @@ TFrmBidBuild::TFrmBidBuild(Session &session, qint64 current, QWidget *parent)
           std::pair{dxBarDelRef, &TFrmBidBuild::dxBarDelRefClick},
           std::pair{dxBarButton3, &TFrmBidBuild::dxBarDelRefClick}, std::pair{dxBarFind, &TFrmBidBuild::dxBarFindClick},
           std::pair{dxBarBidSum, &TFrmBidBuild::dxBarBidSumClick},
+          std::pair{dxBarButtonHistory, &TFrmBidBuild::dxBarHistoryClick},
           std::pair{dxBarButton7, &TFrmBidBuild::dxBarBidSumClick},
           std::pair{dxBarClose, &TFrmBidBuild::dxBarCloseClick},
           std::pair{dxBarOutcome, &TFrmBidBuild::dxBarOutcomeClick},
@@ -222,4 +226,12 @@ void TFrmBidBuild::readOutcomes()
         m_outcomes->insert(it.key(), it->outcome);
     if (cxGridBidBuild)
         cxGridBidBuild->view()->viewport()->update();
+}
+
+void TFrmBidBuild::dxBarHistoryClick()
+{
+    Dataset *q = ADOBid->Query;
+    if (!q->Active() || q->IsEmpty() || !CheckPurview(m_session, Right::ChangeLogView))
+        return;
+    LaunchModal<TFrmChangeLog>(m_session, QStringLiteral("B_BidList"), q->AsString(QStringLiteral("ID")));
 }

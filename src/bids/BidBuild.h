@@ -34,6 +34,7 @@ public:
     QMenu *dxBarPopupMenu1;
     QAction *dxBarButton2, *dxBarButton3, *dxBarButton7, *dxBarButton5;
     QAction *dxBarOutcome, *dxBarButtonOutcome; // 投标结果: toolbar and pop-up menu
+    QAction *dxBarButtonHistory;                // 查看修改记录: the project's change history
     QLabel *PanelItem;
     DataGrid *cxGridBidBuild;
     QStatusBar *dxStatusBars;
@@ -47,6 +48,7 @@ public:
     void dxBarBidSumClick();
     void dxBarCloseClick();
     void dxBarOutcomeClick();
+    void dxBarHistoryClick();
 
 private:
     void FormShow();

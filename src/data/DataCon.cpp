@@ -1,5 +1,6 @@
 #include "DataCon.h"
 #include "AppPaths.h"
+#include "ChangeLog.h"
 #include "Database.h"
 #include "DataFile.h"
 #include "Dataset.h"
@@ -158,6 +159,7 @@ QSqlDatabase TDataFrmCon::ADOConData()
     }
     JetFunctions::install(db);
     DataFile::upgrade(db);
+    ChangeLog::install(db);
     return db;
 }
 

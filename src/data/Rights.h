@@ -32,11 +32,12 @@ enum class Right {
     // Appended later: an older permission text lacks them, which refuses them.
     BidOutcomeView,   // outcomes, bonds, the bond ledger and the hit rate
     BidOutcomeModify, // recording outcomes and bonds
+    ChangeLogView,    // reading the change log
 };
 
 namespace Rights {
-inline constexpr int Count = 25;
-QString code(Right r);    // "P1" … "P25"
+inline constexpr int Count = 26;
+QString code(Right r);    // "P1" … "P26"
 QString caption(Right r); // as the permission editor lists it, e.g. "介绍信查看"
 QList<Right> all();       // in stored order
 Right at(int index);      // all()[index], index 0 … Count-1

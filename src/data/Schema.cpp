@@ -33,6 +33,26 @@ Table bonds()
             3};
 }
 
+// --- format 4: the change log ---
+Table changes()
+{
+    const auto &t = C_Change;
+    return {t.table,
+            {key(t.ID), col(t.At, Kind::Text), col(t.UserName, Kind::Text), col(t.Host, Kind::Text),
+             col(t.TxID, Kind::Integer)},
+            4};
+}
+
+Table changeRows()
+{
+    const auto &t = C_ChangeRow;
+    return {t.table,
+            {key(t.ID), col(t.ChangeID, Kind::Integer), col(t.TableName, Kind::Text), col(t.RowKey, Kind::Text),
+             col(t.Op, Kind::Text), col(t.Columns, Kind::Text)},
+            4};
+}
+// --- end of format 4 ---
+
 // The type of a column as the store spells it (the data file's spelling is what older
 // files hold in sqlite_master, so it stays as it is).
 QString typeOf(const Column &c, Store store)
@@ -183,6 +203,9 @@ const QList<Table> &tables()
         reports(B_Report),
         outcomes(),
         bonds(),
+        // format 4: the change log
+        changes(),
+        changeRows(),
     };
     return all;
 }
@@ -199,6 +222,10 @@ const QList<Index> &indexes()
         {Ident("B_BidList_Date"), B_BidList.table, {B_BidList.BidDate}},
         {Ident("B_Outcome_Bid"), B_Outcome.table, {B_Outcome.BidID}, true},
         {Ident("B_Bond_Bid"), B_Bond.table, {B_Bond.BidID}},
+        // format 4: one row's history, a day's changes, a change's rows
+        {Ident("C_ChangeRow_Row"), C_ChangeRow.table, {C_ChangeRow.TableName, C_ChangeRow.RowKey}},
+        {Ident("C_ChangeRow_Change"), C_ChangeRow.table, {C_ChangeRow.ChangeID}},
+        {Ident("C_Change_At"), C_Change.table, {C_Change.At}},
     };
     return all;
 }
@@ -240,6 +267,23 @@ const Index *index(QStringView name)
         if (i.name == name)
             return &i;
     return nullptr;
+}
+
+const Table *table(QStringView name)
+{
+    for (const Table &t : tables())
+        if (t.name == name)
+            return &t;
+    return nullptr;
+}
+
+QList<const Table *> loggedTables()
+{
+    QList<const Table *> out;
+    for (const Table &t : tables())
+        if (t.name != I_DbInfo.table && t.name != C_Change.table && t.name != C_ChangeRow.table)
+            out << &t;
+    return out;
 }
 
 QString createTable(const Table &table, Store store)
@@ -307,6 +351,17 @@ const QList<Step> &upgradeSteps()
                                 grantToManagers(store, {24, 25}, 21)};
          },
          {QStringLiteral("DROP TABLE B_Bond"), QStringLiteral("DROP TABLE B_Outcome")}},
+        // --- format 4: the change log, and its right for every user who manages users. The
+        // server's triggers come with its roles (korvel-newdata --upgrade-server). ---
+        {4,
+         {},
+         [](Store store) {
+             return QStringList{createTable(changes(), store),           createTable(changeRows(), store),
+                                createIndex(*index(u"C_ChangeRow_Row")), createIndex(*index(u"C_ChangeRow_Change")),
+                                createIndex(*index(u"C_Change_At")),     grantToManagers(store, {26}, 21)};
+         },
+         {QStringLiteral("DROP TABLE C_ChangeRow"), QStringLiteral("DROP TABLE C_Change")}},
+        // --- end of format 4 ---
     };
     return steps;
 }

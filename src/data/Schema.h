@@ -15,7 +15,7 @@
 namespace Schema {
 // The layout this version reads and writes (I_DbInfo 'Format'); each format after the
 // first has an upgrade step in upgradeSteps().
-constexpr int FormatVersion = 3;
+constexpr int FormatVersion = 4;
 // The oldest format the program still opens (and upgrades).
 constexpr int OldestFormat = 1;
 
@@ -77,6 +77,21 @@ struct B_BondNames {
     Ident ID{"ID"}, BidID{"BidID"}, BondKind{"BondKind"}, BondForm{"BondForm"}, Amount{"Amount"}, PaidTo{"PaidTo"},
         PaidDate{"PaidDate"}, DueDate{"DueDate"}, RefundDate{"RefundDate"}, RefundAmount{"RefundAmount"}, Memo{"Memo"};
 };
+// --- format 4: the change log ---
+// One change: a transaction that wrote rows of the logged tables. At is "yyyy-MM-dd
+// HH:mm:ss" (the server's clock on a server); TxID ties the server's rows of one
+// transaction to their change.
+struct C_ChangeNames {
+    Ident table{"C_Change"};
+    Ident ID{"ID"}, At{"At"}, UserName{"UserName"}, Host{"Host"}, TxID{"TxID"};
+};
+// One row written by a change: Op is I, U or D; Columns a JSON object of the columns that
+// changed, each [old, new] (a password only as "***").
+struct C_ChangeRowNames {
+    Ident table{"C_ChangeRow"};
+    Ident ID{"ID"}, ChangeID{"ChangeID"}, TableName{"TableName"}, RowKey{"RowKey"}, Op{"Op"}, Columns{"Columns"};
+};
+// --- end of format 4 ---
 // The report formats listed for letters (R_Report) and for bids (B_Report).
 struct ReportNames {
     Ident table;
@@ -98,6 +113,8 @@ inline constexpr B_ItemNames B_Item{};
 inline constexpr B_BidListNames B_BidList{};
 inline constexpr B_OutcomeNames B_Outcome{};
 inline constexpr B_BondNames B_Bond{};
+inline constexpr C_ChangeNames C_Change{};
+inline constexpr C_ChangeRowNames C_ChangeRow{};
 inline constexpr ReportNames R_Report{Ident("R_Report")};
 inline constexpr ReportNames B_Report{Ident("B_Report")};
 
@@ -150,6 +167,9 @@ const QList<Table> &tables();
 const QList<Index> &indexes();
 const QList<Function> &serverFunctions();
 const Index *index(QStringView name);
+const Table *table(QStringView name);
+// The tables whose every written row goes to the change log: all but I_DbInfo and the log.
+QList<const Table *> loggedTables();
 
 // The CREATE statements of one table or index in the store's types.
 QString createTable(const Table &table, Store store);

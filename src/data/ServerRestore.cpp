@@ -192,6 +192,8 @@ void write(const QSqlDatabase &db, const QList<TableRows> &tables, const Progres
     // Another office PC in the middle of a save holds its rows: wait for it a while, then
     // give up rather than hang.
     ServerSql::exec(db, QStringLiteral("SET LOCAL lock_timeout = '30s'"), {});
+    // The rows and their change log come back as they were: the restore logs no change.
+    ServerSql::exec(db, QStringLiteral("SET LOCAL korvel.quiet = 'on'"), {});
     ServerSql::exec(db, QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(names.join(QStringLiteral(", "))),
                     {});
     qint64 done = 0;

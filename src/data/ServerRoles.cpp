@@ -179,6 +179,7 @@ BEGIN
   END IF;
   EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L', p_name, p_verifier);
   UPDATE public.i_sysuser SET pass = '' WHERE id = p_id AND pass IS DISTINCT FROM '';
+  PERFORM korvel_log_row('I_SysUser', p_id::text, 'U', '{"Pass":["***","***"]}');
 END $f$)",
     R"(CREATE OR REPLACE FUNCTION korvel_delete_user(p_id integer) RETURNS void LANGUAGE plpgsql
 SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $f$
@@ -251,6 +252,102 @@ $f$)",
 };
 
 // The functions a user may call; the others serve them.
+// --- format 4: the change log. The trigger and the functions writing the log are the
+// administrator's, so a clerk cannot write, alter or delete a log row in any way. ---
+const char *const kLogFunctions[] = {
+    // The change of this transaction: made at its first logged row, then found again.
+    R"(CREATE OR REPLACE FUNCTION korvel_change_id() RETURNS integer LANGUAGE plpgsql
+SET search_path = pg_catalog, public, pg_temp AS $f$
+DECLARE
+  tx integer := (txid_current() % 2000000000)::integer;
+  known text := current_setting('korvel.change', true);
+  v_id integer;
+BEGIN
+  IF (CASE WHEN known ~ '^[0-9]{1,9}$'
+      THEN EXISTS (SELECT 1 FROM public.c_change c WHERE c.id = known::integer AND c.txid = tx) ELSE false END) THEN
+    RETURN known::integer;
+  END IF;
+  INSERT INTO public.c_change (at, username, host, txid)
+  VALUES (to_char(now(), 'YYYY-MM-DD HH24:MI:SS'), session_user, coalesce(host(inet_client_addr()), 'localhost'), tx)
+  RETURNING id INTO v_id;
+  PERFORM set_config('korvel.change', v_id::text, true);
+  RETURN v_id;
+END $f$)",
+    R"(CREATE OR REPLACE FUNCTION korvel_log_row(p_table text, p_key text, p_op text, p_columns text) RETURNS void
+LANGUAGE sql SET search_path = pg_catalog, public, pg_temp AS $f$
+  INSERT INTO public.c_changerow (changeid, tablename, rowkey, op, columns)
+  VALUES (korvel_change_id(), p_table, p_key, p_op, p_columns)
+$f$)",
+    // Arguments: the table's name, its key column, then every column, as spelled.
+    R"(CREATE OR REPLACE FUNCTION korvel_log_change() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, public, pg_temp AS $f$
+DECLARE
+  o jsonb;
+  n jsonb;
+  ov jsonb;
+  nv jsonb;
+  c text;
+  cols text := '';
+BEGIN
+  IF current_setting('korvel.quiet', true) = 'on' AND pg_has_role(session_user, {ADMIN}, 'MEMBER') THEN
+    RETURN NULL; -- a restore puts back rows and their log as they were
+  END IF;
+  IF TG_OP <> 'INSERT' THEN
+    o := to_jsonb(OLD);
+  END IF;
+  IF TG_OP <> 'DELETE' THEN
+    n := to_jsonb(NEW);
+  END IF;
+  FOR i IN 2 .. TG_NARGS - 1 LOOP
+    c := TG_ARGV[i];
+    ov := nullif(o -> lower(c), 'null'::jsonb);
+    nv := nullif(n -> lower(c), 'null'::jsonb);
+    CONTINUE WHEN ov IS NOT DISTINCT FROM nv;
+    IF c = 'Pass' THEN
+      ov := CASE WHEN ov IS NULL THEN NULL ELSE '"***"'::jsonb END;
+      nv := CASE WHEN nv IS NULL THEN NULL ELSE '"***"'::jsonb END;
+    END IF;
+    cols := cols || CASE WHEN cols = '' THEN '' ELSE ',' END || to_json(c)::text || ':'
+            || json_build_array(ov, nv)::text;
+  END LOOP;
+  IF TG_OP = 'UPDATE' AND cols = '' THEN
+    RETURN NULL;
+  END IF;
+  PERFORM korvel_log_row(TG_ARGV[0], coalesce(n, o) ->> lower(TG_ARGV[1]), left(TG_OP, 1), '{' || cols || '}');
+  RETURN NULL;
+END $f$)",
+    // A password lives in the user's role, not in a row: its change is logged by name.
+    R"(CREATE OR REPLACE FUNCTION korvel_log_password(p_name text) RETURNS void LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, public, pg_temp AS $f$
+BEGIN
+  IF p_name IS DISTINCT FROM session_user THEN
+    PERFORM korvel_require({P21});
+  END IF;
+  PERFORM korvel_log_row('I_SysUser', u.id::text, 'U', '{"Pass":["***","***"]}')
+     FROM public.i_sysuser u WHERE u.name = p_name;
+END $f$)",
+    // Only an administrator clears the log before a date, and that is logged itself.
+    R"(CREATE OR REPLACE FUNCTION korvel_archive_changes(p_before text) RETURNS integer LANGUAGE plpgsql
+SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $f$
+DECLARE
+  n integer;
+BEGIN
+  IF NOT pg_has_role(session_user, {ADMIN}, 'MEMBER') THEN
+    RAISE EXCEPTION USING MESSAGE = format({ARCHIVEDENIED}, session_user), ERRCODE = '42501';
+  END IF;
+  DELETE FROM public.c_changerow WHERE changeid IN (SELECT id FROM public.c_change WHERE at < p_before);
+  GET DIAGNOSTICS n = ROW_COUNT;
+  DELETE FROM public.c_change WHERE at < p_before;
+  PERFORM korvel_log_row('C_Change', p_before, 'D', json_build_object('At', json_build_array(p_before, NULL),
+                                                                      'Rows', json_build_array(n, NULL))::text);
+  RETURN n;
+END $f$)",
+};
+const char *const kLogCallable[] = {"korvel_log_password(text)"};
+const char *const kLogHelpers[] = {"korvel_change_id()", "korvel_log_row(text, text, text, text)",
+                                   "korvel_log_change()", "korvel_archive_changes(text)"};
+// --- end of format 4 ---
+
 const char *const kCallable[] = {"korvel_add_user(text, text)",      "korvel_change_user(integer, text, text)",
                                  "korvel_delete_user(integer)",      "korvel_set_rights(integer, integer[])",
                                  "korvel_mark_must_change(integer)", "korvel_own_password_set()",
@@ -322,6 +419,8 @@ QList<TableGrant> grantsOf(Right r)
     case Right::ManageUsers:
     case Right::ManageRights:
         return {};
+    case Right::ChangeLogView: // only reading: the server's own trigger writes the log
+        return {{name(C_Change.table), Select}, {name(C_ChangeRow.table), Select}};
     case Right::Backup: { // the copy reads everything; the server keeps no password in I_SysUser
         QList<TableGrant> out;
         for (const Schema::Table &t : Schema::tables())
@@ -451,6 +550,11 @@ QStringList setupStatements(const QString &db)
         << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON I_SysUser TO %1").arg(quoteIdent(admin))
         << QStringLiteral("GRANT USAGE, SELECT ON SEQUENCE %1 TO %2")
                .arg(quoteIdent(sequenceOf(QStringLiteral("I_SysUser"))), quoteIdent(admin));
+    // format 4: the administrator writes the log (through the trigger) and archives it.
+    for (const Schema::Ident t : {Schema::C_Change.table, Schema::C_ChangeRow.table})
+        out << QStringLiteral("GRANT SELECT, INSERT, DELETE ON %1 TO %2").arg(QString(t), quoteIdent(admin))
+            << QStringLiteral("GRANT USAGE, SELECT ON SEQUENCE %1 TO %2")
+                   .arg(quoteIdent(sequenceOf(QString(t))), quoteIdent(admin));
     for (Right r : Rights::all()) {
         const QString group = quoteIdent(groupRole(db, r));
         for (const TableGrant &g : grantsOf(r)) {
@@ -488,6 +592,7 @@ QStringList setupStatements(const QString &db)
         {QStringLiteral("{TAKEN}"), sqlFormat(QStringLiteral("数据库服务器上已有名为“%1”的用户，请换一个用户名。"))},
         {QStringLiteral("{SELFRENAME}"), quoteLiteral(QStringLiteral("不能修改当前登录用户自己的用户名。"))},
         {QStringLiteral("{DENIED}"), sqlFormat(QStringLiteral("%1 没有管理用户或权限的权限。"))},
+        {QStringLiteral("{ARCHIVEDENIED}"), sqlFormat(QStringLiteral("%1 不是管理员，不能清理修改记录。"))},
     };
     for (const char *f : kFunctions) {
         QString text = QString::fromUtf8(f);
@@ -495,12 +600,34 @@ QStringList setupStatements(const QString &db)
             text.replace(key, value);
         out << text;
     }
+    // format 4: the log's functions, and its trigger on every logged table.
+    for (const char *f : kLogFunctions) {
+        QString text = QString::fromUtf8(f);
+        for (const auto &[key, value] : fill)
+            text.replace(key, value);
+        out << text;
+    }
+    for (const Schema::Table *t : Schema::loggedTables()) {
+        QStringList args{quoteLiteral(t->name), quoteLiteral(t->columns[t->key()].name)};
+        for (const Schema::Column &c : t->columns)
+            args << quoteLiteral(c.name);
+        out << QStringLiteral("DROP TRIGGER IF EXISTS korvel_log ON %1").arg(QString(t->name))
+            << QStringLiteral("CREATE TRIGGER korvel_log AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW"
+                              " EXECUTE FUNCTION korvel_log_change(%2)")
+                   .arg(QString(t->name), args.join(QStringLiteral(", ")));
+    }
+    for (const char *f : kLogCallable)
+        out << QStringLiteral("ALTER FUNCTION %1 OWNER TO %2").arg(QLatin1String(f), quoteIdent(admin));
+    for (const char *f : kLogHelpers)
+        out << QStringLiteral("ALTER FUNCTION %1 OWNER TO %2").arg(QLatin1String(f), quoteIdent(admin));
     for (const char *f : kCallable)
         out << QStringLiteral("ALTER FUNCTION %1 OWNER TO %2").arg(QLatin1String(f), quoteIdent(admin));
     for (const char *f : kHelpers)
         out << QStringLiteral("ALTER FUNCTION %1 OWNER TO %2").arg(QLatin1String(f), quoteIdent(admin));
     out << QStringLiteral("REVOKE ALL ON ALL FUNCTIONS IN SCHEMA public FROM PUBLIC");
     for (const char *f : kCallable)
+        out << QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2").arg(QLatin1String(f), quoteIdent(users));
+    for (const char *f : kLogCallable)
         out << QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2").arg(QLatin1String(f), quoteIdent(users));
     for (const Schema::Function &f : Schema::serverFunctions())
         out << QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2")

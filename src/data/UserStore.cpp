@@ -1,4 +1,5 @@
 #include "UserStore.h"
+#include "ChangeLog.h"
 #include "ADOClass.h"
 #include "DataCon.h"
 #include "Database.h"
@@ -164,6 +165,7 @@ SignIn signIn(const QString &name, const QString &typed, Session &session, QStri
     const PassCheck check = CheckPassword(typed, q->AsString(QStringLiteral("Pass")));
     if (check == PassCheck::Wrong)
         return SignIn::WrongPassword;
+    ChangeLog::setOperator(name);
     if (check == PassCheck::MatchLegacy) {
         // The reversible legacy form gives way to a hash now that the password is known.
         TADOClass upgrade;
@@ -307,10 +309,19 @@ void setOwnPassword(TADOClass &q, const QString &operatorName, const QString &pa
                 return; // no such user: nothing to set, as in the data file
         }
         const QString v = verifierFor(operatorName, password);
+        // The new password and its record in the change log, together.
+        TransactionGuard tx;
         SqlRun::run(DataFrmCon->ADOConData(),
                     QStringLiteral("ALTER ROLE %1 PASSWORD %2")
                         .arg(signedIn ? QStringLiteral("CURRENT_USER") : ServerRoles::quoteIdent(operatorName),
                              ServerRoles::quoteLiteral(v)));
+        // A server not yet set up for the log has no such function.
+        const auto logs = SqlRun::run(
+            DataFrmCon->ADOConData(),
+            QStringLiteral("SELECT to_regprocedure('korvel_log_password(text)') IS NOT NULL"));
+        if (logs.rows.value(0).value(0).toBool())
+            SqlRun::run(DataFrmCon->ADOConData(), QStringLiteral("SELECT korvel_log_password(?)"), {operatorName});
+        tx.commit();
         if (signedIn) {
             // Their own password now: the mark that asked for it goes (only a server that
             // wrote a mark knows the function).

@@ -1,6 +1,7 @@
 #include "Referral.h"
 #include "Actions.h"
 #include "ADOClass.h"
+#include "ChangeLogView.h"
 #include "DataGrid.h"
 #include "ErrorHandler.h"
 #include "FormUi.h"
@@ -8,6 +9,7 @@
 #include "LetterStore.h"
 #include "LetterWindows.h"
 #include "Messages.h"
+#include "Modal.h"
 #include "PubModule.h"
 #include <QAction>
 #include <QLabel>
@@ -75,10 +77,11 @@ TFrmReferral::TFrmReferral(Session &session, qint64 current, QWidget *parent)
     dxBarFindPop = MakeAction(this, "dxBarFindPop", QStringLiteral("查找介绍信(&F)"));
     dxBarFindPop->setVisible(false);
     dxBarPrintPop = MakeAction(this, "dxBarPrintPop", QStringLiteral("打印介绍信(&P)"));
+    dxBarHistoryPop = MakeAction(this, "dxBarHistoryPop", QStringLiteral("查看修改记录(&H)"));
     dxBarPopupMenu1 = FormUi::makePopupMenu(this,
                                             {dxBarAddRefPop, dxBarImportPop, dxBarModifiyRefPop, dxBarDelRefPop,
                                              nullptr, dxBarBlankout, dxBarUnBlankout, nullptr, dxBarFindPop,
-                                             dxBarPrintPop});
+                                             dxBarPrintPop, nullptr, dxBarHistoryPop});
 
     cxGridRefItem = FormUi::makeListGrid(this, QStringLiteral("cxGridRefItem"),
                                          LetterColumns(QStringLiteral("cxGridTableRefItem"), true),
@@ -121,6 +124,7 @@ TFrmReferral::TFrmReferral(Session &session, qint64 current, QWidget *parent)
           std::pair{dxBarPrintPop, &TFrmReferral::dxBarPrintClick},
           std::pair{dxBarImport, &TFrmReferral::dxBarImportClick},
           std::pair{dxBarImportPop, &TFrmReferral::dxBarImportClick},
+          std::pair{dxBarHistoryPop, &TFrmReferral::dxBarHistoryClick},
           std::pair{dxBarClose, &TFrmReferral::dxBarCloseClick}})
         onSignal(a, &QAction::triggered, this, [this, fn = fn] { (this->*fn)(); });
     connect(cxGridRefItem, &DataGrid::cellClicked, this, [this](int row, const QString &) {
@@ -232,6 +236,14 @@ void TFrmReferral::setBlankOut(int value)
 }
 
 void TFrmReferral::dxBarBlankoutClick() { setBlankOut(1); }
+
+void TFrmReferral::dxBarHistoryClick()
+{
+    Dataset *q = ADORef->Query;
+    if (!q->Active() || q->IsEmpty() || !CheckPurview(m_session, Right::ChangeLogView))
+        return;
+    LaunchModal<TFrmChangeLog>(m_session, QStringLiteral("R_RefList"), q->AsString(QStringLiteral("ID")));
+}
 void TFrmReferral::dxBarUnBlankoutClick() { setBlankOut(0); }
 
 void TFrmReferral::dxBarFindClick()

@@ -30,7 +30,7 @@ public:
     QAction *dxBarPreview, *dxBarPrint, *dxBarAddRef, *dxBarModifiyRef, *dxBarDelRef, *dxBarFind, *dxBarClose;
     QMenu *dxBarPopupMenu1;
     QAction *dxBarAddRefPop, *dxBarModifiyRefPop, *dxBarDelRefPop, *dxBarBlankout, *dxBarUnBlankout, *dxBarFindPop,
-        *dxBarPrintPop;
+        *dxBarPrintPop, *dxBarHistoryPop;
     QAction *dxBarImport, *dxBarImportPop; // "导入": letters from a spreadsheet
     QLabel *PanelItem;
     DataGrid *cxGridRefItem;
@@ -43,6 +43,8 @@ public:
     void dxBarModifiyRefClick();
     void dxBarDelRefClick();
     void dxBarBlankoutClick();
+    // The current letter's change history (needs the right to read the log).
+    void dxBarHistoryClick();
     void dxBarUnBlankoutClick();
     void dxBarFindClick();
     void dxBarPrintClick();

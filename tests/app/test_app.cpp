@@ -462,6 +462,7 @@ void TestApp::startThenCommandsFollowPermissions()
         {"BtnSetPass", "dxBarItemSetPass", false},
         {"BtnUserAdd", "dxBarItemUserAdd", false},
         {"BtnPurview", "dxBarItemPurview", false},
+        {"BtnChangeLog", "dxBarItemChangeLog", false},
         {"BtnBakup", "dxBarItemBakup", false},
         {nullptr, "dxBarBakup", false},
     };
@@ -733,7 +734,7 @@ void TestApp::windowLayout()
     }
     QCOMPARE(
         menus,
-        (QStringList{"系统(&S): 重新登录(&C)|今日提醒(&D)|更改密码(&P)|-|用户管理(&Q)|权限管理(&P)|-|备份恢复(&B)|-|"
+        (QStringList{"系统(&S): 重新登录(&C)|今日提醒(&D)|更改密码(&P)|-|用户管理(&Q)|权限管理(&P)|修改记录(&L)|-|备份恢复(&B)|-|"
                      "退出系统(&X)",
                      "介绍信(&R): 介绍信管理(&R)|统计分析(&C)|-|业务主办人(&T)|审批人(&A)|项目经理(&X)",
                      "投标管理(&G): 投标登记(&R)|投标确认(&A)|-|投标任务(&T)|投标管理(&B)|-|统计分析(S)|保证金台账(&L)|"

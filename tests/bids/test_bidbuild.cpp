@@ -270,7 +270,7 @@ void TestBidBuild::windowShowsConfirmedProjectsWithTotals()
             menu << (a->isSeparator() ? "|" : a->text());
         QCOMPARE(menu,
                  (QStringList{"修改工程(&M)", "删除工程(&D)", "投标结果(&R)", "|", "统计分析(&S)", "|", "打印(&P)", "|",
-                              "导出到Excel", "导出CSV"}));
+                              "查看修改记录(&H)", "|", "导出到Excel", "导出CSV"}));
 
         g->dataSet()->MoveTo(1);
         emit g->cellClicked(1, nameOf(g, "ProjectName"));

@@ -79,6 +79,14 @@ QString text(const std::function<void()> &fn)
 // A data file as the format before unique letter numbers left it, then more statements.
 void makeFormatOne(Fixture &f, const QStringList &more = {})
 {
+    // Nothing of format 4 either: the log's tables, and the connection's triggers that fill them.
+    if (!Fixture::server())
+        for (const QVariantList &t : f.rows("SELECT name FROM sqlite_temp_master WHERE type = 'trigger'"))
+            f.exec(QString("DROP TRIGGER temp.%1").arg(t[0].toString()));
+    else
+        f.exec("DROP FUNCTION IF EXISTS korvel_log_change() CASCADE");
+    f.exec("DROP TABLE C_ChangeRow");
+    f.exec("DROP TABLE C_Change");
     f.exec("DROP TABLE B_Bond");
     f.exec("DROP TABLE B_Outcome");
     f.exec("DROP INDEX R_RefList_Number");

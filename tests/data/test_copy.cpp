@@ -20,9 +20,10 @@
 #include <QtTest>
 
 namespace {
-const QStringList kTables = {"I_DbInfo",  "I_SysUser", "E_Transactor", "E_Auditing", "E_XMJL",    "E_ZGHS",
-                             "E_SWB",     "E_JSB",     "R_Item",       "R_Corp",     "R_RefList", "B_Item",
-                             "B_BidList", "R_Report",  "B_Report",     "B_Outcome",  "B_Bond"};
+const QStringList kTables = {"I_DbInfo",  "I_SysUser", "E_Transactor", "E_Auditing", "E_XMJL",
+                             "E_ZGHS",    "E_SWB",     "E_JSB",        "R_Item",     "R_Corp",
+                             "R_RefList", "B_Item",    "B_BidList",    "R_Report",   "B_Report",
+                             "B_Outcome", "B_Bond",    "C_Change",     "C_ChangeRow"};
 
 QString keyOf(const QString &table)
 {
@@ -105,6 +106,10 @@ class TestCopy : public QObject {
             QVERIFY(c.run(QStringLiteral("INSERT INTO %1 VALUES (3, '赵六')").arg(QLatin1String(t))));
         QVERIFY(c.run("INSERT INTO I_SysUser VALUES (6, '录入员', ?, ?)", {HashPassword("录入"), "P1=1\r\nP2=0\r\n"}));
         QVERIFY(c.run("INSERT INTO R_Report VALUES (8, '自定义', 'Report\\自定义.fr3')"));
+        // The change log moves with the data.
+        QVERIFY(c.run("INSERT INTO C_Change VALUES (4, '2024-02-29 09:30:00', '张三', 'pc-1', NULL)"));
+        QVERIFY(c.run("INSERT INTO C_ChangeRow VALUES (7, 4, 'R_RefList', '5', 'U', ?)",
+                      {R"({"ProjectName":["旧","青山水库除险加固工程"],"CountCost":[1,1234.66]})"}));
     }
 
     // A new database whose server runs ddl the moment the copy creates table: what an
@@ -383,7 +388,8 @@ private slots:
         QVERIFY(QFile::copy(m_source, older));
         {
             TestConnection c(older);
-            QVERIFY(c.run("DROP TABLE B_Bond") && c.run("DROP TABLE B_Outcome") && c.run("DROP INDEX R_RefList_Number")
+            QVERIFY(c.run("DROP TABLE C_ChangeRow") && c.run("DROP TABLE C_Change") && c.run("DROP TABLE B_Bond")
+                    && c.run("DROP TABLE B_Outcome") && c.run("DROP INDEX R_RefList_Number")
                     && c.run("CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)")
                     && c.run("UPDATE I_DbInfo SET Value='1' WHERE Name='Format'"));
         }

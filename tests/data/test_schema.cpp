@@ -65,6 +65,18 @@ const QStringList kFormat3Indexes = {
     "CREATE INDEX B_Bond_Bid ON B_Bond (BidID)",
 };
 
+// What format 4 added: the change log.
+const QStringList kFormat4Tables = {
+    "CREATE TABLE C_Change (ID INTEGER PRIMARY KEY AUTOINCREMENT, At TEXT, UserName TEXT, Host TEXT, TxID INTEGER)",
+    "CREATE TABLE C_ChangeRow (ID INTEGER PRIMARY KEY AUTOINCREMENT, ChangeID INTEGER, TableName TEXT, RowKey TEXT,"
+    " Op TEXT, Columns TEXT)",
+};
+const QStringList kFormat4Indexes = {
+    "CREATE INDEX C_ChangeRow_Row ON C_ChangeRow (TableName, RowKey)",
+    "CREATE INDEX C_ChangeRow_Change ON C_ChangeRow (ChangeID)",
+    "CREATE INDEX C_Change_At ON C_Change (At)",
+};
+
 // Every statement a new data set of this format is made with, in order.
 QStringList fileStatements()
 {
@@ -72,11 +84,11 @@ QStringList fileStatements()
     for (const QString &s : kFileStatements)
         if (s.startsWith("CREATE TABLE"))
             out << s;
-    out << kFormat3Tables;
+    out << kFormat3Tables << kFormat4Tables;
     for (const QString &s : kFileStatements)
         if (!s.startsWith("CREATE TABLE"))
             out << s;
-    return out << kFormat3Indexes;
+    return out << kFormat3Indexes << kFormat4Indexes;
 }
 
 // The same in the server's types, as every server data set was made.
@@ -99,11 +111,16 @@ struct Older {
 };
 const QList<Older> kOlder = {
     {1,
-     {"DROP TABLE B_Bond", "DROP TABLE B_Outcome", "DROP INDEX R_RefList_Number",
-      "CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)",
+     {"DROP TABLE C_ChangeRow", "DROP TABLE C_Change", "DROP TABLE B_Bond", "DROP TABLE B_Outcome",
+      "DROP INDEX R_RefList_Number", "CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)",
       "UPDATE I_DbInfo SET Value='1' WHERE Name='Format'"}},
-    {2, {"DROP TABLE B_Bond", "DROP TABLE B_Outcome", "UPDATE I_DbInfo SET Value='2' WHERE Name='Format'"}},
+    {2,
+     {"DROP TABLE C_ChangeRow", "DROP TABLE C_Change", "DROP TABLE B_Bond", "DROP TABLE B_Outcome",
+      "UPDATE I_DbInfo SET Value='2' WHERE Name='Format'"}},
+    {3, {"DROP TABLE C_ChangeRow", "DROP TABLE C_Change", "UPDATE I_DbInfo SET Value='3' WHERE Name='Format'"}},
 };
+// The log's tables of format 4, as the snapshots name them.
+const QStringList kLogTables = {"C_Change", "C_ChangeRow"};
 
 QString where() { return Fixture::server() ? Database::serverUri() : AppPaths::dataFile(); }
 
@@ -157,6 +174,13 @@ int format(Fixture &f) { return f.scalar("SELECT Value FROM I_DbInfo WHERE Name=
 // again, as a new start would.
 void makeOlder(Fixture &f, const Older &older, const QStringList &more = {})
 {
+    // Before format 4 nothing wrote a log: the server had no trigger (its roles' setup makes
+    // it again), the program's file connection none of its own.
+    if (Fixture::server())
+        f.exec("DROP FUNCTION IF EXISTS korvel_log_change() CASCADE");
+    else
+        for (const QVariantList &t : f.rows("SELECT name FROM sqlite_temp_master WHERE type = 'trigger'"))
+            f.exec(QString("DROP TRIGGER temp.%1").arg(t[0].toString()));
     for (const QString &sql : older.statements + more)
         f.exec(sql);
     DataFrmCon->Close();
@@ -281,8 +305,9 @@ private slots:
             const Permissions p = Permissions::parse(pur);
             QCOMPARE(p.has(Right::BidOutcomeView), cases[i].second);
             QCOMPARE(p.has(Right::BidOutcomeModify), cases[i].second);
+            QCOMPARE(p.has(Right::ChangeLogView), cases[i].second); // and format 4's right to the log
             // The rights held before are held still, and nothing else changed.
-            QCOMPARE(p.held().mid(0, p.held().size() - (cases[i].second ? 2 : 0)),
+            QCOMPARE(p.held().mid(0, p.held().size() - (cases[i].second ? 3 : 0)),
                      Permissions::parse(cases[i].first).held());
             QCOMPARE(pur.startsWith(cases[i].first), true);
             if (!cases[i].second)
@@ -293,6 +318,13 @@ private slots:
         QVERIFY(after.remove(users) == 1);
         Fixture::Snapshot kept = before;
         kept.remove(users);
+        // The log went with the older format (and the upgrade logs nothing).
+        for (const QString &t : kLogTables) {
+            const QString name = Fixture::server() ? t.toLower() : t;
+            kept.remove(name);
+            QVERIFY(after.value(name).isEmpty());
+            after.remove(name);
+        }
         QCOMPARE(after, kept);
     }
 

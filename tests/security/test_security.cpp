@@ -369,7 +369,7 @@ void TestSecurity::purviewLoadsTicks_data()
     QTest::newRow("lower-case name") << "p5=1" << only({5});
     QTest::newRow("first line decides") << "P3=0\r\nP3=1\nP4=1\rP10=1" << only({4, 10});
     QTest::newRow("values other than 1") << "P1=01\r\nP2=1 \r\nP6= 1\r\nP7=true\r\nP8=1" << only({8});
-    QTest::newRow("names whole") << "P1 =1\r\nP=1\r\nP23=1\r\nP26=1" << only({23});
+    QTest::newRow("names whole") << "P1 =1\r\nP=1\r\nP23=1\r\nP27=1" << only({23});
 }
 
 void TestSecurity::purviewLoadsTicks()
