@@ -331,6 +331,9 @@ QWidget *TFrmMain::buildLetterPage()
                               "btn_refitem.svg", &TFrmMain::BtnRefItemClick));
     row->addWidget(pageButton("BtnRefChart", QStringLiteral("统计分析"), QStringLiteral("此处可以对介绍信进行经济分析"),
                               "btn_refchart.svg", &TFrmMain::BtnRefChartClick));
+    row->addWidget(pageButton("BtnVerifyRef", QStringLiteral("验证介绍信"),
+                              QStringLiteral("此处可以扫描介绍信上的二维码，验证介绍信的真伪"), "btn_refitem.svg",
+                              &TFrmMain::BtnVerifyRefClick));
     row->addStretch(1);
     lay->addLayout(row);
     lay->addStretch(1);
@@ -484,6 +487,13 @@ void TFrmMain::BtnRefChartClick()
     if (!CheckPurview(m_session, Right::LetterChart))
         return;
     FrmClass::ShowRefChart();
+}
+
+void TFrmMain::BtnVerifyRefClick()
+{
+    if (!CheckPurview(m_session, Right::LetterView))
+        return;
+    FrmClass::ShowVerifyRef(m_session);
 }
 
 void TFrmMain::BtnTransactor1Click()

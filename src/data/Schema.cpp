@@ -33,6 +33,16 @@ Table bonds()
             3};
 }
 
+// Letter signing keys (format 5).
+Table signKeys()
+{
+    const auto &t = R_SignKey;
+    return {t.table,
+            {key(t.ID), col(t.KeyId, Kind::Text), col(t.PublicKey, Kind::Text), col(t.SecretKey, Kind::Text),
+             col(t.Created, Kind::Date), col(t.InUse, Kind::Integer, 0)},
+            5};
+}
+
 // The type of a column as the store spells it (the data file's spelling is what older
 // files hold in sqlite_master, so it stays as it is).
 QString typeOf(const Column &c, Store store)
@@ -183,6 +193,7 @@ const QList<Table> &tables()
         reports(B_Report),
         outcomes(),
         bonds(),
+        signKeys(),
     };
     return all;
 }
@@ -307,6 +318,13 @@ const QList<Step> &upgradeSteps()
                                 grantToManagers(store, {24, 25}, 21)};
          },
          {QStringLiteral("DROP TABLE B_Bond"), QStringLiteral("DROP TABLE B_Outcome")}},
+        // 4: placeholder for a step merged from elsewhere.
+        {4, {}, [](Store) { return QStringList{}; }, {}},
+        // 5: the keys that sign the QR codes of printed letters (made at the first print).
+        {5,
+         {},
+         [](Store store) { return QStringList{createTable(signKeys(), store)}; },
+         {QStringLiteral("DROP TABLE R_SignKey")}},
     };
     return steps;
 }

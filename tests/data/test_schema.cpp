@@ -64,6 +64,12 @@ const QStringList kFormat3Indexes = {
     "CREATE INDEX B_Bond_Bid ON B_Bond (BidID)",
 };
 
+// What format 5 added: the letter signing keys.
+const QStringList kFormat5Tables = {
+    "CREATE TABLE R_SignKey (ID INTEGER PRIMARY KEY AUTOINCREMENT, KeyId TEXT, PublicKey TEXT, SecretKey TEXT,"
+    " Created DATE, InUse INTEGER DEFAULT 0)",
+};
+
 // Every statement a new data set of this format is made with, in order.
 QStringList fileStatements()
 {
@@ -71,7 +77,7 @@ QStringList fileStatements()
     for (const QString &s : kFileStatements)
         if (s.startsWith("CREATE TABLE"))
             out << s;
-    out << kFormat3Tables;
+    out << kFormat3Tables << kFormat5Tables;
     for (const QString &s : kFileStatements)
         if (!s.startsWith("CREATE TABLE"))
             out << s;
@@ -98,10 +104,14 @@ struct Older {
 };
 const QList<Older> kOlder = {
     {1,
-     {"DROP TABLE B_Bond", "DROP TABLE B_Outcome", "DROP INDEX R_RefList_Number",
+     {"DROP TABLE R_SignKey", "DROP TABLE B_Bond", "DROP TABLE B_Outcome", "DROP INDEX R_RefList_Number",
       "CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)",
       "UPDATE I_DbInfo SET Value='1' WHERE Name='Format'"}},
-    {2, {"DROP TABLE B_Bond", "DROP TABLE B_Outcome", "UPDATE I_DbInfo SET Value='2' WHERE Name='Format'"}},
+    {2,
+     {"DROP TABLE R_SignKey", "DROP TABLE B_Bond", "DROP TABLE B_Outcome",
+      "UPDATE I_DbInfo SET Value='2' WHERE Name='Format'"}},
+    {3, {"DROP TABLE R_SignKey", "UPDATE I_DbInfo SET Value='3' WHERE Name='Format'"}},
+    {4, {"DROP TABLE R_SignKey", "UPDATE I_DbInfo SET Value='4' WHERE Name='Format'"}},
 };
 
 QString where() { return Fixture::server() ? Database::serverUri() : AppPaths::dataFile(); }
