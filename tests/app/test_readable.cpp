@@ -22,6 +22,7 @@
 #include "Readability.h"
 #include "RefItem.h"
 #include "Referral.h"
+#include "VerifyRef.h"
 #include "Session.h"
 #include "SetList.h"
 #include "SheetRead.h"
@@ -107,6 +108,7 @@ const QMap<QString, std::function<void()>> &launchers()
         {"ShowBidChart", [] { ShowBidChart(); }},
         {"ShowBondLedger", [] { ShowBondLedger(CurrentSession()); }},
         {"ShowHitRate", [] { ShowHitRate(CurrentSession()); }},
+        {"ShowVerifyRef", [] { ShowVerifyRef(CurrentSession()); }},
         {"BidPrint", [] { openWindow<TFrmBidBuild>()->dxBarPrintClick(); }},
     };
     return all;
@@ -124,6 +126,7 @@ const QMap<QString, std::function<void(QDialog *)>> &childLaunchers()
         {"ShowAddEditRef(2)", [](QDialog *d) { qobject_cast<TFrmReferral *>(d)->dxBarModifiyRefClick(); }},
         {"ShowFind", [](QDialog *d) { qobject_cast<TFrmReferral *>(d)->dxBarFindClick(); }},
         {"ShowPrint", [](QDialog *d) { qobject_cast<TFrmReferral *>(d)->dxBarPrintClick(); }},
+        {"SignKeys", [](QDialog *d) { qobject_cast<TFrmVerifyRef *>(d)->BtnKeys->click(); }},
     };
     return all;
 }
@@ -173,6 +176,8 @@ const QList<QStringList> &walks()
         {"ShowBidChart"},
         {"ShowBondLedger"},
         {"ShowHitRate"},
+        {"ShowVerifyRef"},
+        {"ShowVerifyRef", "SignKeys"},
     };
     return all;
 }

@@ -79,6 +79,7 @@ QString text(const std::function<void()> &fn)
 // A data file as the format before unique letter numbers left it, then more statements.
 void makeFormatOne(Fixture &f, const QStringList &more = {})
 {
+    f.exec("DROP TABLE R_SignKey");
     f.exec("DROP TABLE B_Bond");
     f.exec("DROP TABLE B_Outcome");
     f.exec("DROP INDEX R_RefList_Number");
