@@ -6,7 +6,7 @@ set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config
       qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev libqt6sql6-sqlite qt6-translations-l10n
       libsqlite3-dev sqlite3 postgresql-15 postgresql-client-15 libpq-dev libqt6sql6-psql libsodium-dev libxlsxwriter-dev
-      libzip-dev
+      libzip-dev libqrencode-dev libzbar-dev
       fonts-arphic-uming fonts-wqy-zenhei poppler-utils python3-openpyxl unrtf libreoffice-writer-nogui
       zlib1g-dev dpkg-dev file lintian clang libclang-rt-14-dev clang-format-14 ccache)
 if [ "${1:-}" = --list ]; then printf '%s\n' "${pkgs[@]}"; exit 0; fi

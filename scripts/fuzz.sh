@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
 secs=${FUZZ_SECONDS:-60}
-targets=${FUZZ_TARGETS:-template expression decrypt formatfloat chinese restore copyrows sheetcsv sheetxlsx}
+targets=${FUZZ_TARGETS:-template expression decrypt formatfloat chinese restore copyrows sheetcsv sheetxlsx sealtext}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -14,6 +14,7 @@
 // Letters.
 #include "RefChart.h"
 #include "RefItem.h"
+#include "VerifyRef.h"
 // Bids.
 #include "BidAffirm.h"
 #include "BidChart.h"
@@ -34,6 +35,7 @@ void ShowChangeLog(Session &session) { LaunchModal<TFrmChangeLog>(session); }
 void ShowBakData(const QString &who) { LaunchModal<TFrmBakData>(nullptr, who); }
 void ShowRefItem(Session &session) { LaunchModal<TFrmRefItem>(session); }
 void ShowRefChart() { LaunchModal<TFrmRefChart>(); }
+void ShowVerifyRef(Session &session) { LaunchModal<TFrmVerifyRef>(session); }
 void ShowBidItem(Session &session, int mode) { LaunchModal<TFrmBidItem>(session, mode); }
 void ShowBidAffirm() { LaunchModal<TFrmBidAffirm>(); }
 void ShowBidTask() { LaunchModal<TFrmBidTask>(); }

@@ -20,6 +20,7 @@ void ShowBakData(const QString &who = {}); // who: the user signed in, noted wit
 // Letters: the account sets (they open the rest of the letter windows), "统计分析".
 void ShowRefItem(Session &session);
 void ShowRefChart();
+void ShowVerifyRef(Session &session); // 验证介绍信
 // Bids: account sets (1 registration, 2 management; the sets open their own windows),
 // confirmation, task list, "统计分析".
 void ShowBidItem(Session &session, int mode);

@@ -338,6 +338,9 @@ QWidget *TFrmMain::buildLetterPage()
     row->addWidget(pageButton("BtnReminders", QStringLiteral("今日提醒"),
                               QStringLiteral("此处可以查看今天和近几天需要处理的开标、保证金和介绍信。"),
                               "btn_bidtask.svg", &TFrmMain::BtnRemindersClick));
+    row->addWidget(pageButton("BtnVerifyRef", QStringLiteral("验证介绍信"),
+                              QStringLiteral("此处可以扫描介绍信上的二维码，验证介绍信的真伪"), "btn_refitem.svg",
+                              &TFrmMain::BtnVerifyRefClick));
     row->addStretch(1);
     lay->addLayout(row);
     lay->addStretch(1);
@@ -537,6 +540,13 @@ void TFrmMain::BtnRefChartClick()
     if (!CheckPurview(m_session, Right::LetterChart))
         return;
     FrmClass::ShowRefChart();
+}
+
+void TFrmMain::BtnVerifyRefClick()
+{
+    if (!CheckPurview(m_session, Right::LetterView))
+        return;
+    FrmClass::ShowVerifyRef(m_session);
 }
 
 void TFrmMain::BtnTransactor1Click()

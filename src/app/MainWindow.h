@@ -23,6 +23,7 @@ public:
     // Commands; a button and a menu item with the same handler do the same.
     void BtnRefItemClick();
     void BtnRefChartClick();
+    void BtnVerifyRefClick();
     void BtnTransactor1Click();
     void BtnAuditingClick();
     void BtnXMJLClick();

@@ -75,4 +75,28 @@ std::optional<Issued> findProject(int setId, const QString &project)
     q.Query->First();
     return Issued{q.Query->AsString(QStringLiteral("DateStart")), q.Query->AsString(QStringLiteral("Introducer"))};
 }
+
+std::optional<LetterSeal::StoredLetter> sealedFacts(qint64 setId, qint64 number)
+{
+    TADOClass q;
+    search(q,
+           QStringLiteral("Select l.ProjectName, l.Introducer, l.DateStart, l.DateEnd, l.BlankOut,"
+                          " (Select c.CorpName From R_Corp c Where c.ItemID=l.ItemID Order By c.ID Limit 1) As CorpName"
+                          " From R_RefList l Where l.ItemID=? And l.RefNumber=?"),
+           {setId, number});
+    Dataset *d = q.Query;
+    if (!d->Active() || d->IsEmpty())
+        return std::nullopt;
+    d->First();
+    LetterSeal::StoredLetter s;
+    s.fields.company = d->AsString(QStringLiteral("CorpName"));
+    s.fields.setId = setId;
+    s.fields.number = number;
+    s.fields.project = d->AsString(QStringLiteral("ProjectName"));
+    s.fields.person = d->AsString(QStringLiteral("Introducer"));
+    s.fields.issued = d->AsDate(QStringLiteral("DateStart"));
+    s.fields.lapses = d->AsDate(QStringLiteral("DateEnd"));
+    s.voided = d->AsInteger(QStringLiteral("BlankOut")) == 1;
+    return s;
+}
 } // namespace LetterStore

@@ -1,4 +1,5 @@
 #pragma once
+#include "LetterSeal.h"
 #include <QString>
 #include <optional>
 
@@ -30,4 +31,8 @@ struct Issued {
     QString introducer;
 };
 std::optional<Issued> findProject(int setId, const QString &project);
+
+// The letter numbered number in set setId as a letter's signed code names it, with its
+// company and void mark; nothing when there is no such letter (deleted, or never made).
+std::optional<LetterSeal::StoredLetter> sealedFacts(qint64 setId, qint64 number);
 } // namespace LetterStore

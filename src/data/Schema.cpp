@@ -53,6 +53,16 @@ Table changeRows()
 }
 // --- end of format 4 ---
 
+// Letter signing keys (format 5).
+Table signKeys()
+{
+    const auto &t = R_SignKey;
+    return {t.table,
+            {key(t.ID), col(t.KeyId, Kind::Text), col(t.PublicKey, Kind::Text), col(t.SecretKey, Kind::Text),
+             col(t.Created, Kind::Date), col(t.InUse, Kind::Integer, 0)},
+            5};
+}
+
 // The type of a column as the store spells it (the data file's spelling is what older
 // files hold in sqlite_master, so it stays as it is).
 QString typeOf(const Column &c, Store store)
@@ -206,6 +216,7 @@ const QList<Table> &tables()
         // format 4: the change log
         changes(),
         changeRows(),
+        signKeys(),
     };
     return all;
 }
@@ -362,6 +373,11 @@ const QList<Step> &upgradeSteps()
          },
          {QStringLiteral("DROP TABLE C_ChangeRow"), QStringLiteral("DROP TABLE C_Change")}},
         // --- end of format 4 ---
+        // 5: the keys that sign the QR codes of printed letters (made at the first print).
+        {5,
+         {},
+         [](Store store) { return QStringList{createTable(signKeys(), store)}; },
+         {QStringLiteral("DROP TABLE R_SignKey")}},
     };
     return steps;
 }

@@ -15,7 +15,7 @@
 namespace Schema {
 // The layout this version reads and writes (I_DbInfo 'Format'); each format after the
 // first has an upgrade step in upgradeSteps().
-constexpr int FormatVersion = 4;
+constexpr int FormatVersion = 5;
 // The oldest format the program still opens (and upgrades).
 constexpr int OldestFormat = 1;
 
@@ -92,6 +92,13 @@ struct C_ChangeRowNames {
     Ident ID{"ID"}, ChangeID{"ChangeID"}, TableName{"TableName"}, RowKey{"RowKey"}, Op{"Op"}, Columns{"Columns"};
 };
 // --- end of format 4 ---
+// The office's keys that sign the QR codes of printed letters (format 5). SecretKey is
+// sealed (LetterKeys); on a server only a function of the letter-print right returns it.
+// InUse = 1 marks the key that signs; the others stay to check older letters.
+struct R_SignKeyNames {
+    Ident table{"R_SignKey"};
+    Ident ID{"ID"}, KeyId{"KeyId"}, PublicKey{"PublicKey"}, SecretKey{"SecretKey"}, Created{"Created"}, InUse{"InUse"};
+};
 // The report formats listed for letters (R_Report) and for bids (B_Report).
 struct ReportNames {
     Ident table;
@@ -115,6 +122,7 @@ inline constexpr B_OutcomeNames B_Outcome{};
 inline constexpr B_BondNames B_Bond{};
 inline constexpr C_ChangeNames C_Change{};
 inline constexpr C_ChangeRowNames C_ChangeRow{};
+inline constexpr R_SignKeyNames R_SignKey{};
 inline constexpr ReportNames R_Report{Ident("R_Report")};
 inline constexpr ReportNames B_Report{Ident("B_Report")};
 

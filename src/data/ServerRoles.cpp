@@ -15,8 +15,17 @@ QString name(Schema::Ident table) { return QString(table); }
 QList<TableGrant> letterReads()
 {
     using namespace Schema;
-    return {{name(R_Item.table), Select},       {name(R_Corp.table), Select},     {name(R_RefList.table), Select},
-            {name(E_Transactor.table), Select}, {name(E_Auditing.table), Select}, {name(E_XMJL.table), Select}};
+    return {{name(R_Item.table), Select},
+            {name(R_Corp.table), Select},
+            {name(R_RefList.table), Select},
+            {name(E_Transactor.table), Select},
+            {name(E_Auditing.table), Select},
+            {name(E_XMJL.table), Select},
+            // The public half of the signing keys checks letters; the private half is the functions'.
+            {name(R_SignKey.table),
+             Select,
+             {name(R_SignKey.ID), name(R_SignKey.KeyId), name(R_SignKey.PublicKey), name(R_SignKey.Created),
+              name(R_SignKey.InUse)}}};
 }
 
 QList<TableGrant> bidReads()
@@ -237,6 +246,27 @@ BEGIN
   INSERT INTO public.i_dbinfo (name, value) SELECT 'MustChange:' || p_id, '1'
    WHERE NOT EXISTS (SELECT 1 FROM public.i_dbinfo WHERE name = 'MustChange:' || p_id);
 END $f$)",
+    // Letter signing keys: the sealed private key in use, for those who may print letters.
+    R"(CREATE OR REPLACE FUNCTION korvel_sign_key() RETURNS text LANGUAGE plpgsql
+SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $f$
+BEGIN
+  IF NOT (pg_has_role(session_user, {P4}, 'MEMBER') OR pg_has_role(session_user, {ADMIN}, 'MEMBER')) THEN
+    RAISE EXCEPTION USING MESSAGE = format({NOPRINT}, session_user), ERRCODE = '42501';
+  END IF;
+  RETURN (SELECT secretkey FROM public.r_signkey WHERE inuse = 1 ORDER BY id DESC LIMIT 1);
+END $f$)",
+    // A new key signs from now on; the older ones stay for checking.
+    R"(CREATE OR REPLACE FUNCTION korvel_add_sign_key(p_keyid text, p_public text, p_secret text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $f$
+BEGIN
+  IF NOT (pg_has_role(session_user, {P4}, 'MEMBER') OR pg_has_role(session_user, {ADMIN}, 'MEMBER')) THEN
+    RAISE EXCEPTION USING MESSAGE = format({NOPRINT}, session_user), ERRCODE = '42501';
+  END IF;
+  LOCK TABLE public.r_signkey IN SHARE ROW EXCLUSIVE MODE;
+  UPDATE public.r_signkey SET inuse = 0 WHERE inuse <> 0;
+  INSERT INTO public.r_signkey (keyid, publickey, secretkey, created, inuse)
+    VALUES (p_keyid, p_public, p_secret, current_date, 1);
+END $f$)",
     // The signed-in user has set a password of their own: only their own mark goes.
     R"(CREATE OR REPLACE FUNCTION korvel_own_password_set() RETURNS void LANGUAGE sql
 SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $f$
@@ -348,10 +378,11 @@ const char *const kLogHelpers[] = {"korvel_change_id()", "korvel_log_row(text, t
                                    "korvel_log_change()", "korvel_archive_changes(text)"};
 // --- end of format 4 ---
 
-const char *const kCallable[] = {"korvel_add_user(text, text)",      "korvel_change_user(integer, text, text)",
-                                 "korvel_delete_user(integer)",      "korvel_set_rights(integer, integer[])",
-                                 "korvel_mark_must_change(integer)", "korvel_own_password_set()",
-                                 "korvel_remind_set(boolean)"};
+const char *const kCallable[] = {"korvel_add_user(text, text)",          "korvel_change_user(integer, text, text)",
+                                 "korvel_delete_user(integer)",          "korvel_set_rights(integer, integer[])",
+                                 "korvel_mark_must_change(integer)",     "korvel_own_password_set()",
+                                 "korvel_remind_set(boolean)",           "korvel_sign_key()",
+                                 "korvel_add_sign_key(text, text, text)"};
 const char *const kHelpers[] = {"korvel_require(text)",          "korvel_member(text, text)",
                                 "korvel_manager(text)",          "korvel_only_manager(integer)",
                                 "korvel_pur(integer[])",         "korvel_sync(text, integer[])",
@@ -548,6 +579,10 @@ QStringList setupStatements(const QString &db)
         // Names and rights, never the password column.
         << QStringLiteral("GRANT SELECT (ID, Name, Pur) ON I_SysUser TO %1").arg(quoteIdent(users))
         << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON I_SysUser TO %1").arg(quoteIdent(admin))
+        // The signing key functions keep the keys.
+        << QStringLiteral("GRANT SELECT, INSERT, UPDATE ON R_SignKey TO %1").arg(quoteIdent(admin))
+        << QStringLiteral("GRANT USAGE, SELECT ON SEQUENCE %1 TO %2")
+               .arg(quoteIdent(sequenceOf(QStringLiteral("R_SignKey"))), quoteIdent(admin))
         << QStringLiteral("GRANT USAGE, SELECT ON SEQUENCE %1 TO %2")
                .arg(quoteIdent(sequenceOf(QStringLiteral("I_SysUser"))), quoteIdent(admin));
     // format 4: the administrator writes the log (through the trigger) and archives it.
@@ -580,6 +615,8 @@ QStringList setupStatements(const QString &db)
         {QStringLiteral("{USERS}"), quoteLiteral(users)},
         {QStringLiteral("{P21}"), quoteLiteral(groupRole(db, Right::ManageUsers))},
         {QStringLiteral("{P22}"), quoteLiteral(groupRole(db, Right::ManageRights))},
+        {QStringLiteral("{P4}"), quoteLiteral(groupRole(db, Right::LetterPrint))},
+        {QStringLiteral("{NOPRINT}"), sqlFormat(QStringLiteral("%1 没有打印介绍信的权限。"))},
         {QStringLiteral("{GROUPS}"), arrayLiteral(groups)},
         {QStringLiteral("{COUNT}"), QString::number(Rights::Count)},
         {QStringLiteral("{NEWRIGHTS}"),

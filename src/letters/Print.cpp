@@ -5,11 +5,13 @@
 #include "Dataset.h"
 #include "ErrorHandler.h"
 #include "FormatFloat.h"
+#include "LetterKeys.h"
 #include "LetterSetStore.h"
 #include "LetterStore.h"
 #include "Report.h"
 #include "Session.h"
 #include "ReportFormatList.h"
+#include "UserError.h"
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -35,7 +37,7 @@ const QList<std::pair<QString, QStringList>> &LetterReportVariables()
           QStringLiteral("{业务主办人}"),   QStringLiteral("{主办人电话}"),   QStringLiteral("{报名地址}"),
           QStringLiteral("{报名费}"),       QStringLiteral("{其他费}"),       QStringLiteral("{金额小写}"),
           QStringLiteral("{金额大写}"),     QStringLiteral("{委托人}"),       QStringLiteral("{委托人身份证号}"),
-          QStringLiteral("{备注}")}},
+          QStringLiteral("{备注}"),         QStringLiteral("{二维码}")}},
     };
     return vars;
 }
@@ -211,6 +213,23 @@ std::optional<QVariant> TFrmPrint::frxReportRefGetValue(const QString &name) con
 
     const QDate start = dateOf(haveLetter ? d : nullptr, "DateStart");
     const QDate end = dateOf(haveLetter ? d : nullptr, "DateEnd");
+    if (name == QStringLiteral("{二维码}")) {
+        if (!haveLetter)
+            return QVariant(QString());
+        LetterSeal::Fields f;
+        f.company = haveCorp ? corp->AsString(QStringLiteral("CorpName")) : QString();
+        f.setId = d->AsInteger(QStringLiteral("ItemID"));
+        f.number = d->AsInteger(QStringLiteral("RefNumber"));
+        f.project = d->AsString(QStringLiteral("ProjectName"));
+        f.person = d->AsString(QStringLiteral("Introducer"));
+        f.issued = start;
+        f.lapses = end;
+        try {
+            return QVariant(LetterSeal::Sign(f, LetterKeys::signingKey()));
+        } catch (const UserError &) {
+            return QVariant(QString()); // no key to sign with: the letter prints without its code
+        }
+    }
     const auto longDate = [](const QDate &date) {
         return date.isValid() ? date.toString(QStringLiteral("yyyy年MM月dd日")) : QString();
     };

@@ -240,6 +240,15 @@ protected:
             p.setBrush(Qt::NoBrush);
             p.drawRect(r);
             break;
+        case ObjectKind::QrCode: {
+            const qreal side = std::min(r.width(), r.height());
+            const QRectF sq(r.topLeft(), QSizeF(side, side));
+            p.setPen(QPen(Qt::black, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(sq);
+            p.drawText(sq, Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("二维码\n") + o.text);
+            break;
+        }
         case ObjectKind::Picture: {
             const QImage img = QImage::fromData(o.image);
             if (img.isNull()) {
@@ -427,6 +436,7 @@ DesignerWindow::DesignerWindow(Report *report, QWidget *parent)
     act("ActAddLine", QStringLiteral("线条"), [this] { addObject(ObjectKind::Line); });
     act("ActAddRect", QStringLiteral("矩形"), [this] { addObject(ObjectKind::Rect); });
     act("ActAddPicture", QStringLiteral("图片"), [this] { addObject(ObjectKind::Picture); });
+    act("ActAddQrCode", QStringLiteral("二维码"), [this] { addObject(ObjectKind::QrCode); });
     act("ActDelete", QStringLiteral("删除"), [this] { deleteSelection(); });
     tb->addSeparator();
     act("ActAlignLeft", QStringLiteral("左对齐"), [this] { align(AlignLeft); });
@@ -585,6 +595,10 @@ void DesignerWindow::addObject(ObjectKind kind)
         case ObjectKind::Line:
             o.w = 50;
             o.h = 0;
+            break;
+        case ObjectKind::QrCode:
+            o.text = QStringLiteral("{二维码}");
+            o.w = o.h = 30;
             break;
         case ObjectKind::Rect:
         case ObjectKind::Picture:
@@ -807,7 +821,7 @@ void DesignerWindow::rebuildProperties()
     auto obj = [this, s](const QString &what, auto fn) {
         change(what, [s, fn](Template &t) { fn(t.bands[s.band].objects[s.object]); });
     };
-    if (o.kind == ObjectKind::Text)
+    if (o.kind == ObjectKind::Text || o.kind == ObjectKind::QrCode)
         line("PropText", QStringLiteral("文本"), o.text,
              [obj](const QString &v) { obj(QStringLiteral("文本"), [v](ReportObject &x) { x.text = v; }); });
     spin("PropX", QStringLiteral("左"), o.x, ranges::Position,

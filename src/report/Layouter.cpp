@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Dataset.h"
 #include "Expression.h"
+#include "QrCode.h"
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
@@ -399,7 +400,7 @@ private:
             for (const ReportObject &o : cb.b->objects) {
                 CObject co;
                 co.o = &o;
-                if (o.kind == ObjectKind::Text) {
+                if (o.kind == ObjectKind::Text || o.kind == ObjectKind::QrCode) {
                     QList<AggregateSpec> specs;
                     co.ct = compileText(o.text, &specs);
                     const int base = int(aggs.size());
@@ -540,6 +541,12 @@ private:
         QList<Tmp> tmp(cb.objs.size());
         for (int i = 0; i < cb.objs.size(); ++i) {
             const CObject &co = cb.objs[i];
+            if (co.o->kind == ObjectKind::QrCode) {
+                QVariant single;
+                bool isSingle = false;
+                tmp[i].whole = co.ct.dynamic ? evaluate(co.ct, co.o->format, &single, &isSingle) : co.o->text;
+                continue;
+            }
             if (co.o->kind != ObjectKind::Text)
                 continue;
             const auto &m = meas.metrics(co.font, M.fonts[co.font]);
@@ -646,10 +653,42 @@ private:
                 it.image = *known;
                 break;
             }
+            case ObjectKind::QrCode:
+                addQrCode(out.items, tmp[i].whole, it.r, o.color.rgba());
+                continue;
             }
             out.items.append(it);
         }
         return out;
+    }
+
+    // A QR code of text, square in the top left of box with its quiet zone of four modules,
+    // as one filled rectangle per run of dark modules (vector on PDF, sharp at any dpi).
+    // Nothing when the text is empty or too long for a code.
+    static void addQrCode(QList<PageItem> &items, const QString &text, const QRectF &box, QRgb color)
+    {
+        const QrMatrix m = text.isEmpty() ? QrMatrix() : EncodeQr(text.toUtf8());
+        if (m.size == 0)
+            return;
+        const double module = std::min(box.width(), box.height()) / (m.size + 8);
+        for (int y = 0; y < m.size; ++y)
+            for (int x = 0; x < m.size;) {
+                if (!m.at(x, y)) {
+                    ++x;
+                    continue;
+                }
+                const int start = x;
+                while (x < m.size && m.at(x, y))
+                    ++x;
+                PageItem it;
+                it.kind = PageItem::Rect;
+                it.frame = 0; // filled only
+                it.fill = color;
+                it.color = color;
+                it.r = QRectF(box.left() + (start + 4) * module, box.top() + (y + 4) * module, (x - start) * module,
+                              module);
+                items.append(it);
+            }
     }
 
     double limit() const { return pageH - T.page.bottom - footerH; }

@@ -353,7 +353,8 @@ void PagePainter::State::draw(const PageModel &m, const Page &pg, const QString 
         case PageItem::Rect:
             if (qAlpha(it.fill))
                 fill(r, QColor::fromRgba(it.fill));
-            addFrame(r, it.frame ? it.frame : int(FrameAll), it.penWidth * k, it.color);
+            // The layout gives template rectangles their frame; a frameless one is a filled area.
+            addFrame(r, it.frame, it.penWidth * k, it.color);
             break;
         case PageItem::Image:
             flush();

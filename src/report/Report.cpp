@@ -165,7 +165,7 @@ bool Report::showsTotalPages() const
 {
     for (const Band &b : m_t.bands)
         for (const ReportObject &o : b.objects) {
-            if (o.kind != ObjectKind::Text)
+            if (o.kind != ObjectKind::Text && o.kind != ObjectKind::QrCode)
                 continue;
             QList<AggregateSpec> specs;
             for (const Segment &s : compileText(o.text, &specs).segments)

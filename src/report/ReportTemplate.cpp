@@ -13,7 +13,7 @@ namespace rpt {
 namespace {
 const char *const kBandNames[] = {"ReportTitle", "PageHeader",  "ColumnHeader", "GroupHeader",
                                   "MasterData",  "GroupFooter", "Summary",      "PageFooter"};
-const char *const kObjectNames[] = {"text", "line", "rect", "picture"};
+const char *const kObjectNames[] = {"text", "line", "rect", "picture", "qrcode"};
 const QLatin1String kRoot("korvel-report");
 
 struct Paper {
@@ -156,7 +156,7 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o)
         w.writeAttribute("grow", "1");
     if (o.stretch)
         w.writeAttribute("stretch", "1");
-    if (o.kind == ObjectKind::Text)
+    if (o.kind == ObjectKind::Text || o.kind == ObjectKind::QrCode)
         w.writeCharacters(o.text);
     else if (o.kind == ObjectKind::Picture && !o.image.isEmpty())
         w.writeCharacters(QString::fromLatin1(o.image.toBase64()));
@@ -320,7 +320,7 @@ struct Reader {
         o->canGrow = toBool(a.value("grow"));
         o->stretch = toBool(a.value("stretch"));
         const QString body = r.readElementText();
-        if (kind == ObjectKind::Text)
+        if (kind == ObjectKind::Text || kind == ObjectKind::QrCode)
             o->text = body;
         else if (kind == ObjectKind::Picture) {
             o->image = QByteArray::fromBase64(body.toLatin1());
@@ -393,7 +393,7 @@ bool loadTemplateFromData(const QByteArray &data, Template *t, QString *error)
             b.startNewPage = toBool(a.value("new-page"));
             while (r.readNextStartElement()) {
                 int kind = -1;
-                for (int i = 0; i < 4; ++i)
+                for (int i = 0; i < int(std::size(kObjectNames)); ++i)
                     if (r.name() == QLatin1String(kObjectNames[i]))
                         kind = i;
                 if (kind < 0) {

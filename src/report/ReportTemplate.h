@@ -19,7 +19,8 @@ enum class BandKind {
     Summary,
     PageFooter
 };
-enum class ObjectKind { Text, Line, Rect, Picture };
+// QrCode: a QR code of its text (with [..] and {..} filled in), drawn as squares.
+enum class ObjectKind { Text, Line, Rect, Picture, QrCode };
 
 QString bandKindName(BandKind k);
 bool bandKindFromName(const QString &s, BandKind *k);
@@ -40,7 +41,7 @@ struct ReportObject {
     ObjectKind kind = ObjectKind::Text;
     QString name;
     double x = 0, y = 0, w = 30, h = 5; // in the band
-    QString text;                       // text objects: literal text with [..] and {..}
+    QString text;                       // text and QR objects: literal text with [..] and {..}
     FontSpec font;
     QColor color = Qt::black;
     QColor fill;    // invalid: no fill

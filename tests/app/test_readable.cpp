@@ -22,6 +22,7 @@
 #include "Readability.h"
 #include "RefItem.h"
 #include "Referral.h"
+#include "VerifyRef.h"
 #include "Session.h"
 #include "SetList.h"
 #include "SheetRead.h"
@@ -109,6 +110,7 @@ const QMap<QString, std::function<void()>> &launchers()
         {"ShowBondLedger", [] { ShowBondLedger(CurrentSession()); }},
         {"ShowHitRate", [] { ShowHitRate(CurrentSession()); }},
         {"ShowReminders", [] { ShowReminders(CurrentSession()); }},
+        {"ShowVerifyRef", [] { ShowVerifyRef(CurrentSession()); }},
         {"BidPrint", [] { openWindow<TFrmBidBuild>()->dxBarPrintClick(); }},
     };
     return all;
@@ -126,6 +128,7 @@ const QMap<QString, std::function<void(QDialog *)>> &childLaunchers()
         {"ShowAddEditRef(2)", [](QDialog *d) { qobject_cast<TFrmReferral *>(d)->dxBarModifiyRefClick(); }},
         {"ShowFind", [](QDialog *d) { qobject_cast<TFrmReferral *>(d)->dxBarFindClick(); }},
         {"ShowPrint", [](QDialog *d) { qobject_cast<TFrmReferral *>(d)->dxBarPrintClick(); }},
+        {"SignKeys", [](QDialog *d) { qobject_cast<TFrmVerifyRef *>(d)->BtnKeys->click(); }},
     };
     return all;
 }
@@ -177,6 +180,8 @@ const QList<QStringList> &walks()
         {"ShowBondLedger"},
         {"ShowHitRate"},
         {"ShowReminders"},
+        {"ShowVerifyRef"},
+        {"ShowVerifyRef", "SignKeys"},
     };
     return all;
 }

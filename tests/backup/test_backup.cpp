@@ -170,10 +170,10 @@ void TestBackup::restoresBackupsOfOlderFormats()
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "older");
         db.setDatabaseName(bak);
         QVERIFY(db.open());
-        for (const char *sql :
-             {"DROP TABLE C_ChangeRow", "DROP TABLE C_Change", "DROP TABLE B_Bond", "DROP TABLE B_Outcome",
-              "DROP INDEX R_RefList_Number", "CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)",
-              "UPDATE I_DbInfo SET Value='1' WHERE Name='Format'"})
+        for (const char *sql : {"DROP TABLE R_SignKey", "DROP TABLE C_ChangeRow", "DROP TABLE C_Change",
+                                "DROP TABLE B_Bond", "DROP TABLE B_Outcome", "DROP INDEX R_RefList_Number",
+                                "CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)",
+                                "UPDATE I_DbInfo SET Value='1' WHERE Name='Format'"})
             QVERIFY2(QSqlQuery(db).exec(sql), sql);
         db.close();
     }

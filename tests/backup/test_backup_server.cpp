@@ -176,7 +176,7 @@ private slots:
         QString error;
         QStringList others;
         QVERIFY2(BakData::backupServer(m_uri, file, progress, &error), qPrintable(error));
-        QCOMPARE(total, 19); // one step per table
+        QCOMPARE(total, 20); // one step per table
         QCOMPARE(seen.last(), total);
         seen.clear();
         QCOMPARE(BakData::restoreServer(m_uri, file, progress, &others, &error), BakData::RestoreResult::Done);

@@ -87,6 +87,7 @@ void makeFormatOne(Fixture &f, const QStringList &more = {})
         f.exec("DROP FUNCTION IF EXISTS korvel_log_change() CASCADE");
     f.exec("DROP TABLE C_ChangeRow");
     f.exec("DROP TABLE C_Change");
+    f.exec("DROP TABLE R_SignKey");
     f.exec("DROP TABLE B_Bond");
     f.exec("DROP TABLE B_Outcome");
     f.exec("DROP INDEX R_RefList_Number");

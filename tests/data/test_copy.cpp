@@ -20,10 +20,10 @@
 #include <QtTest>
 
 namespace {
-const QStringList kTables = {"I_DbInfo",  "I_SysUser", "E_Transactor", "E_Auditing", "E_XMJL",
-                             "E_ZGHS",    "E_SWB",     "E_JSB",        "R_Item",     "R_Corp",
-                             "R_RefList", "B_Item",    "B_BidList",    "R_Report",   "B_Report",
-                             "B_Outcome", "B_Bond",    "C_Change",     "C_ChangeRow"};
+const QStringList kTables = {"I_DbInfo",  "I_SysUser", "E_Transactor", "E_Auditing",  "E_XMJL",
+                             "E_ZGHS",    "E_SWB",     "E_JSB",        "R_Item",      "R_Corp",
+                             "R_RefList", "B_Item",    "B_BidList",    "R_Report",    "B_Report",
+                             "B_Outcome", "B_Bond",    "C_Change",     "C_ChangeRow", "R_SignKey"};
 
 QString keyOf(const QString &table)
 {
@@ -100,6 +100,9 @@ class TestCopy : public QObject {
         QVERIFY(c.run("INSERT INTO B_Bond VALUES (5, 11, '投标保证金', '银行保函', 200000.5, '交易中心', '2024-02-20',"
                       " '2024-04-19', '2024-04-01', 200000.5, '已退'), (6, 11, '履约保证金', '转账', 80000, NULL,"
                       " '2024-03-20', NULL, NULL, NULL, NULL)"));
+        // A retired signing key and the one in use (sealed keys travel as they are).
+        QVERIFY(c.run("INSERT INTO R_SignKey VALUES (2, '0123456789abcdef', 'cHVibGlj', 'c2VhbGVk', '2024-01-02', 0),"
+                      " (3, 'fedcba9876543210', 'cHVibGlqMg==', 'c2VhbGVkMg==', '2024-05-06', 1)"));
         QVERIFY(c.run("INSERT INTO E_Transactor VALUES (1, '张三'), (4, '李四')"));
         QVERIFY(c.run("INSERT INTO E_Auditing VALUES (2, '王五')"));
         for (const char *t : {"E_XMJL", "E_ZGHS", "E_SWB", "E_JSB"})
@@ -388,8 +391,9 @@ private slots:
         QVERIFY(QFile::copy(m_source, older));
         {
             TestConnection c(older);
-            QVERIFY(c.run("DROP TABLE C_ChangeRow") && c.run("DROP TABLE C_Change") && c.run("DROP TABLE B_Bond")
-                    && c.run("DROP TABLE B_Outcome") && c.run("DROP INDEX R_RefList_Number")
+            QVERIFY(c.run("DROP TABLE R_SignKey") && c.run("DROP TABLE C_ChangeRow") && c.run("DROP TABLE C_Change")
+                    && c.run("DROP TABLE B_Bond") && c.run("DROP TABLE B_Outcome")
+                    && c.run("DROP INDEX R_RefList_Number")
                     && c.run("CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)")
                     && c.run("UPDATE I_DbInfo SET Value='1' WHERE Name='Format'"));
         }

@@ -76,6 +76,11 @@ const QStringList kFormat4Indexes = {
     "CREATE INDEX C_ChangeRow_Change ON C_ChangeRow (ChangeID)",
     "CREATE INDEX C_Change_At ON C_Change (At)",
 };
+// What format 5 added: the letter signing keys.
+const QStringList kFormat5Tables = {
+    "CREATE TABLE R_SignKey (ID INTEGER PRIMARY KEY AUTOINCREMENT, KeyId TEXT, PublicKey TEXT, SecretKey TEXT,"
+    " Created DATE, InUse INTEGER DEFAULT 0)",
+};
 
 // Every statement a new data set of this format is made with, in order.
 QStringList fileStatements()
@@ -84,7 +89,7 @@ QStringList fileStatements()
     for (const QString &s : kFileStatements)
         if (s.startsWith("CREATE TABLE"))
             out << s;
-    out << kFormat3Tables << kFormat4Tables;
+    out << kFormat3Tables << kFormat4Tables << kFormat5Tables;
     for (const QString &s : kFileStatements)
         if (!s.startsWith("CREATE TABLE"))
             out << s;
@@ -111,13 +116,17 @@ struct Older {
 };
 const QList<Older> kOlder = {
     {1,
-     {"DROP TABLE C_ChangeRow", "DROP TABLE C_Change", "DROP TABLE B_Bond", "DROP TABLE B_Outcome",
-      "DROP INDEX R_RefList_Number", "CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)",
+     {"DROP TABLE R_SignKey", "DROP TABLE C_ChangeRow", "DROP TABLE C_Change", "DROP TABLE B_Bond",
+      "DROP TABLE B_Outcome", "DROP INDEX R_RefList_Number",
+      "CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)",
       "UPDATE I_DbInfo SET Value='1' WHERE Name='Format'"}},
     {2,
-     {"DROP TABLE C_ChangeRow", "DROP TABLE C_Change", "DROP TABLE B_Bond", "DROP TABLE B_Outcome",
-      "UPDATE I_DbInfo SET Value='2' WHERE Name='Format'"}},
-    {3, {"DROP TABLE C_ChangeRow", "DROP TABLE C_Change", "UPDATE I_DbInfo SET Value='3' WHERE Name='Format'"}},
+     {"DROP TABLE R_SignKey", "DROP TABLE C_ChangeRow", "DROP TABLE C_Change", "DROP TABLE B_Bond",
+      "DROP TABLE B_Outcome", "UPDATE I_DbInfo SET Value='2' WHERE Name='Format'"}},
+    {3,
+     {"DROP TABLE R_SignKey", "DROP TABLE C_ChangeRow", "DROP TABLE C_Change",
+      "UPDATE I_DbInfo SET Value='3' WHERE Name='Format'"}},
+    {4, {"DROP TABLE R_SignKey", "UPDATE I_DbInfo SET Value='4' WHERE Name='Format'"}},
 };
 // The log's tables of format 4, as the snapshots name them.
 const QStringList kLogTables = {"C_Change", "C_ChangeRow"};

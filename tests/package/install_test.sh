@@ -19,6 +19,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 apt-get install -y -q --no-install-recommends "$deb"
 [ -x /usr/bin/korvel ] || fail "/usr/bin/korvel is not installed"
 /usr/bin/korvel --version | grep -q '^korvel ' || fail "korvel --version"
+# The partners' verifier runs without a display: with no arguments it says how to call it.
+rc=0; env -i PATH=/usr/bin:/bin /usr/bin/korvel-verify >/dev/null 2>&1 || rc=$?
+[ "$rc" = 2 ] || fail "korvel-verify does not run"
 
 env -i HOME="$home" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 \
   timeout 120 /usr/bin/korvel >"$home/out.txt" 2>&1 &

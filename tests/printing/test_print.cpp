@@ -5,6 +5,8 @@
 #include "AddEditRef.h"
 #include "Dataset.h"
 #include "Fixture.h"
+#include "LetterKeys.h"
+#include "LetterSeal.h"
 #include "LetterWindows.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
@@ -13,14 +15,18 @@
 #include "PreviewWindow.h"
 #include "Print.h"
 #include "PubModule.h"
+#include "QrScan.h"
 #include "Referral.h"
 #include "Report.h"
 #include "ReportFormatList.h"
+#include "VerifyRef.h"
 #include <QComboBox>
 #include <QDir>
 #include <QPointer>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -120,6 +126,7 @@ private slots:
     void shippedLetterPrintsToPdf();
     void ledgerExportsKeepValuesWhole();
     void previewShowsTheCurrentLetter();
+    void printedCodeVerifies();
 };
 
 void TestPrint::letterVariables()
@@ -241,10 +248,10 @@ void TestPrint::variableCatalogue()
         QCOMPARE(vars.names(" 公司信息变量"),
                  (QStringList{"{公司名称}", "{公司电话}", "{传真}", "{公司地址}", "{编号简称}", "{法人姓名}"}));
         const QStringList letterVars = vars.names(" 介络信报表变量");
-        QCOMPARE(letterVars.size(), 28);
+        QCOMPARE(letterVars.size(), 29);
         QCOMPARE(letterVars.first(), QString("{介绍信编号}"));
-        QCOMPARE(letterVars.last(), QString("{备注}"));
-        QCOMPARE(vars.count(), 34);
+        QCOMPARE(letterVars.mid(27), (QStringList{"{备注}", "{二维码}"}));
+        QCOMPARE(vars.count(), 35);
         QVERIFY(!letterVars.contains("{软件名称}"));
         // Every listed name is answered by the window.
         for (const QString &name : letterVars)
@@ -385,6 +392,101 @@ void TestPrint::previewShowsTheCurrentLetter()
         }
     });
     QCOMPARE(previewed, (QStringList{"PreviewWindow", "1", "PreviewWindow", "2"}));
+    QCOMPARE(rec.count(), 0);
+}
+
+// The shipped letter to PDF, the page rendered as a scanner would at 150 and 300 dpi and
+// as a phone photo would (smaller, turned, soft, JPEG), the codes read back and checked in
+// the verification window: genuine; then what the data says since (voided, deleted,
+// changed), a letter past its days, and a text altered by hand.
+void TestPrint::printedCodeVerifies()
+{
+    Fixture f;
+    copyShippedTemplates(f);
+    const int set = makeSet(f);
+    const QString recent = QDate::currentDate().addDays(-2).toString(Qt::ISODate);
+    f.insert("R_RefList", letter(set, 2009001, "一号路改造工程（二标段）", "赵主办", recent));
+    f.insert("R_RefList", letter(set, 2009002, "二号桥工程", "赵主办", "2009-01-10"));
+    ModalDriver d;
+    const QString pdf = f.path("letter.pdf"), lapsedPdf = f.path("lapsed.pdf");
+    withPrintWindow(d, set, [&](TFrmReferral *, TFrmPrint *w) {
+        Report *r = w->Formats->report();
+        QVERIFY(r->LoadFromFile(f.path("Report/介绍信.fr3")));
+        w->BuildReportVariables();
+        QVERIFY(r->ExportPdf(pdf));
+        w->BtnNextClick();
+        QVERIFY(r->ExportPdf(lapsedPdf));
+    });
+    QCOMPARE(LetterKeys::all().size(), 1); // made at the first print
+
+    const auto render = [&f](const QString &file, int dpi) {
+        const QString out = f.path(QStringLiteral("page%1").arg(dpi));
+        QProcess p;
+        p.start(QStringLiteral("pdftoppm"), {"-r", QString::number(dpi), "-png", "-singlefile", file, out});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return QString();
+        return out + ".png";
+    };
+    QStringList texts;
+    for (int dpi : {150, 300}) {
+        const QString png = render(pdf, dpi);
+        QVERIFY2(!png.isEmpty(), "pdftoppm renders the page");
+        const QrScan::Outcome scan = QrScan::ScanFile(png);
+        QCOMPARE(scan.texts.size(), 2); // the letter and its counterfoil
+        QCOMPARE(scan.texts[0], scan.texts[1]);
+        texts << scan.texts[0];
+    }
+    QCOMPARE(texts[0], texts[1]);
+    const QString code = texts[0];
+    QVERIFY(code.contains("一号路改造工程（二标段）"));
+
+    // A photo: 60 % of the 300 dpi page, turned 3 degrees, softened, saved as a JPEG.
+    QImage page(f.path("page300.png"));
+    QImage photo = page.scaledToWidth(page.width() * 6 / 10, Qt::SmoothTransformation)
+                       .transformed(QTransform().rotate(3), Qt::SmoothTransformation);
+    photo = photo.scaledToWidth(photo.width() * 3 / 4, Qt::SmoothTransformation)
+                .scaledToWidth(photo.width(), Qt::SmoothTransformation);
+    QImage flat(photo.size(), QImage::Format_RGB32);
+    flat.fill(QColor(235, 232, 225)); // the turned corners show the table under the paper
+    {
+        QPainter p(&flat);
+        p.drawImage(0, 0, photo);
+    }
+    QVERIFY(flat.save(f.path("photo.jpg"), "JPEG", 60));
+
+    MessageRecorder rec;
+    TFrmVerifyRef w(CurrentSession());
+    w.OpenImage(f.path("photo.jpg"));
+    QCOMPARE(w.LblVerdict->text(), QStringLiteral("真实有效"));
+    QCOMPARE(w.TextScan->toPlainText(), code);
+
+    w.OpenImage(render(lapsedPdf, 150));
+    QCOMPARE(w.LblVerdict->text(), QStringLiteral("已过期"));
+
+    const auto verdict = [&w](const QString &text) {
+        w.TextScan->setPlainText(text);
+        w.BtnVerify->click();
+        return w.LblVerdict->text();
+    };
+    QCOMPARE(verdict(QString(code).replace("二标段", "三标段")), QStringLiteral("内容被修改"));
+    // A new key signs from now on; letters signed with the old one stay genuine.
+    LetterKeys::makeNew();
+    QCOMPARE(verdict(code), QStringLiteral("真实有效"));
+    f.exec("UPDATE R_RefList SET ProjectName=? WHERE RefNumber=?", {"一号路改造工程", 2009001});
+    QCOMPARE(verdict(code), QStringLiteral("内容被修改"));
+    QVERIFY(w.LblReason->text().contains("项目"));
+    f.exec("UPDATE R_RefList SET ProjectName=?, BlankOut=1 WHERE RefNumber=?", {"一号路改造工程（二标段）", 2009001});
+    QCOMPARE(verdict(code), QStringLiteral("已作废"));
+    f.exec("DELETE FROM R_RefList WHERE RefNumber=?", {2009001});
+    QCOMPARE(verdict(code), QStringLiteral("编号不存在"));
+    f.exec("DELETE FROM R_SignKey");
+    QCOMPARE(verdict(code), QStringLiteral("非本单位签发"));
+    QCOMPARE(verdict("https://example.com/"), QStringLiteral("无法识别"));
+
+    // Not a picture, a picture without a code: a verdict, not a failure.
+    w.OpenImage(f.path("letter.pdf"));
+    QCOMPARE(w.LblVerdict->text(), QStringLiteral("无法识别"));
+    QVERIFY(!w.LblReason->text().isEmpty());
     QCOMPARE(rec.count(), 0);
 }
 
