@@ -78,13 +78,15 @@ int clerk(const QString &target, const QString &user, int index, int clerks, int
     QTextStream journal(&journalFile);
     const QString lost = SqlFault::refusal(SqlFault::Kind::Lost);
     bool lostNow = false;
+    int step = -1;
     Messages::setHandler([&](const MessageRecord &m) {
         const bool isLost = m.text == lost;
         lostNow = lostNow || isLost;
         const char *kind = isLost                                                ? "lost"
             : m.text == Dataset::StaleText() || m.text == Dataset::DeletedText() ? "stale"
                                                                                  : "other";
-        journal << "M\t" << kind << '\t' << QString(m.text).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
+        journal << "M\t" << kind << '\t' << step << '\t' << QString(m.text).replace(QLatin1Char('\n'), QLatin1Char(' '))
+                << '\n';
         return MsgAnswer::OK;
     });
     DataFrmCon = new TDataFrmCon;
@@ -128,7 +130,8 @@ int clerk(const QString &target, const QString &user, int index, int clerks, int
     QElapsedTimer run, t;
     run.start();
     for (int seq = 0; run.elapsed() < seconds * 1000; ++seq) {
-        int pick = random.bounded(total), step = 0;
+        int pick = random.bounded(total);
+        step = 0;
         while (pick >= Weights[step])
             pick -= Weights[step++];
         const int letterSet = letterSets[random.bounded(letterSets.size())];
@@ -155,6 +158,8 @@ int clerk(const QString &target, const QString &user, int index, int clerks, int
                     throw std::runtime_error("a new project name was found");
                 unsure = QStringLiteral("L\t%1\t%2").arg(letterSet).arg(tag);
                 const qint64 proposed = LetterNumbers::NextOfSet(letterSet).toLongLong();
+                if (lostNow)
+                    return; // the editor did not open
                 const auto r = LetterNumbers::Store(letters[letterSet]->Query, letterSet, proposed, true,
                                                     {{QStringLiteral("ProjectName"), tag},
                                                      {QStringLiteral("Introducer"), user},
@@ -246,8 +251,10 @@ int clerk(const QString &target, const QString &user, int index, int clerks, int
             journal << ack << '\n';
         else if (lostNow && !unsure.isEmpty())
             journal << (unsure.startsWith(QLatin1Char('U')) ? unsure : QStringLiteral("U") + unsure) << '\n';
+        // The clerk reads the message and tries again once the server is back.
         if (lostNow)
-            QThread::msleep(3000); // the clerk reads the message before going on
+            for (int waited = 0; !QFile::exists(go + QStringLiteral(".up")) && waited < 60000; waited += 50)
+                QThread::msleep(50);
     }
     journal.flush();
     return 0;
@@ -303,7 +310,11 @@ Journal runClerks(const QString &tmp, const QString &target, const QString &uri,
         QThread::msleep(seconds * 500);
         std::printf("  restarting the server\n");
         std::fflush(stdout);
+        QElapsedTimer down;
+        down.start();
         cluster->restart();
+        std::printf("  the server was back after %.1f s\n", down.elapsed() / 1000.0);
+        QFile(go + QStringLiteral(".up")).open(QIODevice::WriteOnly);
     }
     Journal j;
     j.clerks = clerks;
@@ -358,7 +369,7 @@ QStringList check(const Journal &j, bool restarted, const QList<int> &letterSets
         else if (k == QLatin1String("M") && c[2] == QLatin1String("stale"))
             ++staleSaid;
         else if (k == QLatin1String("M"))
-            broken << QStringLiteral("clerk %1 was shown: %2").arg(c[0], c.value(3));
+            broken << QStringLiteral("clerk %1 was shown: %2").arg(c[0], c.value(4));
         else if (k == QLatin1String("B") || k == QLatin1String("U")) {
             const QString key = c[2] + QLatin1Char('\t') + c[3];
             writers[key] << c[0];
@@ -372,8 +383,14 @@ QStringList check(const Journal &j, bool restarted, const QList<int> &letterSets
     }
     for (int i = 0; i < j.clerks; ++i) {
         const int n = lostOf.value(QString::number(i));
-        if (n != (restarted ? 1 : 0))
+        if (n != (restarted ? 1 : 0)) {
             broken << QStringLiteral("clerk %1 was told %2 times that the connection was lost").arg(i).arg(n);
+            if (qEnvironmentVariableIsSet("DEBUGJ"))
+                for (const QString &l : j.lines)
+                    if (l.startsWith(QString::number(i) + QLatin1String("\tM"))
+                        || l.startsWith(QString::number(i) + QLatin1String("\tU")))
+                        std::printf("%s\n", qPrintable(l));
+        }
     }
     // A refusal is due only where another clerk wrote one of the same columns of the same bid.
     for (const QStringList &c : refused) {
@@ -454,6 +471,8 @@ QStringList check(const Journal &j, bool restarted, const QList<int> &letterSets
         }
     }
     for (auto it = writers.cbegin(); it != writers.cend(); ++it) {
+        if (!lastValue.contains(it.key()))
+            continue; // only saves cut off by the restart: the column may hold what it held before
         const QString now = held.value(it.key());
         const bool alone = it.value().size() == 1 && lastValue.contains(it.key());
         if (alone ? now != lastValue[it.key()] && !maybe[it.key()].contains(now) : !values[it.key()].contains(now))
@@ -528,6 +547,9 @@ int run(bool server, int clerks, int seconds, bool baseline, int letters, int bi
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("office-admin"));
             if (!Database::openServer(db, uri, &error))
+                throw std::runtime_error(error.toStdString());
+            // The roles of the rights first (a copy brings the rows, not the roles).
+            if (!ServerRoles::setUp(db, &error))
                 throw std::runtime_error(error.toStdString());
             for (int i = 0; i < clerks; ++i)
                 if (!ServerRoles::addUser(db, QStringLiteral("clerk%1").arg(i), Password, clerkRights(), &error))

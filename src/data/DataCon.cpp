@@ -106,9 +106,16 @@ QSqlDatabase TDataFrmCon::openServer()
 {
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (db.isOpen()) {
+        // Ended while idle (a restart): said once, by the command that needed it, and the
+        // next command opens it again; without this each statement of the command would
+        // fail on its own and say it again.
+        if (ServerSql::endedWhileIdle(db)) {
+            db.close();
+            throw SqlFault::Error(SqlFault::Kind::Lost, QStringLiteral("the server ended the connection"));
+        }
         if (!ServerSql::lost(db))
             return db;
-        db.close(); // the server went away or restarted: try once more below
+        db.close(); // broken by a statement that said so: try once more below
     }
     QString error;
     // Out of reach: said as a lost connection by the statement that needed it.

@@ -43,6 +43,16 @@ bool lost(const QSqlDatabase &db)
     return conn && PQstatus(conn) != CONNECTION_OK;
 }
 
+bool endedWhileIdle(const QSqlDatabase &db)
+{
+    PGconn *conn = handle(db);
+    if (!conn || PQstatus(conn) != CONNECTION_OK || PQtransactionStatus(conn) != PQTRANS_IDLE)
+        return false;
+    // libpq's socket does not block: this reads only what has arrived.
+    PQconsumeInput(conn);
+    return PQstatus(conn) != CONNECTION_OK;
+}
+
 namespace {
 // A byte that continues an identifier (or a keyword): a '$' or 'E' after one belongs to it.
 bool identifierByte(char c)

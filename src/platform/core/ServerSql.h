@@ -19,6 +19,9 @@ namespace ServerSql {
 bool isServer(const QSqlDatabase &db);   // a QPSQL connection
 pg_conn *handle(const QSqlDatabase &db); // nullptr unless an open QPSQL connection
 bool lost(const QSqlDatabase &db);       // an open QPSQL connection the server has broken
+// An idle QPSQL connection the server ended meanwhile (a restart, an administrator), found
+// by reading what it sent without waiting; lost() is true from then on.
+bool endedWhileIdle(const QSqlDatabase &db);
 
 // '?' marks outside quoted text (also E'' and dollar-quoted), quoted names and comments (also
 // nested /* */) become $1, $2, …; *count receives how many.
