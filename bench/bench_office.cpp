@@ -186,10 +186,11 @@ int clerk(const QString &target, const QString &user, int index, int clerks, int
                 d->SetField(person, tag);
                 try {
                     d->Post();
-                } catch (const UserError &) {
+                } catch (const UserError &e) {
                     d->Cancel();
                     unsure.clear();
-                    journal << QStringLiteral("R\t%1\tGcCost\t%2\n").arg(bid).arg(person);
+                    if (QString::fromUtf8(e.what()) == Dataset::StaleText())
+                        journal << QStringLiteral("R\t%1\tGcCost\t%2\n").arg(bid).arg(person);
                     throw;
                 } catch (...) {
                     d->Cancel();
@@ -385,11 +386,11 @@ QStringList check(const Journal &j, bool restarted, const QList<int> &letterSets
         const int n = lostOf.value(QString::number(i));
         if (n != (restarted ? 1 : 0)) {
             broken << QStringLiteral("clerk %1 was told %2 times that the connection was lost").arg(i).arg(n);
-            if (qEnvironmentVariableIsSet("DEBUGJ"))
-                for (const QString &l : j.lines)
-                    if (l.startsWith(QString::number(i) + QLatin1String("\tM"))
-                        || l.startsWith(QString::number(i) + QLatin1String("\tU")))
-                        std::printf("%s\n", qPrintable(l));
+            // What it was told and which saves were cut off, in order, to see why.
+            for (const QString &l : j.lines)
+                if (l.startsWith(QString::number(i) + QLatin1String("\tM\tlost"))
+                    || l.startsWith(QString::number(i) + QLatin1String("\tU")))
+                    std::printf("    %s\n", qPrintable(l));
         }
     }
     // A refusal is due only where another clerk wrote one of the same columns of the same bid.

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include "SqlFault.h"
 #include "SqlRun.h"
 #include <QByteArray>
@@ -45,6 +46,10 @@ struct ResultDeleter {
 using Result = std::unique_ptr<pg_result, ResultDeleter>;
 
 // Runs sql with its parameters; throws SqlFault::Error when the statement fails.
+// What opens the named connection again when a statement finds it closed or broken outside
+// a transaction (a server restarted meanwhile); it throws SqlFault::Error when it cannot.
+// Without one (or an empty one, which removes it) such a statement fails as lost.
+void setReopener(const QString &connection, std::function<void()> reopen);
 Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params);
 
 // The rows of a result, cells as cellValue gives them.
