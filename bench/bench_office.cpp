@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -136,7 +137,8 @@ int clerk(const QString &target, const QString &user, int index, int clerks, int
             pick -= Weights[step++];
         const int letterSet = letterSets[random.bounded(letterSets.size())];
         const int bidSet = bidSets[random.bounded(bidSets.size())];
-        const QString tag = QStringLiteral("%1-%2").arg(user).arg(seq);
+        // Unique over the passes of one run: the journal's name holds the pass.
+        const QString tag = QStringLiteral("%1-%2-%3").arg(user, QFileInfo(journalPath).fileName()).arg(seq);
         // A save is written to the journal once acknowledged; one cut off by a lost
         // connection may or may not be stored ("U"), and is not tried again.
         QString ack, unsure;
@@ -451,6 +453,8 @@ QStringList check(const Journal &j, bool restarted, const QList<int> &letterSets
     }
     // Outcomes: each bid belongs to one clerk, so it holds that clerk's last save.
     for (auto it = lastOutcome.cbegin(); it != lastOutcome.cend(); ++it) {
+        if (it.value().startsWith(QLatin1Char('|')))
+            continue; // only a save cut off: the bid may hold what it held before
         TADOClass q;
         OutcomeStore::openOutcome(q, it.key().toLongLong());
         const QString now = q.Query->IsEmpty() ? QString() : q.Query->AsString(QStringLiteral("WinUnit"));

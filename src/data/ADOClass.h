@@ -1,5 +1,4 @@
 #pragma once
-#include "SqlFault.h"
 #include "Dataset.h"
 #include <QString>
 #include <QVariantList>
@@ -31,9 +30,6 @@ public:
     // The fixed messages, for the data layer's own statements.
     enum class Failure { Statement, Query, Run, Update };
     static void ShowFailure(Failure which);
-    // Says a fault in its own words (a damaged file, a full disk, a lost server…); false
-    // when the kind has none and the caller's general message is due.
-    static bool SayFault(SqlFault::Kind kind);
 
 private:
     bool command(const QString &sql, const QVariantList &params);

@@ -26,17 +26,12 @@ TDataFrmCon::TDataFrmCon()
     : m_name(QStringLiteral("ADOConData-") + QUuid::createUuid().toString(QUuid::Id128)), m_server(Database::isServer())
 {
     QSqlDatabase::addDatabase(m_server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_name);
-    if (m_server) {
+    if (m_server)
         Dataset::setNameSpelling(Schema::columnSpellings());
-        // Data sets write on the connection by its name: one the server ended is opened
-        // again for them as for the wrappers.
-        ServerSql::setReopener(m_name, [this] { openServer(); });
-    }
 }
 
 TDataFrmCon::~TDataFrmCon()
 {
-    ServerSql::setReopener(m_name, {});
     Close();
     QSqlDatabase::removeDatabase(m_name);
 }
@@ -111,20 +106,9 @@ QSqlDatabase TDataFrmCon::openServer()
 {
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (db.isOpen()) {
-        // Ended while idle (a restart): said once, by the command that needed it, and the
-        // next command opens it again; without this each statement of the command would
-        // fail on its own and say it again.
-        if (ServerSql::endedWhileIdle(db)) {
-            db.close();
-            // Opened again now, so that data sets writing on it find it open; when the
-            // server is still away the next command tries again.
-            QString ignored;
-            Database::openServer(db, Database::serverUri(), &ignored);
-            throw SqlFault::Error(SqlFault::Kind::Lost, QStringLiteral("the server ended the connection"));
-        }
         if (!ServerSql::lost(db))
             return db;
-        db.close(); // broken by a statement that said so: try once more below
+        db.close(); // the server went away or restarted: try once more below
     }
     QString error;
     // Out of reach: said as a lost connection by the statement that needed it.

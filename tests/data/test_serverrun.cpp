@@ -16,9 +16,6 @@
 #include "SqlFault.h"
 #include "TestConnection.h"
 #include "UserReset.h"
-#include "LetterNumbers.h"
-#include "TransactionGuard.h"
-#include "UserError.h"
 #include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -60,7 +57,6 @@ private slots:
     void serverRefusedEndsWithOneMessage_data();
     void serverRefusedEndsWithOneMessage();
     void droppedConnectionIsSaidAndOpenedAgain();
-    void endedIdleConnectionIsSaidOncePerCommand();
     void valuesHaveTheFileKinds();
     void duplicateKeyIsSaidInItsOwnWords();
     void lockedOutUserIsLetBackIn();
@@ -162,54 +158,6 @@ void TestServerRun::droppedConnectionIsSaidAndOpenedAgain()
     qputenv("KORVEL_DATABASE", good.toUtf8());
     q.OpenSQL("Select * From I_SysUser");
     QCOMPARE(q.Query->AsString("Pur"), Permissions::allText());
-}
-
-void TestServerRun::endedIdleConnectionIsSaidOncePerCommand()
-{
-    // As a server restart does: the server ends this copy's idle connection. The next
-    // command says so once, in the lost-connection words, however many statements it has;
-    // the one after works on a new connection, and a save cut off is not stored.
-    Fixture f;
-    const qint64 set = f.insert("R_Item", {{"Year", 2009}, {"YearText", "2009年"}});
-    f.insert("R_RefList", {{"ItemID", set}, {"RefNumber", 7}, {"ProjectName", "甲"}});
-    const auto endIt = [&] {
-        // The second argument waits until the backend is gone.
-        asAdmin(
-            databaseOf(Database::serverUri()),
-            QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(f.scalar("SELECT pg_backend_pid()").toInt()));
-    };
-    const QString lost = SqlFault::refusal(SqlFault::Kind::Lost);
-    MessageRecorder rec;
-    TADOClass list;
-    list.OpenSQL("Select * From R_RefList Where ItemID=?", {set});
-
-    endIt();
-    QVERIFY_THROWS_EXCEPTION(CommandAborted, TransactionGuard());
-    QCOMPARE(rec.texts(), QStringList{lost});
-    {
-        TransactionGuard tx;
-        TADOClass q;
-        q.SetSQL("Update R_RefList Set Memo=? Where ItemID=?", {"又连上了", set});
-        q.Execute(q.GetSQL(), "Mod");
-        tx.commit();
-    }
-    QCOMPARE(rec.count(), 1);
-    QCOMPARE(f.scalar("SELECT Memo FROM R_RefList WHERE RefNumber=7").toString(), QString("又连上了"));
-
-    // A letter's save: the proposed number and the store, each a statement of their own.
-    endIt();
-    rec.clear();
-    try {
-        LetterNumbers::Store(list.Query, set, 8, true, {{"ProjectName", "乙"}});
-        QFAIL("stored on an ended connection");
-    } catch (const std::exception &) {
-    }
-    QCOMPARE(rec.texts(), QStringList{lost});
-    QCOMPARE(f.scalar("SELECT count(*) FROM R_RefList WHERE ItemID=?", {set}).toInt(), 1);
-    const auto r = LetterNumbers::Store(list.Query, set, 8, true, {{"ProjectName", "乙"}});
-    QCOMPARE(r.number, 8);
-    QCOMPARE(rec.count(), 1);
-    QCOMPARE(f.scalar("SELECT count(*) FROM R_RefList WHERE ItemID=? AND ProjectName=?", {set, "乙"}).toInt(), 1);
 }
 
 void TestServerRun::valuesHaveTheFileKinds()

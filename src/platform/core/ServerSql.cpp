@@ -1,6 +1,4 @@
 #include "ServerSql.h"
-#include "Transactions.h"
-#include <QHash>
 #include "Dataset.h"
 #include <QDate>
 #include <QDateTime>
@@ -43,16 +41,6 @@ bool lost(const QSqlDatabase &db)
 {
     PGconn *conn = handle(db);
     return conn && PQstatus(conn) != CONNECTION_OK;
-}
-
-bool endedWhileIdle(const QSqlDatabase &db)
-{
-    PGconn *conn = handle(db);
-    if (!conn || PQstatus(conn) != CONNECTION_OK || PQtransactionStatus(conn) != PQTRANS_IDLE)
-        return false;
-    // libpq's socket does not block: this reads only what has arrived.
-    PQconsumeInput(conn);
-    return PQstatus(conn) != CONNECTION_OK;
 }
 
 namespace {
@@ -232,33 +220,9 @@ SqlFault::Kind kindOfState(const QByteArray &state, bool connectionLost)
 
 void ResultDeleter::operator()(pg_result *r) const { PQclear(r); }
 
-namespace {
-QHash<QString, std::function<void()>> &reopeners()
-{
-    static QHash<QString, std::function<void()>> r;
-    return r;
-}
-} // namespace
-
-void setReopener(const QString &connection, std::function<void()> reopen)
-{
-    if (reopen)
-        reopeners().insert(connection, std::move(reopen));
-    else
-        reopeners().remove(connection);
-}
-
 Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
     PGconn *conn = handle(db);
-    // Never inside a transaction: its earlier statements went with the old connection.
-    if ((!conn || PQstatus(conn) != CONNECTION_OK) && !Transactions::active(db.connectionName())) {
-        const auto it = reopeners().constFind(db.connectionName());
-        if (it != reopeners().cend()) {
-            (*it)();
-            conn = handle(db);
-        }
-    }
     if (!conn)
         throw SqlFault::Error(SqlFault::Kind::Lost, QStringLiteral("database connection is not open"));
     int marks = 0;

@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include "SqlFault.h"
 #include "SqlRun.h"
 #include <QByteArray>
@@ -20,9 +19,6 @@ namespace ServerSql {
 bool isServer(const QSqlDatabase &db);   // a QPSQL connection
 pg_conn *handle(const QSqlDatabase &db); // nullptr unless an open QPSQL connection
 bool lost(const QSqlDatabase &db);       // an open QPSQL connection the server has broken
-// An idle QPSQL connection the server ended meanwhile (a restart, an administrator), found
-// by reading what it sent without waiting; lost() is true from then on.
-bool endedWhileIdle(const QSqlDatabase &db);
 
 // '?' marks outside quoted text (also E'' and dollar-quoted), quoted names and comments (also
 // nested /* */) become $1, $2, …; *count receives how many.
@@ -46,10 +42,6 @@ struct ResultDeleter {
 using Result = std::unique_ptr<pg_result, ResultDeleter>;
 
 // Runs sql with its parameters; throws SqlFault::Error when the statement fails.
-// What opens the named connection again when a statement finds it closed or broken outside
-// a transaction (a server restarted meanwhile); it throws SqlFault::Error when it cannot.
-// Without one (or an empty one, which removes it) such a statement fails as lost.
-void setReopener(const QString &connection, std::function<void()> reopen);
 Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params);
 
 // The rows of a result, cells as cellValue gives them.
