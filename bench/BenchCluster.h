@@ -28,6 +28,16 @@ struct Cluster {
         QProcess::execute(QStringLiteral("bash"),
                           {QStringLiteral(KORVEL_SOURCE_DIR "/scripts/pg-cluster.sh"), QStringLiteral("stop"), dir});
     }
+    // Stops the server, cutting every session, and starts it again on the same port.
+    void restart() const
+    {
+        QProcess p;
+        p.start(QStringLiteral("bash"),
+                {QStringLiteral(KORVEL_SOURCE_DIR "/scripts/pg-cluster.sh"), QStringLiteral("restart"), dir});
+        p.waitForFinished(120000);
+        if (p.exitCode() != 0)
+            throw std::runtime_error("pg-cluster.sh restart failed: " + p.readAllStandardError().toStdString());
+    }
     // A new empty database on the cluster, by its uri.
     QString newDatabase(const QString &name) const
     {

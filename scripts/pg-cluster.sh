@@ -3,13 +3,14 @@
 #   pg-cluster.sh start DIR   a new cluster listening on 127.0.0.1 on a free port only;
 #                             prints the superuser's URI, also kept in DIR/uri
 #   pg-cluster.sh stop DIR    stop it and remove it and DIR
+#   pg-cluster.sh restart DIR stop it (fast: sessions are cut) and start it again, same port
 # The cluster itself lives in a folder of its own under /tmp (named in DIR/where): as
 # root the server runs as the unprivileged user nobody (PostgreSQL refuses root), who
 # may not be able to reach DIR.
 set -euo pipefail
 cmd=${1:-}; dir=${2:-}
 if [ -z "$cmd" ] || [ -z "$dir" ]; then
-  echo "usage: pg-cluster.sh start|stop DIR" >&2; exit 2
+  echo "usage: pg-cluster.sh start|stop|restart DIR" >&2; exit 2
 fi
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 if [ -z "$bin" ]; then echo "pg-cluster.sh: PostgreSQL is not installed (scripts/deps.sh)" >&2; exit 1; fi
@@ -57,7 +58,11 @@ stop)
   fi
   rm -rf "$dir"
   ;;
+restart)
+  home=$(cat "$dir/where")
+  "${as[@]}" "$bin/pg_ctl" -D "$home/data" -l "$home/server.log" -m fast -w -t 60 restart >/dev/null
+  ;;
 *)
-  echo "usage: pg-cluster.sh start|stop DIR" >&2; exit 2
+  echo "usage: pg-cluster.sh start|stop|restart DIR" >&2; exit 2
   ;;
 esac
