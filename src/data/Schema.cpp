@@ -291,8 +291,11 @@ const Table *table(QStringView name)
 QList<const Table *> loggedTables()
 {
     QList<const Table *> out;
+    // Not the settings and marks, nor the log itself, nor the signing keys: the log is
+    // readable by more users than a sealed private key may be.
     for (const Table &t : tables())
-        if (t.name != I_DbInfo.table && t.name != C_Change.table && t.name != C_ChangeRow.table)
+        if (t.name != I_DbInfo.table && t.name != C_Change.table && t.name != C_ChangeRow.table
+            && t.name != R_SignKey.table)
             out << &t;
     return out;
 }

@@ -314,15 +314,18 @@ void TestConcurrency::oldFileGetsTheUniqueIndex()
     QCOMPARE(f.scalar("SELECT Value FROM I_DbInfo WHERE Name='Format'").toInt(), DataFile::FormatVersion);
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 5}}));
 
-    // A file already holding a number twice keeps its plain index and stays readable.
+    // A file already holding a number twice keeps its plain index and stays readable; the
+    // steps after that one still come.
     makeFormatOne(f, {"INSERT INTO R_RefList (ItemID, RefNumber) VALUES (1, 5)"});
     QCOMPARE(indexes(f), (QStringList{"R_RefList_Date", "R_RefList_Item"}));
-    QCOMPARE(f.scalar("SELECT Value FROM I_DbInfo WHERE Name='Format'").toInt(), 1);
+    QCOMPARE(f.scalar("SELECT Value FROM I_DbInfo WHERE Name='Format'").toInt(), DataFile::FormatVersion);
+    QCOMPARE(f.scalar("SELECT Value FROM I_DbInfo WHERE Name='Deferred'").toString(), QString("2"));
     QCOMPARE(f.scalar("SELECT count(*) FROM R_RefList").toInt(), 5);
-    // Mended by hand, it is upgraded at the next start.
+    // Mended by hand, it gets the index at the next start.
     f.exec("DELETE FROM R_RefList WHERE ID=(SELECT max(ID) FROM R_RefList)");
     DataFrmCon->Close();
-    QCOMPARE(f.scalar("SELECT Value FROM I_DbInfo WHERE Name='Format'").toInt(), DataFile::FormatVersion);
+    QCOMPARE(indexes(f), (QStringList{"R_RefList_Date", "R_RefList_Number"}));
+    QCOMPARE(f.scalar("SELECT count(*) FROM I_DbInfo WHERE Name='Deferred'").toInt(), 0);
 }
 
 void TestConcurrency::numberTakenMeanwhile()
@@ -445,7 +448,7 @@ void TestConcurrency::twoProcessesNumberLettersApart()
             f.scalar("SELECT count(DISTINCT ProjectName) FROM R_RefList WHERE ProjectName LIKE ?", {QString(tag) + "%"})
                 .toInt(),
             each);
-    QCOMPARE(f.scalar("SELECT Value FROM I_DbInfo WHERE Name='Format'").toInt(), oldFile ? 1 : DataFile::FormatVersion);
+    QCOMPARE(f.scalar("SELECT count(*) FROM I_DbInfo WHERE Name='Deferred'").toInt(), oldFile ? 1 : 0);
 }
 
 int main(int argc, char **argv)
