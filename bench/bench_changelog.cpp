@@ -4,6 +4,7 @@
 // transaction as in the editors; then, with 1 000 000 log rows, one row's history and one
 // day's changes as the "修改记录" window reads them.
 #include "ADOClass.h"
+#include "BenchCluster.h"
 #include "BenchRow.h"
 #include "ChangeLog.h"
 #include "DataCon.h"
@@ -14,31 +15,13 @@
 #include "SqlRun.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
 namespace {
-struct Cluster {
-    QString dir, uri;
-    explicit Cluster(const QString &d) : dir(d)
-    {
-        QProcess p;
-        p.start(QStringLiteral("bash"),
-                {QStringLiteral(KORVEL_SOURCE_DIR "/scripts/pg-cluster.sh"), QStringLiteral("start"), dir});
-        p.waitForFinished(120000);
-        uri = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-        if (p.exitCode() != 0 || uri.isEmpty())
-            throw std::runtime_error("pg-cluster.sh start failed: " + p.readAllStandardError().toStdString());
-    }
-    ~Cluster()
-    {
-        QProcess::execute(QStringLiteral("bash"),
-                          {QStringLiteral(KORVEL_SOURCE_DIR "/scripts/pg-cluster.sh"), QStringLiteral("stop"), dir});
-    }
-};
+using bench::Cluster;
 
 void run(const QString &sql, const QVariantList &params = {}) { SqlRun::run(DataFrmCon->ADOConData(), sql, params); }
 
