@@ -237,6 +237,9 @@ const QList<Index> &indexes()
         {Ident("C_ChangeRow_Row"), C_ChangeRow.table, {C_ChangeRow.TableName, C_ChangeRow.RowKey}},
         {Ident("C_ChangeRow_Change"), C_ChangeRow.table, {C_ChangeRow.ChangeID}},
         {Ident("C_Change_At"), C_Change.table, {C_Change.At}},
+        // format 6: the same-name check on saving a letter or a bid reads one set's names
+        {Ident("R_RefList_Name"), R_RefList.table, {R_RefList.ItemID, R_RefList.ProjectName}},
+        {Ident("B_BidList_Name"), B_BidList.table, {B_BidList.ItemID, B_BidList.ProjectName}},
     };
     return all;
 }
@@ -381,6 +384,13 @@ const QList<Step> &upgradeSteps()
          {},
          [](Store store) { return QStringList{createTable(signKeys(), store)}; },
          {QStringLiteral("DROP TABLE R_SignKey")}},
+        // 6: the set's names, for the same-name check on saving.
+        {6,
+         {},
+         [](Store) {
+             return QStringList{createIndex(*index(u"R_RefList_Name")), createIndex(*index(u"B_BidList_Name"))};
+         },
+         {QStringLiteral("DROP INDEX B_BidList_Name"), QStringLiteral("DROP INDEX R_RefList_Name")}},
     };
     return steps;
 }

@@ -15,7 +15,7 @@
 namespace Schema {
 // The layout this version reads and writes (I_DbInfo 'Format'); each format after the
 // first has an upgrade step in upgradeSteps().
-constexpr int FormatVersion = 5;
+constexpr int FormatVersion = 6;
 // The oldest format the program still opens (and upgrades).
 constexpr int OldestFormat = 1;
 

@@ -1,4 +1,5 @@
 // Backup and restore of the data file.
+#include "OlderFormat.h"
 #include "AppPaths.h"
 #include "BackupTestParts.h"
 #include "BakData.h"
@@ -170,11 +171,8 @@ void TestBackup::restoresBackupsOfOlderFormats()
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "older");
         db.setDatabaseName(bak);
         QVERIFY(db.open());
-        for (const char *sql : {"DROP TABLE R_SignKey", "DROP TABLE C_ChangeRow", "DROP TABLE C_Change",
-                                "DROP TABLE B_Bond", "DROP TABLE B_Outcome", "DROP INDEX R_RefList_Number",
-                                "CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)",
-                                "UPDATE I_DbInfo SET Value='1' WHERE Name='Format'"})
-            QVERIFY2(QSqlQuery(db).exec(sql), sql);
+        for (const QString &sql : olderFormat(1))
+            QVERIFY2(QSqlQuery(db).exec(sql), qPrintable(sql));
         db.close();
     }
     QSqlDatabase::removeDatabase("older");

@@ -1,5 +1,6 @@
 // Several users on one data file: a second connection stands for another user's PC,
 // and two child processes (this program run again) save letters into one set at once.
+#include "OlderFormat.h"
 #include "ADOClass.h"
 #include "AppPaths.h"
 #include "BidStore.h"
@@ -85,14 +86,8 @@ void makeFormatOne(Fixture &f, const QStringList &more = {})
             f.exec(QString("DROP TRIGGER temp.%1").arg(t[0].toString()));
     else
         f.exec("DROP FUNCTION IF EXISTS korvel_log_change() CASCADE");
-    f.exec("DROP TABLE C_ChangeRow");
-    f.exec("DROP TABLE C_Change");
-    f.exec("DROP TABLE R_SignKey");
-    f.exec("DROP TABLE B_Bond");
-    f.exec("DROP TABLE B_Outcome");
-    f.exec("DROP INDEX R_RefList_Number");
-    f.exec("CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)");
-    f.exec("UPDATE I_DbInfo SET Value='1' WHERE Name='Format'");
+    for (const QString &sql : olderFormat(1))
+        f.exec(sql);
     for (const QString &sql : more)
         f.exec(sql);
     DataFrmCon->Close(); // the next query opens it again, as a new start would
@@ -310,21 +305,21 @@ void TestConcurrency::oldFileGetsTheUniqueIndex()
     f.insert("R_RefList", {{"ItemID", 2}});
     f.insert("R_RefList", {{"ItemID", 2}}); // letters without a number do not clash
     makeFormatOne(f);
-    QCOMPARE(indexes(f), (QStringList{"R_RefList_Date", "R_RefList_Number"}));
+    QCOMPARE(indexes(f), (QStringList{"R_RefList_Date", "R_RefList_Name", "R_RefList_Number"}));
     QCOMPARE(f.scalar("SELECT Value FROM I_DbInfo WHERE Name='Format'").toInt(), DataFile::FormatVersion);
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.insert("R_RefList", {{"ItemID", 1}, {"RefNumber", 5}}));
 
     // A file already holding a number twice keeps its plain index and stays readable; the
     // steps after that one still come.
     makeFormatOne(f, {"INSERT INTO R_RefList (ItemID, RefNumber) VALUES (1, 5)"});
-    QCOMPARE(indexes(f), (QStringList{"R_RefList_Date", "R_RefList_Item"}));
+    QCOMPARE(indexes(f), (QStringList{"R_RefList_Date", "R_RefList_Item", "R_RefList_Name"}));
     QCOMPARE(f.scalar("SELECT Value FROM I_DbInfo WHERE Name='Format'").toInt(), DataFile::FormatVersion);
     QCOMPARE(f.scalar("SELECT Value FROM I_DbInfo WHERE Name='Deferred'").toString(), QString("2"));
     QCOMPARE(f.scalar("SELECT count(*) FROM R_RefList").toInt(), 5);
     // Mended by hand, it gets the index at the next start.
     f.exec("DELETE FROM R_RefList WHERE ID=(SELECT max(ID) FROM R_RefList)");
     DataFrmCon->Close();
-    QCOMPARE(indexes(f), (QStringList{"R_RefList_Date", "R_RefList_Number"}));
+    QCOMPARE(indexes(f), (QStringList{"R_RefList_Date", "R_RefList_Name", "R_RefList_Number"}));
     QCOMPARE(f.scalar("SELECT count(*) FROM I_DbInfo WHERE Name='Deferred'").toInt(), 0);
 }
 

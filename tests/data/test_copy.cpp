@@ -1,6 +1,7 @@
 // Moving a whole data set between a data file and a server: the round trip keeps every
 // row, keys and types; bad values, full targets and a target that does not hold what was
 // written refuse the copy and leave nothing behind; the tool never shows the password.
+#include "OlderFormat.h"
 #include "DataCopy.h"
 #include "DataFile.h"
 #include "Database.h"
@@ -391,11 +392,8 @@ private slots:
         QVERIFY(QFile::copy(m_source, older));
         {
             TestConnection c(older);
-            QVERIFY(c.run("DROP TABLE R_SignKey") && c.run("DROP TABLE C_ChangeRow") && c.run("DROP TABLE C_Change")
-                    && c.run("DROP TABLE B_Bond") && c.run("DROP TABLE B_Outcome")
-                    && c.run("DROP INDEX R_RefList_Number")
-                    && c.run("CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)")
-                    && c.run("UPDATE I_DbInfo SET Value='1' WHERE Name='Format'"));
+            for (const QString &sql : olderFormat(1))
+                QVERIFY(c.run(sql));
         }
         const QString server = PgTest::freshDatabase();
         QString error;

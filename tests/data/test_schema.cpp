@@ -1,5 +1,6 @@
 // The schema description against the statements that made every earlier data set, and
 // the format upgrades, on the data file and on the server.
+#include "OlderFormat.h"
 #include "AppPaths.h"
 #include "DataCon.h"
 #include "DataFile.h"
@@ -76,6 +77,11 @@ const QStringList kFormat4Indexes = {
     "CREATE INDEX C_ChangeRow_Change ON C_ChangeRow (ChangeID)",
     "CREATE INDEX C_Change_At ON C_Change (At)",
 };
+// What format 6 added: the sets' names.
+const QStringList kFormat6Indexes = {
+    "CREATE INDEX R_RefList_Name ON R_RefList (ItemID, ProjectName)",
+    "CREATE INDEX B_BidList_Name ON B_BidList (ItemID, ProjectName)",
+};
 // What format 5 added: the letter signing keys.
 const QStringList kFormat5Tables = {
     "CREATE TABLE R_SignKey (ID INTEGER PRIMARY KEY AUTOINCREMENT, KeyId TEXT, PublicKey TEXT, SecretKey TEXT,"
@@ -93,7 +99,7 @@ QStringList fileStatements()
     for (const QString &s : kFileStatements)
         if (!s.startsWith("CREATE TABLE"))
             out << s;
-    return out << kFormat3Indexes << kFormat4Indexes;
+    return out << kFormat3Indexes << kFormat4Indexes << kFormat6Indexes;
 }
 
 // The same in the server's types, as every server data set was made.
@@ -114,20 +120,8 @@ struct Older {
     int format;
     QStringList statements;
 };
-const QList<Older> kOlder = {
-    {1,
-     {"DROP TABLE R_SignKey", "DROP TABLE C_ChangeRow", "DROP TABLE C_Change", "DROP TABLE B_Bond",
-      "DROP TABLE B_Outcome", "DROP INDEX R_RefList_Number",
-      "CREATE INDEX R_RefList_Item ON R_RefList (ItemID, RefNumber)",
-      "UPDATE I_DbInfo SET Value='1' WHERE Name='Format'"}},
-    {2,
-     {"DROP TABLE R_SignKey", "DROP TABLE C_ChangeRow", "DROP TABLE C_Change", "DROP TABLE B_Bond",
-      "DROP TABLE B_Outcome", "UPDATE I_DbInfo SET Value='2' WHERE Name='Format'"}},
-    {3,
-     {"DROP TABLE R_SignKey", "DROP TABLE C_ChangeRow", "DROP TABLE C_Change",
-      "UPDATE I_DbInfo SET Value='3' WHERE Name='Format'"}},
-    {4, {"DROP TABLE R_SignKey", "UPDATE I_DbInfo SET Value='4' WHERE Name='Format'"}},
-};
+const QList<Older> kOlder = {{1, olderFormat(1)}, {2, olderFormat(2)}, {3, olderFormat(3)},
+                              {4, olderFormat(4)}, {5, olderFormat(5)}};
 // The log's tables of format 4, as the snapshots name them.
 const QStringList kLogTables = {"C_Change", "C_ChangeRow"};
 
@@ -210,6 +204,26 @@ private slots:
         for (const Schema::Step &s : Schema::upgradeSteps())
             QCOMPARE(s.to, next++);
         QCOMPARE(next - 1, Schema::FormatVersion);
+    }
+
+    // The same-name check on saving finds a set's names by the index, in both stores.
+    void theSameNameCheckUsesTheIndex()
+    {
+        Fixture f;
+        for (const QString table : {"R_RefList", "B_BidList"}) {
+            const QString sql = "SELECT * FROM " + table + " WHERE ItemID=1 AND ProjectName='甲'";
+            QString plan;
+            if (Fixture::server()) {
+                f.exec("SET enable_seqscan = off"); // an empty table is scanned whatever its indexes
+                for (const QVariantList &r : f.rows("EXPLAIN " + sql))
+                    plan += r[0].toString();
+                f.exec("RESET enable_seqscan");
+            } else {
+                for (const QVariantList &r : f.rows("EXPLAIN QUERY PLAN " + sql))
+                    plan += r.last().toString();
+            }
+            QVERIFY2(plan.contains(table.toLower() + "_name", Qt::CaseInsensitive), qPrintable(plan));
+        }
     }
 
     void aNewDataSetHasTheOldCatalogue()
@@ -366,7 +380,7 @@ private slots:
                   {"INSERT INTO R_RefList (ItemID, RefNumber) VALUES (9, 1)",
                    "INSERT INTO R_RefList (ItemID, RefNumber) VALUES (9, 1)"});
         QCOMPARE(format(f), Schema::FormatVersion);
-        QCOMPARE(letterIndexes(f), (QStringList{"r_reflist_date", "r_reflist_item"}));
+        QCOMPARE(letterIndexes(f), (QStringList{"r_reflist_date", "r_reflist_item", "r_reflist_name"}));
         QCOMPARE(f.scalar("SELECT Value FROM I_DbInfo WHERE Name='Deferred'").toString(), QString("2"));
         QCOMPARE(f.scalar("SELECT count(*) FROM B_Outcome").toInt(), 0); // the newer tables are there
         f.insert("R_RefList", {{"ItemID", 9}, {"RefNumber", 1}});        // it keeps working as it did
@@ -378,11 +392,11 @@ private slots:
         }
         // Looked at again at each open: mended, the held step runs at the next one.
         DataFrmCon->Close();
-        QCOMPARE(letterIndexes(f), (QStringList{"r_reflist_date", "r_reflist_item"}));
+        QCOMPARE(letterIndexes(f), (QStringList{"r_reflist_date", "r_reflist_item", "r_reflist_name"}));
         f.exec("DELETE FROM R_RefList WHERE ID<>(SELECT min(ID) FROM R_RefList)");
         DataFrmCon->Close();
         QCOMPARE(format(f), Schema::FormatVersion);
-        QCOMPARE(letterIndexes(f), (QStringList{"r_reflist_date", "r_reflist_number"}));
+        QCOMPARE(letterIndexes(f), (QStringList{"r_reflist_date", "r_reflist_name", "r_reflist_number"}));
         QCOMPARE(f.scalar("SELECT count(*) FROM I_DbInfo WHERE Name='Deferred'").toInt(), 0);
     }
 };
