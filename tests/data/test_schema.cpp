@@ -120,8 +120,8 @@ struct Older {
     int format;
     QStringList statements;
 };
-const QList<Older> kOlder = {{1, olderFormat(1)}, {2, olderFormat(2)}, {3, olderFormat(3)},
-                              {4, olderFormat(4)}, {5, olderFormat(5)}};
+const QList<Older> kOlder = {
+    {1, olderFormat(1)}, {2, olderFormat(2)}, {3, olderFormat(3)}, {4, olderFormat(4)}, {5, olderFormat(5)}};
 // The log's tables of format 4, as the snapshots name them.
 const QStringList kLogTables = {"C_Change", "C_ChangeRow"};
 
