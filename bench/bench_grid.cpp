@@ -139,14 +139,18 @@ int main(int argc, char **argv)
 
     const long rssBefore = MemoryKb("VmRSS:");
     QElapsedTimer t;
-    t.start();
-    const double cpu0 = bench::cpuMs();
-    q.SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=?"), {itemId});
-    q.Execute(q.GetSQL(), QStringLiteral("Search"));
-    grid.view()->viewport()->repaint();
-    app.processEvents();
-    const double open = secs(t);
-    const double openCpu = bench::cpuMs() - cpu0;
+    // Best of three, as the shell's figure is: one run on a busy machine says little.
+    double open = 1e9, openCpu = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        t.start();
+        const double cpu0 = bench::cpuMs();
+        q.SetSQL(QStringLiteral("Select * From R_RefList Where ItemID=?"), {itemId});
+        q.Execute(q.GetSQL(), QStringLiteral("Search"));
+        grid.view()->viewport()->repaint();
+        app.processEvents();
+        open = std::min(open, secs(t));
+        openCpu = std::min(openCpu, bench::cpuMs() - cpu0);
+    }
     Dataset &d = *q.Query;
 
     d.Last();
@@ -189,7 +193,7 @@ int main(int argc, char **argv)
     const double del = secs(t);
 
     std::printf("rows: %d (25 columns, footer with count and 3 sums, style hook)\n", d.RecordCount());
-    std::printf("open + footer totals + first paint: %.3f s\n", open);
+    std::printf("open + footer totals + first paint: %.3f s (best of 3)\n", open);
     std::printf("jump to the last row + paint:       %.4f s\n", last);
     std::printf("walk First..Eof, grid following:    %.3f s (%d moves, %.2f us each)\n", walk, moves,
                 walk * 1e6 / moves);
@@ -202,8 +206,9 @@ int main(int argc, char **argv)
     std::printf("memory: rss before open %ld MB, peak with the grid shown %ld MB\n", rssBefore / 1024,
                 peakWithGrid / 1024);
     const QString sql = QStringLiteral("Select * From R_RefList Where ItemID=%1").arg(itemId);
-    bench::row("grid: open " + std::to_string(n) + " letters + footer + paint", openCpu,
-               ShellCpuMs(AppPaths::dataFile(), sql), "sqlite3 shell, same statement", peakWithGrid / 1024.0);
+    const double shellCpu = ShellCpuMs(AppPaths::dataFile(), sql, 3);
+    bench::row("grid: open " + std::to_string(n) + " letters + footer + paint", openCpu, shellCpu,
+               "sqlite3 shell, same statement", peakWithGrid / 1024.0, "<= 1.2x", openCpu <= 1.2 * shellCpu);
     delete DataFrmCon;
     return 0;
 }

@@ -50,7 +50,7 @@ int main(int argc, char **argv)
         sum = footer(reg->cxGridRefItem, QStringLiteral("CountCost"));
     });
     report("open register (grid + footer)", open,
-           shell(file, QStringLiteral("Select * From R_RefList Where ItemID=") + id));
+           shell(file, QStringLiteral("Select * From R_RefList Where ItemID=") + id), 1.2);
     std::printf("  footer: %s  %s\n", qPrintable(count), qPrintable(sum));
 
     // Searches in the search window.
