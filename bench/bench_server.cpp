@@ -170,11 +170,11 @@ int run(int n, int clerkSaves)
     const std::string step = "server: open letter register of " + std::to_string(n) + " (wall)";
     if (!failed.empty()) {
         // Said in the table rather than hidden: the step did not run.
-        bench::row(step + " FAILED: " + failed, 0, psql, "psql", 0, "<= 1.3x", false);
+        bench::row(step + " FAILED: " + failed, 0, psql, "psql", 0, "<= 1.3x, <= 90 MB", false);
         return 1;
     }
     std::printf("  register: ours %.0f ms, psql %.0f ms, ratio %.2f\n", ours, psql, ours / psql);
-    bench::row(step, ours, psql, "psql", peak, "<= 1.3x", ours <= 1.3 * psql);
+    bench::row(step, ours, psql, "psql", peak, "<= 1.3x, <= 90 MB", ours <= 1.3 * psql && peak <= 90);
     twoClerks(uri, tmp.path(), set, clerkSaves);
     return 0;
 }
