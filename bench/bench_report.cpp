@@ -1,11 +1,14 @@
 // Exports to PDF a list of N bid projects (10 000 and 100 000 rows by default) through
 // the report engine, and in the same run paints the same cells (text and frame, same
 // fonts, same page geometry) with a bare QPdfWriter, so the engine's overhead over the
-// drawing itself shows. Each size runs in a child process of its own, so that its
-// resident peak is its own.
+// drawing itself shows. Then previews the shipped letter ledger over the largest N
+// letters: laid out whole, shown, paged to the end and searched, against the layout alone.
+// Each step runs in a child process of its own, so that its resident peak is its own.
 #include "BenchRow.h"
 #include "Dataset.h"
+#include "LetterData.h"
 #include "PageModel.h"
+#include "PreviewWindow.h"
 #include "Report.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,6 +20,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -206,6 +210,54 @@ int measure(int n)
                 bareCpu, bareWall, QFileInfo(pdf).size() / 1048576.0, QFileInfo(bare).size() / 1048576.0);
     return 0;
 }
+// The letter ledger previewed, in a process of its own: prints "ledger" and the figures.
+int measureLedger(int n)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("letters.db"));
+    const int set = FillLetters(file, n);
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "ledger");
+    db.setDatabaseName(file);
+    db.open();
+    // The print window's statement: the set's letters by handler, date and number.
+    Dataset data;
+    data.Open("ledger", "SELECT * FROM R_RefList WHERE ItemID=? ORDER BY Transactor, DateStart, RefNumber, ID", {set});
+    Report r;
+    r.RegisterDataSource(QStringLiteral("frxDBDatasetGroup"), &data);
+    r.setValueRequest([](const QString &name) -> std::optional<QVariant> {
+        if (name == u"{公司名称}")
+            return QStringLiteral("某建设公司");
+        return std::nullopt;
+    });
+    if (!r.LoadFromFile(QStringLiteral(KORVEL_SOURCE_DIR "/resources/Report/介绍信登记台帐.fr3"))) {
+        std::fprintf(stderr, "ledger template: %s\n", qPrintable(r.lastError()));
+        return 1;
+    }
+
+    // The layout alone, every page handed to a sink that drops it: what keeping them adds.
+    bench::resetPeak();
+    double cpu0 = bench::cpuMs();
+    r.streamPages([](const rpt::PageModel &, const rpt::Page &) { return true; });
+    const double layoutCpu = bench::cpuMs() - cpu0, layoutPeak = bench::peakMb();
+
+    bench::resetPeak();
+    cpu0 = bench::cpuMs();
+    r.Prepare();
+    auto w = std::make_unique<rpt::PreviewWindow>(&r);
+    w->show();
+    QApplication::processEvents();
+    w->showPage(w->pageCount() - 1);
+    QApplication::processEvents();
+    const double previewCpu = bench::cpuMs() - cpu0;
+    cpu0 = bench::cpuMs();
+    const bool found = w->findNext(QStringLiteral("某市第%1号").arg(n - 1));
+    QApplication::processEvents();
+    const double findCpu = bench::cpuMs() - cpu0;
+    const double peak = bench::peakMb();
+    std::printf("ledger %d %d %.1f %.1f %.1f %.1f %.1f %d\n", n, w->pageCount(), previewCpu, findCpu, layoutCpu, peak,
+                layoutPeak, found ? 1 : 0);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -215,6 +267,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--rows") == 0)
         return measure(atoi(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--ledger") == 0)
+        return measureLedger(atoi(argv[2]));
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes << atoi(argv[i]);
@@ -254,5 +308,27 @@ int main(int argc, char **argv)
         bench::row(QStringLiteral("report cost per 1000 rows at %1 vs %2").arg(large).arg(small).toStdString(), b, a,
                    "same at " + std::to_string(small) + " rows", 0, "<= 1.2x (flat)", b <= 1.2 * a);
     }
+
+    const int letters = *std::max_element(sizes.cbegin(), sizes.cend());
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--ledger"), QString::number(letters)});
+    child.waitForFinished(-1);
+    const QStringList f = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split('\n').last().split(' ');
+    const std::string step = "preview letter ledger " + std::to_string(letters) + " letters";
+    if (f.size() != 9 || f[0] != u"ledger") {
+        std::printf("ledger preview failed\n");
+        bench::row(step, 0, 0, "layout alone", 0, "runs", false);
+        return 0;
+    }
+    const int pages = f[2].toInt();
+    const double previewCpu = f[3].toDouble(), findCpu = f[4].toDouble(), layoutCpu = f[5].toDouble();
+    const double peak = f[6].toDouble(), layoutPeak = f[7].toDouble();
+    std::printf("letter ledger, %d letters, %d pages: preview %.1f ms cpu, peak %.1f MB; search %.1f ms cpu (%s);"
+                " layout alone %.1f ms cpu, peak %.1f MB\n",
+                letters, pages, previewCpu, peak, findCpu, f[8] == u"1" ? "found" : "NOT FOUND", layoutCpu, layoutPeak);
+    bench::row(step + " (" + std::to_string(pages) + " pages)", previewCpu, layoutCpu, "layout alone, pages dropped",
+               peak, "<= 150 MB", peak <= 150);
+    bench::row(step + ": search every page", findCpu, 0, {}, peak);
     return 0;
 }

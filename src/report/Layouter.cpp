@@ -48,7 +48,6 @@ constexpr double kMinRoom = 1;
 // Pages a report may take: generous for tall rows, small enough to stop a runaway.
 constexpr int kBasePages = 1000;
 constexpr int kPagesPerRow = 100;
-const QChar kTotalPagesMark(0xE000); // private-use placeholder, filled after layout
 
 // Measures text at one fixed resolution so every output breaks lines the same way.
 class Measurer {
@@ -221,11 +220,8 @@ public:
         finishPage();
         emitPage();
         // Streamed pages had their total filled as they went out.
-        const QString total = QString::number(M.pages.size());
-        for (auto [page, item] : sink ? decltype(totalFixups)() : totalFixups) {
-            PageItem &it = M.pages[page].items[item];
-            it.text.replace(kTotalPagesMark, total);
-        }
+        if (!sink)
+            M.pages.fillTotal(totalFixups, QString::number(M.pages.size()));
         if (offPaper)
             R.m_layoutNote = QStringLiteral(
                                  "有 %1 个对象位于纸张之外，无法打印（区域：%2）。请检查报表格式中对象的位置和大小。")

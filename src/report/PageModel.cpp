@@ -9,6 +9,8 @@
 #include <QGlyphRun>
 #include <QTextStream>
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -80,6 +82,311 @@ void mergeFrameLines(QList<QLineF> &lines)
         out << (cur.across ? QLineF(cur.from, cur.pos, cur.to, cur.pos) : QLineF(cur.pos, cur.from, cur.pos, cur.to));
     }
     lines = std::move(out);
+}
+
+// ---- packed pages ----
+//
+// A page packs to its item count, then per item a mask of the fields that differ from the
+// item before it (the first from a default item) and those fields alone. Cells of one row
+// share their top, height and style; columns share their font and frame. Numbers in mm
+// that are whole thousandths go as small integers, others as their bits. A text seen
+// before on the page goes as its index; one of Latin-1 characters takes a byte each.
+
+namespace {
+enum Field : quint32 {
+    FText = 1 << 0,
+    FX = 1 << 1,
+    FWidth = 1 << 2,
+    FTextWidth = 1 << 3,
+    FNumber = 1 << 4,
+    FY = 1 << 5,
+    FHeight = 1 << 6,
+    FKind = 1 << 7,
+    FAlign = 1 << 8,
+    FFrame = 1 << 9,
+    FIsNumber = 1 << 10,
+    FFont = 1 << 11,
+    FPen = 1 << 12,
+    FColor = 1 << 13,
+    FFill = 1 << 14,
+    FLineHeight = 1 << 15,
+    FTextTop = 1 << 16,
+    FPad = 1 << 17,
+    FImage = 1 << 18,
+    FWhole = 1 << 19,
+    FDateFormat = 1 << 20,
+};
+
+bool same(double a, double b) { return std::bit_cast<quint64>(a) == std::bit_cast<quint64>(b); }
+bool same(float a, float b) { return std::bit_cast<quint32>(a) == std::bit_cast<quint32>(b); }
+// Texts compare with their nullness: an empty text reads back as it was put.
+bool same(const QString &a, const QString &b) { return a.isNull() == b.isNull() && a == b; }
+
+quint64 zigzag(qint64 v) { return (quint64(v) << 1) ^ quint64(v >> 63); }
+qint64 unzigzag(quint64 v) { return qint64(v >> 1) ^ -qint64(v & 1); }
+
+class Packer {
+public:
+    explicit Packer(QByteArray &out) : b(out) {}
+
+    void varint(quint64 v)
+    {
+        while (v >= 0x80) {
+            b.append(char(v | 0x80));
+            v >>= 7;
+        }
+        b.append(char(v));
+    }
+    template <typename T> void raw(T v) { b.append(reinterpret_cast<const char *>(&v), sizeof v); }
+    void number(double v)
+    {
+        const double scaled = v * 1000;
+        if (std::abs(scaled) < 1e15) {
+            const qint64 q = std::llround(scaled);
+            if (same(double(q) / 1000, v)) {
+                varint(zigzag(q) << 1);
+                return;
+            }
+        }
+        varint(1);
+        raw(v);
+    }
+    void text(const QString &s)
+    {
+        const auto it = seen.constFind(s);
+        if (it != seen.cend() && same(it.key(), s)) {
+            varint(quint64(*it) << 1 | 1);
+            return;
+        }
+        if (it == seen.cend()) // a null text and an empty one are one key: the first stays
+            seen.insert(s, count);
+        ++count;
+        const bool narrow = std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x100; });
+        varint(quint64(s.size()) << 3 | (s.isNull() ? 4 : 0) | (narrow ? 2 : 0));
+        if (narrow) {
+            for (QChar c : s)
+                b.append(char(c.unicode()));
+        } else {
+            b.append(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+        }
+    }
+
+private:
+    QByteArray &b;
+    QHash<QString, int> seen; // text → its index among the texts written out whole
+    int count = 0;
+};
+
+class Unpacker {
+public:
+    Unpacker(const QByteArray &in) : p(in.constData()), end(in.constData() + in.size()) {}
+
+    quint64 varint()
+    {
+        quint64 v = 0;
+        for (int shift = 0; p < end; shift += 7) {
+            const quint8 c = quint8(*p++);
+            v |= quint64(c & 0x7f) << shift;
+            if (!(c & 0x80))
+                break;
+        }
+        return v;
+    }
+    template <typename T> T raw()
+    {
+        T v{};
+        std::memcpy(&v, p, sizeof v);
+        p += sizeof v;
+        return v;
+    }
+    double number()
+    {
+        const quint64 v = varint();
+        return v & 1 ? raw<double>() : double(unzigzag(v >> 1)) / 1000;
+    }
+    QString text()
+    {
+        const quint64 v = varint();
+        if (v & 1)
+            return seen[qsizetype(v >> 1)];
+        const qsizetype n = qsizetype(v >> 3);
+        QString s;
+        if (n == 0) {
+            if (!(v & 4))
+                s = QStringLiteral("");
+        } else if (v & 2) {
+            s = QString::fromLatin1(p, n);
+            p += n;
+        } else {
+            s = QString(n, Qt::Uninitialized);
+            std::memcpy(s.data(), p, size_t(n) * 2);
+            p += n * 2;
+        }
+        seen.append(s);
+        return s;
+    }
+
+private:
+    const char *p, *end;
+    QList<QString> seen;
+};
+} // namespace
+
+void PageList::append(const Page &page)
+{
+    Packed packed{page.width, page.height, {}};
+    if (!page.items.isEmpty()) {
+        QByteArray b;
+        b.reserve(page.items.size() * 48);
+        Packer w(b);
+        w.varint(quint64(page.items.size()));
+        PageItem prev;
+        for (const PageItem &it : page.items) {
+            quint32 mask = 0;
+            auto differs = [&](bool changed, Field f) { mask |= changed ? quint32(f) : 0; };
+            differs(!same(it.text, prev.text), FText);
+            differs(!same(it.r.x(), prev.r.x()), FX);
+            differs(!same(it.r.width(), prev.r.width()), FWidth);
+            differs(!same(it.textWidth, prev.textWidth), FTextWidth);
+            differs(!same(it.number, prev.number), FNumber);
+            differs(!same(it.r.y(), prev.r.y()), FY);
+            differs(!same(it.r.height(), prev.r.height()), FHeight);
+            differs(it.kind != prev.kind, FKind);
+            differs(it.hAlign != prev.hAlign, FAlign);
+            differs(it.frame != prev.frame, FFrame);
+            differs(it.isNumber != prev.isNumber, FIsNumber);
+            differs(it.font != prev.font, FFont);
+            differs(!same(it.penWidth, prev.penWidth), FPen);
+            differs(it.color != prev.color, FColor);
+            differs(it.fill != prev.fill, FFill);
+            differs(!same(it.lineHeight, prev.lineHeight), FLineHeight);
+            differs(!same(it.textTop, prev.textTop), FTextTop);
+            differs(!same(it.pad, prev.pad), FPad);
+            differs(it.image != prev.image, FImage);
+            differs(!same(it.whole, prev.whole), FWhole);
+            differs(!same(it.dateFormat, prev.dateFormat), FDateFormat);
+            w.varint(mask);
+            if (mask & FText)
+                w.text(it.text);
+            if (mask & FX)
+                w.number(it.r.x());
+            if (mask & FWidth)
+                w.number(it.r.width());
+            if (mask & FTextWidth)
+                w.raw(it.textWidth);
+            if (mask & FNumber)
+                w.number(it.number);
+            if (mask & FY)
+                w.number(it.r.y());
+            if (mask & FHeight)
+                w.number(it.r.height());
+            if (mask & FKind)
+                w.raw(quint8(it.kind));
+            if (mask & FAlign)
+                w.raw(it.hAlign);
+            if (mask & FFrame)
+                w.raw(it.frame);
+            if (mask & FIsNumber)
+                w.raw(quint8(it.isNumber));
+            if (mask & FFont)
+                w.varint(zigzag(it.font));
+            if (mask & FPen)
+                w.raw(it.penWidth);
+            if (mask & FColor)
+                w.varint(it.color);
+            if (mask & FFill)
+                w.varint(it.fill);
+            if (mask & FLineHeight)
+                w.raw(it.lineHeight);
+            if (mask & FTextTop)
+                w.raw(it.textTop);
+            if (mask & FPad)
+                w.raw(it.pad);
+            if (mask & FImage)
+                w.varint(zigzag(it.image));
+            if (mask & FWhole)
+                w.text(it.whole);
+            if (mask & FDateFormat)
+                w.text(it.dateFormat);
+            prev = it;
+        }
+        packed.items = QByteArray(b.constData(), b.size()); // no spare capacity kept
+    }
+    m_pages.push_back(std::move(packed));
+}
+
+Page PageList::at(int i) const
+{
+    const Packed &packed = m_pages[size_t(i)];
+    Page page;
+    page.width = packed.width;
+    page.height = packed.height;
+    if (packed.items.isEmpty())
+        return page;
+    Unpacker r(packed.items);
+    const qsizetype n = qsizetype(r.varint());
+    page.items.reserve(n);
+    PageItem it;
+    for (qsizetype k = 0; k < n; ++k) {
+        const quint64 mask = r.varint();
+        if (mask & FText)
+            it.text = r.text();
+        if (mask & FX)
+            it.r.moveLeft(r.number());
+        if (mask & FWidth)
+            it.r.setWidth(r.number());
+        if (mask & FTextWidth)
+            it.textWidth = r.raw<float>();
+        if (mask & FNumber)
+            it.number = r.number();
+        if (mask & FY)
+            it.r.moveTop(r.number());
+        if (mask & FHeight)
+            it.r.setHeight(r.number());
+        if (mask & FKind)
+            it.kind = PageItem::Kind(r.raw<quint8>());
+        if (mask & FAlign)
+            it.hAlign = r.raw<quint8>();
+        if (mask & FFrame)
+            it.frame = r.raw<quint8>();
+        if (mask & FIsNumber)
+            it.isNumber = r.raw<quint8>() != 0;
+        if (mask & FFont)
+            it.font = qint16(unzigzag(r.varint()));
+        if (mask & FPen)
+            it.penWidth = r.raw<float>();
+        if (mask & FColor)
+            it.color = QRgb(r.varint());
+        if (mask & FFill)
+            it.fill = QRgb(r.varint());
+        if (mask & FLineHeight)
+            it.lineHeight = r.raw<float>();
+        if (mask & FTextTop)
+            it.textTop = r.raw<float>();
+        if (mask & FPad)
+            it.pad = r.raw<float>();
+        if (mask & FImage)
+            it.image = int(unzigzag(r.varint()));
+        if (mask & FWhole)
+            it.whole = r.text();
+        if (mask & FDateFormat)
+            it.dateFormat = r.text();
+        page.items.append(it);
+    }
+    if (!m_total.isNull()) {
+        auto t = std::lower_bound(m_totalItems.cbegin(), m_totalItems.cend(), std::pair(i, 0));
+        for (; t != m_totalItems.cend() && t->first == i; ++t)
+            if (t->second >= 0 && t->second < page.items.size())
+                page.items[t->second].text.replace(kTotalPagesMark, m_total);
+    }
+    return page;
+}
+
+void PageList::fillTotal(const QList<std::pair<int, int>> &items, const QString &total)
+{
+    m_totalItems = items;
+    std::sort(m_totalItems.begin(), m_totalItems.end());
+    m_total = total;
 }
 
 QString PageModel::dump() const

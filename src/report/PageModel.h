@@ -1,5 +1,6 @@
 #pragma once
 #include "ReportTemplate.h"
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -7,7 +8,9 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 class QPainter;
 
@@ -43,6 +46,65 @@ struct Page {
     QList<PageItem> items;
 };
 
+// Stands in a text for the total page count until the layout knows it (a private-use character).
+inline constexpr QChar kTotalPagesMark(0xE000);
+
+// The pages of a layout, each kept packed (fields that repeat the item before them left
+// out, texts repeated on a page stored once) and unpacked whole when read: a long report
+// in the preview costs a fraction of its items in memory. Reads give the same items,
+// bit for bit, as were appended.
+class PageList {
+public:
+    int size() const { return int(m_pages.size()); }
+    bool isEmpty() const { return m_pages.empty(); }
+    Page operator[](int i) const { return at(i); }
+    Page at(int i) const;
+    Page constLast() const { return at(size() - 1); }
+    double width(int i) const { return m_pages[size_t(i)].width; }
+    double height(int i) const { return m_pages[size_t(i)].height; }
+    void append(const Page &page);
+    PageList &operator<<(const Page &page)
+    {
+        append(page);
+        return *this;
+    }
+    // The texts of these (page, item) pairs show total in place of kTotalPagesMark from now on.
+    void fillTotal(const QList<std::pair<int, int>> &items, const QString &total);
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Page;
+        using difference_type = int;
+        using pointer = void;
+        using reference = Page;
+        const_iterator(const PageList *l, int i) : m_list(l), m_i(i) {}
+        Page operator*() const { return m_list->at(m_i); }
+        const_iterator &operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        bool operator==(const const_iterator &o) const { return m_i == o.m_i; }
+        bool operator!=(const const_iterator &o) const { return m_i != o.m_i; }
+
+    private:
+        const PageList *m_list;
+        int m_i;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    struct Packed {
+        double width, height;
+        QByteArray items;
+    };
+    std::vector<Packed> m_pages;
+    QList<std::pair<int, int>> m_totalItems; // ascending (page, item)
+    QString m_total;
+};
+
 struct OutlineEntry {
     QString title;
     int page = 0;
@@ -53,7 +115,7 @@ struct OutlineEntry {
 struct PageModel {
     QList<FontSpec> fonts; // resolved specs (family and size always set)
     QList<QImage> images;
-    QList<Page> pages;
+    PageList pages;
     QList<OutlineEntry> outline;
     PageSetup setup;
     // The pages went to an output one at a time and were not kept: pages hold their

@@ -49,8 +49,7 @@ public:
         const PageModel &m = m_report->prepared();
         if (m_page < 0 || m_page >= m.pages.size())
             return QSize(int(210 * m_k) + 20, int(297 * m_k) + 20);
-        const Page &p = m.pages[m_page];
-        return QSize(int(p.width * m_k) + 20, int(p.height * m_k) + 20);
+        return QSize(int(m.pages.width(m_page) * m_k) + 20, int(m.pages.height(m_page) * m_k) + 20);
     }
 
 protected:
@@ -59,11 +58,10 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), QColor(128, 128, 128));
         const PageModel &m = m_report->prepared();
-        const Page empty;
-        const Page &pg = m_page >= 0 && m_page < m.pages.size() ? m.pages[m_page] : empty;
+        const Page pg = m_page >= 0 && m_page < m.pages.size() ? m.pages[m_page] : Page();
         p.fillRect(QRectF(10, 10, pg.width * m_k, pg.height * m_k), Qt::white);
         p.translate(10, 10);
-        drawPage(p, m, m_page, m_k, m_highlight);
+        drawPage(p, m, pg, m_k, m_highlight);
     }
 
 private:
@@ -222,15 +220,15 @@ void PreviewWindow::setZoom(double z)
 void PreviewWindow::fitWidth()
 {
     const PageModel &m = m_report->prepared();
-    const double w = m.pages.isEmpty() ? 210 : m.pages[m_page].width;
+    const double w = m.pages.isEmpty() ? 210 : m.pages.width(m_page);
     setZoom((m_scroll->viewport()->width() - 24) / (w * screenPxPerMm(this)));
 }
 
 void PreviewWindow::fitPage()
 {
     const PageModel &m = m_report->prepared();
-    const double w = m.pages.isEmpty() ? 210 : m.pages[m_page].width;
-    const double h = m.pages.isEmpty() ? 297 : m.pages[m_page].height;
+    const double w = m.pages.isEmpty() ? 210 : m.pages.width(m_page);
+    const double h = m.pages.isEmpty() ? 297 : m.pages.height(m_page);
     const double k = screenPxPerMm(this);
     setZoom(std::min((m_scroll->viewport()->width() - 24) / (w * k), (m_scroll->viewport()->height() - 24) / (h * k)));
 }
@@ -251,12 +249,14 @@ bool PreviewWindow::find(const QString &text, int direction)
         m_matchText = text;
         m_matches.clear();
         const PageModel &m = m_report->prepared();
-        for (int p = 0; p < m.pages.size(); ++p)
-            for (int i = 0; i < m.pages[p].items.size(); ++i) {
-                const PageItem &it = m.pages[p].items[i];
+        for (int p = 0; p < m.pages.size(); ++p) {
+            const Page pg = m.pages[p]; // unpacked once per page
+            for (int i = 0; i < pg.items.size(); ++i) {
+                const PageItem &it = pg.items[i];
                 if (it.kind == PageItem::Text && it.text.contains(text, Qt::CaseInsensitive))
                     m_matches.append({p, i});
             }
+        }
         m_match = -1;
         if (direction < 0)
             m_match = int(m_matches.size());
@@ -345,7 +345,7 @@ void printPages(Report *report, QPrinter *printer, int from, int to)
     std::unique_ptr<PagePainter> draw; // one for all pages: what they share is set up once
     bool first = true;
     for (int i = std::max(0, from); i <= std::min(to, m.pageCount() - 1); ++i) {
-        const Page &pg = m.pages[i];
+        const Page pg = m.pages[i];
         const bool land = pg.width > pg.height;
         printer->setPageLayout(QPageLayout(
             QPageSize(QSizeF(land ? pg.height : pg.width, land ? pg.width : pg.height), QPageSize::Millimeter),

@@ -14,6 +14,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
 #include <QTreeWidget>
 #include <QUndoStack>
 #include <QFile>
@@ -27,6 +28,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <bit>
+#include <cmath>
+#include <tuple>
 
 using namespace rpt;
 
@@ -57,6 +61,26 @@ std::optional<QVariant> goldenValues(const QString &n)
         return QVariant(lines.join('\n'));
     }
     return std::nullopt;
+}
+
+// Where two pages differ in any field of any item, bit for bit (QRectF compares fuzzily);
+// empty when they are the same.
+QString pageDifference(const Page &a, const Page &b)
+{
+    auto bits = [](double d) { return std::bit_cast<quint64>(d); };
+    auto fbits = [](float f) { return std::bit_cast<quint32>(f); };
+    auto key = [&](const PageItem &i) {
+        return std::tuple(i.kind, i.hAlign, i.frame, i.isNumber, i.font, fbits(i.penWidth), bits(i.r.x()),
+                          bits(i.r.y()), bits(i.r.width()), bits(i.r.height()), i.text, i.text.isNull(), i.color,
+                          i.fill, bits(i.number), fbits(i.lineHeight), fbits(i.textTop), fbits(i.textWidth),
+                          fbits(i.pad), i.image, i.whole, i.whole.isNull(), i.dateFormat, i.dateFormat.isNull());
+    };
+    if (bits(a.width) != bits(b.width) || bits(a.height) != bits(b.height) || a.items.size() != b.items.size())
+        return QStringLiteral("size or item count");
+    for (int i = 0; i < a.items.size(); ++i)
+        if (key(a.items[i]) != key(b.items[i]))
+            return QStringLiteral("item %1 \"%2\" / \"%3\"").arg(i).arg(a.items[i].text, b.items[i].text);
+    return {};
 }
 
 QString run(const QString &program, const QStringList &args)
@@ -101,6 +125,7 @@ private slots:
     void streamedExportsMatchThePreparedPages_data();
     void streamedExportsMatchThePreparedPages();
     void streamedLayoutStopsWhereItsOutputFails();
+    void keptPagesReadBackAsLaidOut();
     void designerEditsUndoesAndSaves();
     void designerDropsFieldsAndVariables();
 
@@ -748,6 +773,79 @@ void TestReport::streamedExportsMatchThePreparedPages()
     QVERIFY2(r->ExportPdf(streamedPdf), qPrintable(r->lastError()));
     QVERIFY(r->prepared().streamed);
     QCOMPARE(run("pdftotext", {"-layout", streamedPdf, "-"}), run("pdftotext", {"-layout", keptPdf, "-"}));
+}
+
+void TestReport::keptPagesReadBackAsLaidOut()
+{
+    // Laid-out pages: the kept ones against the same pages handed over whole, in items and drawn.
+    for (const char *name : {"bands_groups", "tall_band", "letter_pages"}) {
+        Report *r = makeReport(QString::fromLatin1(name) + ".fr3");
+        r->setValueRequest(goldenValues);
+        const PageModel kept = r->Prepare();
+        QVERIFY(kept.pageCount() > 1);
+        QList<Page> whole;
+        QVERIFY(r->streamPages(
+            [&](const PageModel &, const Page &pg) {
+                whole << pg;
+                return true;
+            },
+            kept.pageCount()));
+        QCOMPARE(whole.size(), kept.pageCount());
+        for (int i = 0; i < whole.size(); ++i) {
+            const Page packed = kept.pages[i];
+            QVERIFY2(
+                pageDifference(packed, whole[i]).isEmpty(),
+                qPrintable(QStringLiteral("%1 page %2: ").arg(name).arg(i + 1) + pageDifference(packed, whole[i])));
+            QImage a(420, 600, QImage::Format_RGB32), b(a.size(), a.format());
+            for (QImage *img : {&a, &b}) {
+                img->fill(Qt::white);
+                QPainter p(img);
+                drawPage(p, kept, img == &a ? packed : whole[i], 2, QStringLiteral("1"));
+            }
+            QCOMPARE(a, b);
+        }
+    }
+
+    // Values a layout seldom makes: every field off its default, texts empty, null, repeated,
+    // Latin-1, CJK and beyond the BMP, numbers that are no whole thousandths, the total mark.
+    PageItem odd;
+    odd.kind = PageItem::Rect;
+    odd.hAlign = 2;
+    odd.frame = 15;
+    odd.isNumber = true;
+    odd.font = -1;
+    odd.penWidth = 0.1f + 0.2f;
+    odd.r = QRectF(0.1 + 0.2, -0.0, -12.5, 1e300);
+    odd.text = QStringLiteral("é ÿ");
+    odd.color = 0x12345678;
+    odd.fill = 0xffffffff;
+    odd.number = std::nan("");
+    odd.lineHeight = 3.25f;
+    odd.textTop = -1;
+    odd.textWidth = 1e-30f;
+    odd.pad = 0;
+    odd.image = 7;
+    odd.whole = QStringLiteral("");
+    odd.dateFormat = QStringLiteral("yyyy-MM-dd");
+    PageItem cjk = odd;
+    cjk.kind = PageItem::Text;
+    cjk.text = QStringLiteral("第 %1 页 共 %1 页 😀").arg(kTotalPagesMark);
+    cjk.r.moveTop(123.4567);
+    cjk.whole = QString();
+    PageItem repeated = cjk; // same text again: only its mark stays unfilled
+    repeated.r.setWidth(2.0 / 3);
+    Page edge;
+    edge.width = 297.0000001;
+    edge.items << PageItem() << odd << cjk << repeated << odd << PageItem();
+    PageList list;
+    list << Page() << edge;
+    list.fillTotal({{1, 2}}, QStringLiteral("12"));
+    Page expected = edge;
+    expected.items[2].text = QStringLiteral("第 12 页 共 12 页 😀");
+    QCOMPARE(list.size(), 2);
+    QVERIFY(list[0].items.isEmpty());
+    QCOMPARE(list.height(1), 297.0);
+    QVERIFY2(pageDifference(list[1], expected).isEmpty(), qPrintable(pageDifference(list[1], expected)));
 }
 
 void TestReport::streamedLayoutStopsWhereItsOutputFails()
