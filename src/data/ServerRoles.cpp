@@ -308,44 +308,6 @@ LANGUAGE sql SET search_path = pg_catalog, public, pg_temp AS $f$
   INSERT INTO public.c_changerow (changeid, tablename, rowkey, op, columns)
   VALUES (korvel_change_id(), p_table, p_key, p_op, p_columns)
 $f$)",
-    // Arguments: the table's name, its key column, then every column, as spelled.
-    R"(CREATE OR REPLACE FUNCTION korvel_log_change() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
-SET search_path = pg_catalog, public, pg_temp AS $f$
-DECLARE
-  o jsonb;
-  n jsonb;
-  ov jsonb;
-  nv jsonb;
-  c text;
-  cols text := '';
-BEGIN
-  IF current_setting('korvel.quiet', true) = 'on' AND pg_has_role(session_user, {ADMIN}, 'MEMBER') THEN
-    RETURN NULL; -- a restore puts back rows and their log as they were
-  END IF;
-  IF TG_OP <> 'INSERT' THEN
-    o := to_jsonb(OLD);
-  END IF;
-  IF TG_OP <> 'DELETE' THEN
-    n := to_jsonb(NEW);
-  END IF;
-  FOR i IN 2 .. TG_NARGS - 1 LOOP
-    c := TG_ARGV[i];
-    ov := nullif(o -> lower(c), 'null'::jsonb);
-    nv := nullif(n -> lower(c), 'null'::jsonb);
-    CONTINUE WHEN ov IS NOT DISTINCT FROM nv;
-    IF c = 'Pass' THEN
-      ov := CASE WHEN ov IS NULL THEN NULL ELSE '"***"'::jsonb END;
-      nv := CASE WHEN nv IS NULL THEN NULL ELSE '"***"'::jsonb END;
-    END IF;
-    cols := cols || CASE WHEN cols = '' THEN '' ELSE ',' END || to_json(c)::text || ':'
-            || json_build_array(ov, nv)::text;
-  END LOOP;
-  IF TG_OP = 'UPDATE' AND cols = '' THEN
-    RETURN NULL;
-  END IF;
-  PERFORM korvel_log_row(TG_ARGV[0], coalesce(n, o) ->> lower(TG_ARGV[1]), left(TG_OP, 1), '{' || cols || '}');
-  RETURN NULL;
-END $f$)",
     // A password lives in the user's role, not in a row: its change is logged by name.
     R"(CREATE OR REPLACE FUNCTION korvel_log_password(p_name text) RETURNS void LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, public, pg_temp AS $f$
@@ -374,6 +336,7 @@ BEGIN
 END $f$)",
 };
 const char *const kLogCallable[] = {"korvel_log_password(text)"};
+
 const char *const kLogHelpers[] = {"korvel_change_id()", "korvel_log_row(text, text, text, text)",
                                    "korvel_log_change()", "korvel_archive_changes(text)"};
 // --- end of format 4 ---
@@ -387,6 +350,49 @@ const char *const kHelpers[] = {"korvel_require(text)",          "korvel_member(
                                 "korvel_manager(text)",          "korvel_only_manager(integer)",
                                 "korvel_pur(integer[])",         "korvel_sync(text, integer[])",
                                 "korvel_check_name(text, text)", "korvel_locked_user(text, integer)"};
+
+// The trigger writing a logged row: one branch per logged table, its columns named in the
+// code, so that a save costs one insert with a plain expression instead of a loop over the
+// row's columns. Its argument is the table's name as spelled.
+QString logChangeFunction()
+{
+    QStringList branches;
+    for (const Schema::Table *t : Schema::loggedTables()) {
+        QStringList pairs;
+        for (const Schema::Column &c : t->columns) {
+            const QString o = QStringLiteral("OLD.") + c.name, n = QStringLiteral("NEW.") + c.name;
+            QString values = QStringLiteral("%1, %2").arg(o, n);
+            if (c.name == Schema::I_SysUser.Pass) // only that it changed, never the value nor its hash
+                values = QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE '***' END,"
+                                        " CASE WHEN %2 IS NULL THEN NULL ELSE '***' END")
+                             .arg(o, n);
+            pairs << QStringLiteral("'%1', CASE WHEN %2 IS DISTINCT FROM %3 THEN jsonb_build_array(%4) END")
+                         .arg(QString(c.name), o, n, values);
+        }
+        const QString key(t->columns[t->key()].name);
+        // An update that changes no column leaves no row, nor a change.
+        branches << QStringLiteral("  WHEN '%1' THEN\n"
+                                   "    INSERT INTO public.c_changerow (changeid, tablename, rowkey, op, columns)\n"
+                                   "    SELECT korvel_change_id(), TG_ARGV[0], coalesce(NEW.%2, OLD.%2)::text,"
+                                   " left(TG_OP, 1), c::text\n"
+                                   "      FROM jsonb_strip_nulls(jsonb_build_object(%3)) c"
+                                   " WHERE TG_OP <> 'UPDATE' OR c <> '{}';")
+                        .arg(QString(t->name), key, pairs.join(QStringLiteral(", ")));
+    }
+    return QStringLiteral(
+               "CREATE OR REPLACE FUNCTION korvel_log_change() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER\n"
+               "SET search_path = pg_catalog, public, pg_temp AS $f$\n"
+               "BEGIN\n"
+               "  IF current_setting('korvel.quiet', true) = 'on' AND pg_has_role(session_user, {ADMIN}, 'MEMBER')"
+               " THEN\n"
+               "    RETURN NULL; -- a restore puts back rows and their log as they were\n"
+               "  END IF;\n"
+               "  CASE TG_ARGV[0]\n%1\n"
+               "  END CASE;\n"
+               "  RETURN NULL;\n"
+               "END $f$")
+        .arg(branches.join(u'\n'));
+}
 
 QString tooLongText() { return QStringLiteral("用户名“%1”太长：数据库服务器上的用户名最多 63 个字节。"); }
 
@@ -638,21 +644,19 @@ QStringList setupStatements(const QString &db)
         out << text;
     }
     // format 4: the log's functions, and its trigger on every logged table.
-    for (const char *f : kLogFunctions) {
-        QString text = QString::fromUtf8(f);
+    QStringList logFunctions{logChangeFunction()};
+    for (const char *f : kLogFunctions)
+        logFunctions << QString::fromUtf8(f);
+    for (QString text : logFunctions) {
         for (const auto &[key, value] : fill)
             text.replace(key, value);
         out << text;
     }
-    for (const Schema::Table *t : Schema::loggedTables()) {
-        QStringList args{quoteLiteral(t->name), quoteLiteral(t->columns[t->key()].name)};
-        for (const Schema::Column &c : t->columns)
-            args << quoteLiteral(c.name);
+    for (const Schema::Table *t : Schema::loggedTables())
         out << QStringLiteral("DROP TRIGGER IF EXISTS korvel_log ON %1").arg(QString(t->name))
             << QStringLiteral("CREATE TRIGGER korvel_log AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW"
                               " EXECUTE FUNCTION korvel_log_change(%2)")
-                   .arg(QString(t->name), args.join(QStringLiteral(", ")));
-    }
+                   .arg(QString(t->name), quoteLiteral(t->name));
     for (const char *f : kLogCallable)
         out << QStringLiteral("ALTER FUNCTION %1 OWNER TO %2").arg(QLatin1String(f), quoteIdent(admin));
     for (const char *f : kLogHelpers)
