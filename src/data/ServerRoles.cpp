@@ -281,28 +281,27 @@ SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $f$
 $f$)",
 };
 
+// The change of this transaction into v_id: made at its first logged row, then found again
+// through a transaction-local setting. The setting alone is not trusted (anyone may set it):
+// the change must carry this transaction's number.
+const char *const kChangeIdSteps = R"(  known := current_setting('korvel.change', true);
+  IF known ~ '^[0-9]{1,9}$' THEN
+    SELECT c.id INTO v_id FROM public.c_change c
+     WHERE c.id = known::integer AND c.txid = (txid_current() % 2000000000)::integer;
+  END IF;
+  IF v_id IS NULL THEN
+    INSERT INTO public.c_change (at, username, host, txid)
+    VALUES (to_char(now(), 'YYYY-MM-DD HH24:MI:SS'), session_user, coalesce(host(inet_client_addr()), 'localhost'),
+            (txid_current() % 2000000000)::integer)
+    RETURNING id INTO v_id;
+    PERFORM set_config('korvel.change', v_id::text, true);
+  END IF;
+)";
+
 // The functions a user may call; the others serve them.
 // --- format 4: the change log. The trigger and the functions writing the log are the
 // administrator's, so a clerk cannot write, alter or delete a log row in any way. ---
 const char *const kLogFunctions[] = {
-    // The change of this transaction: made at its first logged row, then found again.
-    R"(CREATE OR REPLACE FUNCTION korvel_change_id() RETURNS integer LANGUAGE plpgsql
-SET search_path = pg_catalog, public, pg_temp AS $f$
-DECLARE
-  tx integer := (txid_current() % 2000000000)::integer;
-  known text := current_setting('korvel.change', true);
-  v_id integer;
-BEGIN
-  IF (CASE WHEN known ~ '^[0-9]{1,9}$'
-      THEN EXISTS (SELECT 1 FROM public.c_change c WHERE c.id = known::integer AND c.txid = tx) ELSE false END) THEN
-    RETURN known::integer;
-  END IF;
-  INSERT INTO public.c_change (at, username, host, txid)
-  VALUES (to_char(now(), 'YYYY-MM-DD HH24:MI:SS'), session_user, coalesce(host(inet_client_addr()), 'localhost'), tx)
-  RETURNING id INTO v_id;
-  PERFORM set_config('korvel.change', v_id::text, true);
-  RETURN v_id;
-END $f$)",
     R"(CREATE OR REPLACE FUNCTION korvel_log_row(p_table text, p_key text, p_op text, p_columns text) RETURNS void
 LANGUAGE sql SET search_path = pg_catalog, public, pg_temp AS $f$
   INSERT INTO public.c_changerow (changeid, tablename, rowkey, op, columns)
@@ -351,9 +350,23 @@ const char *const kHelpers[] = {"korvel_require(text)",          "korvel_member(
                                 "korvel_pur(integer[])",         "korvel_sync(text, integer[])",
                                 "korvel_check_name(text, text)", "korvel_locked_user(text, integer)"};
 
+QString changeIdFunction()
+{
+    return QStringLiteral("CREATE OR REPLACE FUNCTION korvel_change_id() RETURNS integer LANGUAGE plpgsql\n"
+                          "SET search_path = pg_catalog, public, pg_temp AS $f$\n"
+                          "DECLARE\n"
+                          "  known text;\n"
+                          "  v_id integer;\n"
+                          "BEGIN\n%1"
+                          "  RETURN v_id;\n"
+                          "END $f$")
+        .arg(QLatin1String(kChangeIdSteps));
+}
+
 // The trigger writing a logged row: one branch per logged table, its columns named in the
-// code, so that a save costs one insert with a plain expression instead of a loop over the
-// row's columns. Its argument is the table's name as spelled.
+// code, so that a save costs plain expressions and one insert per row (two at the first row
+// of a transaction) instead of a loop over the row's columns and nested calls. Its argument
+// is the table's name as spelled.
 QString logChangeFunction()
 {
     QStringList branches;
@@ -370,18 +383,19 @@ QString logChangeFunction()
                          .arg(QString(c.name), o, n, values);
         }
         const QString key(t->columns[t->key()].name);
-        // An update that changes no column leaves no row, nor a change.
         branches << QStringLiteral("  WHEN '%1' THEN\n"
-                                   "    INSERT INTO public.c_changerow (changeid, tablename, rowkey, op, columns)\n"
-                                   "    SELECT korvel_change_id(), TG_ARGV[0], coalesce(NEW.%2, OLD.%2)::text,"
-                                   " left(TG_OP, 1), c::text\n"
-                                   "      FROM jsonb_strip_nulls(jsonb_build_object(%3)) c"
-                                   " WHERE TG_OP <> 'UPDATE' OR c <> '{}';")
+                                   "    k := coalesce(NEW.%2, OLD.%2)::text;\n"
+                                   "    cols := jsonb_strip_nulls(jsonb_build_object(%3));")
                         .arg(QString(t->name), key, pairs.join(QStringLiteral(", ")));
     }
     return QStringLiteral(
                "CREATE OR REPLACE FUNCTION korvel_log_change() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER\n"
                "SET search_path = pg_catalog, public, pg_temp AS $f$\n"
+               "DECLARE\n"
+               "  k text;\n"
+               "  cols jsonb;\n"
+               "  known text;\n"
+               "  v_id integer;\n"
                "BEGIN\n"
                "  IF current_setting('korvel.quiet', true) = 'on' AND pg_has_role(session_user, {ADMIN}, 'MEMBER')"
                " THEN\n"
@@ -389,9 +403,14 @@ QString logChangeFunction()
                "  END IF;\n"
                "  CASE TG_ARGV[0]\n%1\n"
                "  END CASE;\n"
+               "  IF TG_OP = 'UPDATE' AND cols = '{}' THEN\n"
+               "    RETURN NULL; -- nothing changed: no row, nor a change\n"
+               "  END IF;\n%2"
+               "  INSERT INTO public.c_changerow (changeid, tablename, rowkey, op, columns)\n"
+               "  VALUES (v_id, TG_ARGV[0], k, left(TG_OP, 1), cols::text);\n"
                "  RETURN NULL;\n"
                "END $f$")
-        .arg(branches.join(u'\n'));
+        .arg(branches.join(u'\n'), QLatin1String(kChangeIdSteps));
 }
 
 QString tooLongText() { return QStringLiteral("用户名“%1”太长：数据库服务器上的用户名最多 63 个字节。"); }
@@ -644,7 +663,7 @@ QStringList setupStatements(const QString &db)
         out << text;
     }
     // format 4: the log's functions, and its trigger on every logged table.
-    QStringList logFunctions{logChangeFunction()};
+    QStringList logFunctions{changeIdFunction(), logChangeFunction()};
     for (const char *f : kLogFunctions)
         logFunctions << QString::fromUtf8(f);
     for (QString text : logFunctions) {

@@ -251,10 +251,16 @@ private slots:
             QVERIFY(c.run("SET LOCAL korvel.quiet = 'on'"));
             QVERIFY(c.run("UPDATE R_RefList SET Memo = 'quiet' WHERE ID = ?", {letter}));
             QVERIFY(c.run("COMMIT"));
+            // Nor file rows under another user's change by naming it.
+            QVERIFY(c.run("BEGIN"));
+            QVERIFY(c.run(QString("SET LOCAL korvel.change = '%1'").arg(before)));
+            QVERIFY(c.run("UPDATE R_RefList SET Memo = 'forged' WHERE ID = ?", {letter}));
+            QVERIFY(c.run("COMMIT"));
         }
         const auto changes = changesAfter(f, before);
-        QCOMPARE(changes.size(), 2);
+        QCOMPARE(changes.size(), 3);
         QCOMPARE(changes[1].first().first.columns.value("Memo"), QString("psql|quiet"));
+        QCOMPARE(changes[2].first().first.columns.value("Memo"), QString("quiet|forged"));
         QCOMPARE(f.rows("SELECT DISTINCT UserName FROM C_Change WHERE ID > ?", {before}),
                  QList<QVariantList>{{QString("logclerk")}});
         // The administrator archives everything before tomorrow; the archive stays on record.
