@@ -60,6 +60,8 @@ void onRollback(void *state) { ++static_cast<FileState *>(state)->transaction; }
 void freeState(void *state) { delete static_cast<FileState *>(state); }
 
 // The columns of the row in the log's form: for each column, [old, new] when they differ.
+// One flat expression: the trigger is compiled again with every statement that fires it,
+// and a subquery per column made that cost more than the save itself.
 QString columnsOf(const Schema::Table &t, const QString &op)
 {
     QStringList parts;
@@ -78,10 +80,10 @@ QString columnsOf(const Schema::Table &t, const QString &op)
             oldValue = oldValue == u"NULL" ? oldValue : hidden.arg(oldValue);
             newValue = newValue == u"NULL" ? newValue : hidden.arg(newValue);
         }
-        parts << QStringLiteral("SELECT '%1' AS c, %2 AS o, %3 AS n, %4 AS d").arg(c.name, oldValue, newValue, differs);
+        parts << QStringLiteral("CASE WHEN %1 THEN '\"%2\":' || json_array(%3, %4) || ',' ELSE '' END")
+                     .arg(differs, QString(c.name), oldValue, newValue);
     }
-    return QStringLiteral("(SELECT json_group_object(c, json_array(o, n)) FROM (%1) WHERE d)")
-        .arg(parts.join(QStringLiteral(" UNION ALL ")));
+    return QStringLiteral("'{' || rtrim(%1, ',') || '}'").arg(parts.join(QStringLiteral(" || ")));
 }
 
 QString triggerOf(const Schema::Table &t, const QString &op)
