@@ -101,6 +101,12 @@ private slots:
                  f.exec("UPDATE R_RefList SET ProjectName = ?, Memo = ? WHERE ID = ?", {"丙", "注", letter});
              },
              {{"R_RefList", "U", M{{"ProjectName", "甲|丙"}, {"Memo", "null|注"}}}}},
+            {"values that need escaping, and a price",
+             [&] {
+                 f.exec("UPDATE R_RefList SET Memo = ?, SignUpCost = ? WHERE ID = ?",
+                        {"\"引\" a\\b\n\tc\x01", 0.1, letter});
+             },
+             {{"R_RefList", "U", M{{"Memo", "注|\"引\" a\\b\n\tc\x01"}, {"SignUpCost", "null|0.1"}}}}},
             {"void a letter",
              [&] { f.exec("UPDATE R_RefList SET BlankOut = 1 WHERE ID = ?", {letter}); },
              {{"R_RefList", "U", M{{"BlankOut", "0|1"}}}}},
@@ -176,11 +182,11 @@ private slots:
                     QVERIFY2(got.columns.keys() == want.columns.keys(), c.name);
             }
         }
-        // The rows carry their keys: the modified letter's history is its three changes.
+        // The rows carry their keys: the modified letter's history is its four changes.
         QCOMPARE(f.scalar("SELECT count(*) FROM C_ChangeRow WHERE TableName = 'R_RefList' AND RowKey = ?",
                           {QString::number(letter)})
                      .toInt(),
-                 3);
+                 4);
         // Who and when: the signed-in user (the server's own role), a time of today.
         const auto who = f.rows("SELECT UserName, At, Host FROM C_Change ORDER BY ID DESC");
         QVERIFY(!who.isEmpty());
