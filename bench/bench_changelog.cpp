@@ -129,8 +129,11 @@ void bigLog(const QString &mode, bool server)
         ChangeLog::open(q, f);
         return q.Query->RecordCount();
     });
-    std::printf("%s: 1 000 000 log rows  one row's history %.1f ms (%d rows)  a day's changes %.1f ms (%d rows)\n",
-                qPrintable(mode), history, historyRows, day, dayRows);
+    const qlonglong logRows = SqlRun::run(DataFrmCon->ADOConData(), QStringLiteral("SELECT count(*) FROM C_ChangeRow"))
+                                  .rows[0][0]
+                                  .toLongLong();
+    std::printf("%s: %lld log rows  one row's history %.1f ms (%d rows)  a day's changes %.1f ms (%d rows)\n",
+                qPrintable(mode), logRows, history, historyRows, day, dayRows);
     bench::row(QStringLiteral("changelog: %1, one row's history in 1 000 000 log rows (wall)").arg(mode).toStdString(),
                history, 0, "-", 0, "<= 100 ms", history <= 100);
     bench::row(QStringLiteral("changelog: %1, a day's changes in 1 000 000 log rows (wall)").arg(mode).toStdString(),
@@ -148,13 +151,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? atoi(argv[1]) : 300;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(); // "file" or "server": that mode alone
     Messages::setHandler([](const MessageRecord &m) {
         std::fprintf(stderr, "said: %s\n", qPrintable(m.text));
         return MsgAnswer::OK;
     });
     QTemporaryDir dir;
     ChangeLog::setOperator(QStringLiteral("bench"));
-    {
+    if (only != u"server") {
         QString error;
         const QString file = dir.filePath(QStringLiteral("Data.mdb"));
         qunsetenv("KORVEL_DATABASE");
@@ -169,7 +173,7 @@ int main(int argc, char **argv)
         delete DataFrmCon;
         DataFrmCon = nullptr;
     }
-    {
+    if (only != u"file") {
         Cluster cluster(dir.filePath(QStringLiteral("pg")));
         QString error;
         if (!DataFile::createServer(cluster.uri, QStringLiteral("admin"), QStringLiteral("admin"), &error))

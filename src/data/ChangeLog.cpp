@@ -59,32 +59,139 @@ int onCommit(void *state)
 void onRollback(void *state) { ++static_cast<FileState *>(state)->transaction; }
 void freeState(void *state) { delete static_cast<FileState *>(state); }
 
-// The columns of the row in the log's form: for each column, [old, new] when they differ.
-QString columnsOf(const Schema::Table &t, const QString &op)
+// A value as the log's JSON writes it, as SQLite's own JSON functions would.
+bool appendJson(QByteArray &out, sqlite3_value *v)
 {
-    QStringList parts;
-    for (const Schema::Column &c : t.columns) {
-        const QString o = QStringLiteral("OLD.") + c.name, n = QStringLiteral("NEW.") + c.name;
-        QString differs, oldValue = op == u"I" ? QStringLiteral("NULL") : o,
-                         newValue = op == u"D" ? QStringLiteral("NULL") : n;
-        if (op == u"I")
-            differs = n + QStringLiteral(" IS NOT NULL");
-        else if (op == u"D")
-            differs = o + QStringLiteral(" IS NOT NULL");
-        else
-            differs = o + QStringLiteral(" IS NOT ") + n;
-        if (c.name == Schema::I_SysUser.Pass) {
-            const QString hidden = QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE '***' END");
-            oldValue = oldValue == u"NULL" ? oldValue : hidden.arg(oldValue);
-            newValue = newValue == u"NULL" ? newValue : hidden.arg(newValue);
-        }
-        parts << QStringLiteral("SELECT '%1' AS c, %2 AS o, %3 AS n, %4 AS d").arg(c.name, oldValue, newValue, differs);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        out += "null";
+        return true;
+    case SQLITE_INTEGER:
+        out += QByteArray::number(sqlite3_value_int64(v));
+        return true;
+    case SQLITE_FLOAT: {
+        char buf[64];
+        sqlite3_snprintf(sizeof buf, buf, "%!0.15g", sqlite3_value_double(v));
+        out += buf;
+        return true;
     }
-    return QStringLiteral("(SELECT json_group_object(c, json_array(o, n)) FROM (%1) WHERE d)")
-        .arg(parts.join(QStringLiteral(" UNION ALL ")));
+    case SQLITE_TEXT: {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        const int size = sqlite3_value_bytes(v);
+        out += '"';
+        for (int i = 0; i < size; ++i) {
+            const char c = t[i];
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += c;
+            } else if (static_cast<unsigned char>(c) >= 0x20) {
+                out += c;
+            } else if (c == '\n') {
+                out += "\\n";
+            } else if (c == '\r') {
+                out += "\\r";
+            } else if (c == '\t') {
+                out += "\\t";
+            } else if (c == '\b') {
+                out += "\\b";
+            } else if (c == '\f') {
+                out += "\\f";
+            } else {
+                char buf[8];
+                sqlite3_snprintf(sizeof buf, buf, "\\u%04x", static_cast<unsigned char>(c));
+                out += buf;
+            }
+        }
+        out += '"';
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
-QString triggerOf(const Schema::Table &t, const QString &op)
+// korvel_columns(table, op, old values…, new values…): for each column of logged table
+// number `table` whose value differs, "Name":[old,new]; I passes only new values, D only
+// old ones. Done here rather than in SQL: the trigger is compiled again with every statement
+// that fires it, and a term per column made that cost more than the save itself.
+void columnsFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    static const QList<const Schema::Table *> tables = Schema::loggedTables();
+    const int index = argc >= 2 ? sqlite3_value_int(argv[0]) : -1;
+    const auto *op = reinterpret_cast<const char *>(argc >= 2 ? sqlite3_value_text(argv[1]) : nullptr);
+    if (index < 0 || index >= tables.size() || !op) {
+        sqlite3_result_error(ctx, "korvel_columns: bad arguments", -1);
+        return;
+    }
+    const Schema::Table &t = *tables[index];
+    const int n = int(t.columns.size());
+    const bool hasOld = op[0] != 'I', hasNew = op[0] != 'D';
+    if (argc != 2 + n * (int(hasOld) + int(hasNew))) {
+        sqlite3_result_error(ctx, "korvel_columns: bad arguments", -1);
+        return;
+    }
+    QByteArray out("{");
+    for (int i = 0; i < n; ++i) {
+        sqlite3_value *o = hasOld ? argv[2 + i] : nullptr, *nv = hasNew ? argv[2 + (hasOld ? n : 0) + i] : nullptr;
+        const bool oldNull = !o || sqlite3_value_type(o) == SQLITE_NULL,
+                   newNull = !nv || sqlite3_value_type(nv) == SQLITE_NULL;
+        if (oldNull && newNull)
+            continue;
+        if (!oldNull && !newNull) { // the same as SQL's IS: numbers by value, text by its bytes
+            const int a = sqlite3_value_type(o), b = sqlite3_value_type(nv);
+            const auto number = [](int type) { return type == SQLITE_INTEGER || type == SQLITE_FLOAT; };
+            if (a == SQLITE_INTEGER && b == SQLITE_INTEGER) {
+                if (sqlite3_value_int64(o) == sqlite3_value_int64(nv))
+                    continue;
+            } else if (number(a) && number(b)) {
+                if (sqlite3_value_double(o) == sqlite3_value_double(nv))
+                    continue;
+            } else if (a == SQLITE_TEXT && b == SQLITE_TEXT) {
+                const auto *x = sqlite3_value_text(o), *y = sqlite3_value_text(nv);
+                if (sqlite3_value_bytes(o) == sqlite3_value_bytes(nv) && memcmp(x, y, sqlite3_value_bytes(o)) == 0)
+                    continue;
+            }
+        }
+        if (out.size() > 1)
+            out += ',';
+        out += '"';
+        out += QByteArrayView(t.columns[i].name);
+        out += "\":[";
+        // A password: only that it changed, never the value nor its hash.
+        const bool hidden = t.columns[i].name == Schema::I_SysUser.Pass;
+        if (oldNull)
+            out += "null";
+        else if (hidden)
+            out += "\"***\"";
+        else if (!appendJson(out, o))
+            return sqlite3_result_error(ctx, "JSON cannot hold BLOB values", -1);
+        out += ',';
+        if (newNull)
+            out += "null";
+        else if (hidden)
+            out += "\"***\"";
+        else if (!appendJson(out, nv))
+            return sqlite3_result_error(ctx, "JSON cannot hold BLOB values", -1);
+        out += ']';
+    }
+    out += '}';
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+// The trigger's call of korvel_columns for table number index.
+QString columnsOf(int index, const Schema::Table &t, const QString &op)
+{
+    QStringList args{QString::number(index), QLatin1Char('\'') + op + QLatin1Char('\'')};
+    for (const QString &row : {QStringLiteral("OLD."), QStringLiteral("NEW.")}) {
+        if ((row == u"OLD." && op == u"I") || (row == u"NEW." && op == u"D"))
+            continue;
+        for (const Schema::Column &c : t.columns)
+            args << row + c.name;
+    }
+    return QStringLiteral("korvel_columns(%1)").arg(args.join(QStringLiteral(", ")));
+}
+
+QString triggerOf(int index, const Schema::Table &t, const QString &op)
 {
     const QString event = op == u"I" ? QStringLiteral("INSERT")
         : op == u"U"                 ? QStringLiteral("UPDATE")
@@ -106,7 +213,7 @@ QString triggerOf(const Schema::Table &t, const QString &op)
                " INSERT INTO C_ChangeRow (ChangeID, TableName, RowKey, Op, Columns)"
                " SELECT (SELECT id FROM korvel_tx WHERE n = korvel_txn()), '%1', CAST(%5%6 AS TEXT), '%2', %7;"
                " END")
-        .arg(QString(t.name), op, event, when, row, QString(t.columns[t.key()].name), columnsOf(t, op));
+        .arg(QString(t.name), op, event, when, row, QString(t.columns[t.key()].name), columnsOf(index, t, op));
 }
 
 QString rowsSql()
@@ -135,7 +242,10 @@ bool install(const QSqlDatabase &db)
     sqlite3_rollback_hook(h, onRollback, state);
     if (sqlite3_create_function(h, "korvel_user", 0, SQLITE_UTF8, nullptr, userFn, nullptr, nullptr) != SQLITE_OK
         || sqlite3_create_function(h, "korvel_host", 0, SQLITE_UTF8, nullptr, hostFn, nullptr, nullptr) != SQLITE_OK
-        || sqlite3_create_function(h, "korvel_at", 0, SQLITE_UTF8, nullptr, atFn, nullptr, nullptr) != SQLITE_OK)
+        || sqlite3_create_function(h, "korvel_at", 0, SQLITE_UTF8, nullptr, atFn, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_create_function(h, "korvel_columns", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, columnsFn,
+                                   nullptr, nullptr)
+            != SQLITE_OK)
         return false;
     QSqlQuery q(db);
     // A file of an older format that stays behind has no log to write.
@@ -143,9 +253,10 @@ bool install(const QSqlDatabase &db)
         return true;
     QStringList statements{
         QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS korvel_tx (n INTEGER PRIMARY KEY, id INTEGER)")};
-    for (const Schema::Table *t : Schema::loggedTables())
+    const QList<const Schema::Table *> &tables = Schema::loggedTables();
+    for (int i = 0; i < tables.size(); ++i)
         for (const QString &op : {QStringLiteral("I"), QStringLiteral("U"), QStringLiteral("D")})
-            statements << triggerOf(*t, op);
+            statements << triggerOf(i, *tables[i], op);
     for (const QString &s : statements)
         if (!q.exec(s))
             return false;

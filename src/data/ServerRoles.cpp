@@ -281,71 +281,32 @@ SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $f$
 $f$)",
 };
 
+// The change of this transaction into v_id: made at its first logged row, then found again
+// through a transaction-local setting. The setting alone is not trusted (anyone may set it):
+// the change must carry this transaction's number.
+const char *const kChangeIdSteps = R"(  known := current_setting('korvel.change', true);
+  IF known ~ '^[0-9]{1,9}$' THEN
+    SELECT c.id INTO v_id FROM public.c_change c
+     WHERE c.id = known::integer AND c.txid = (txid_current() % 2000000000)::integer;
+  END IF;
+  IF v_id IS NULL THEN
+    INSERT INTO public.c_change (at, username, host, txid)
+    VALUES (to_char(now(), 'YYYY-MM-DD HH24:MI:SS'), session_user, coalesce(host(inet_client_addr()), 'localhost'),
+            (txid_current() % 2000000000)::integer)
+    RETURNING id INTO v_id;
+    PERFORM set_config('korvel.change', v_id::text, true);
+  END IF;
+)";
+
 // The functions a user may call; the others serve them.
 // --- format 4: the change log. The trigger and the functions writing the log are the
 // administrator's, so a clerk cannot write, alter or delete a log row in any way. ---
 const char *const kLogFunctions[] = {
-    // The change of this transaction: made at its first logged row, then found again.
-    R"(CREATE OR REPLACE FUNCTION korvel_change_id() RETURNS integer LANGUAGE plpgsql
-SET search_path = pg_catalog, public, pg_temp AS $f$
-DECLARE
-  tx integer := (txid_current() % 2000000000)::integer;
-  known text := current_setting('korvel.change', true);
-  v_id integer;
-BEGIN
-  IF (CASE WHEN known ~ '^[0-9]{1,9}$'
-      THEN EXISTS (SELECT 1 FROM public.c_change c WHERE c.id = known::integer AND c.txid = tx) ELSE false END) THEN
-    RETURN known::integer;
-  END IF;
-  INSERT INTO public.c_change (at, username, host, txid)
-  VALUES (to_char(now(), 'YYYY-MM-DD HH24:MI:SS'), session_user, coalesce(host(inet_client_addr()), 'localhost'), tx)
-  RETURNING id INTO v_id;
-  PERFORM set_config('korvel.change', v_id::text, true);
-  RETURN v_id;
-END $f$)",
     R"(CREATE OR REPLACE FUNCTION korvel_log_row(p_table text, p_key text, p_op text, p_columns text) RETURNS void
 LANGUAGE sql SET search_path = pg_catalog, public, pg_temp AS $f$
   INSERT INTO public.c_changerow (changeid, tablename, rowkey, op, columns)
   VALUES (korvel_change_id(), p_table, p_key, p_op, p_columns)
 $f$)",
-    // Arguments: the table's name, its key column, then every column, as spelled.
-    R"(CREATE OR REPLACE FUNCTION korvel_log_change() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
-SET search_path = pg_catalog, public, pg_temp AS $f$
-DECLARE
-  o jsonb;
-  n jsonb;
-  ov jsonb;
-  nv jsonb;
-  c text;
-  cols text := '';
-BEGIN
-  IF current_setting('korvel.quiet', true) = 'on' AND pg_has_role(session_user, {ADMIN}, 'MEMBER') THEN
-    RETURN NULL; -- a restore puts back rows and their log as they were
-  END IF;
-  IF TG_OP <> 'INSERT' THEN
-    o := to_jsonb(OLD);
-  END IF;
-  IF TG_OP <> 'DELETE' THEN
-    n := to_jsonb(NEW);
-  END IF;
-  FOR i IN 2 .. TG_NARGS - 1 LOOP
-    c := TG_ARGV[i];
-    ov := nullif(o -> lower(c), 'null'::jsonb);
-    nv := nullif(n -> lower(c), 'null'::jsonb);
-    CONTINUE WHEN ov IS NOT DISTINCT FROM nv;
-    IF c = 'Pass' THEN
-      ov := CASE WHEN ov IS NULL THEN NULL ELSE '"***"'::jsonb END;
-      nv := CASE WHEN nv IS NULL THEN NULL ELSE '"***"'::jsonb END;
-    END IF;
-    cols := cols || CASE WHEN cols = '' THEN '' ELSE ',' END || to_json(c)::text || ':'
-            || json_build_array(ov, nv)::text;
-  END LOOP;
-  IF TG_OP = 'UPDATE' AND cols = '' THEN
-    RETURN NULL;
-  END IF;
-  PERFORM korvel_log_row(TG_ARGV[0], coalesce(n, o) ->> lower(TG_ARGV[1]), left(TG_OP, 1), '{' || cols || '}');
-  RETURN NULL;
-END $f$)",
     // A password lives in the user's role, not in a row: its change is logged by name.
     R"(CREATE OR REPLACE FUNCTION korvel_log_password(p_name text) RETURNS void LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, public, pg_temp AS $f$
@@ -374,6 +335,7 @@ BEGIN
 END $f$)",
 };
 const char *const kLogCallable[] = {"korvel_log_password(text)"};
+
 const char *const kLogHelpers[] = {"korvel_change_id()", "korvel_log_row(text, text, text, text)",
                                    "korvel_log_change()", "korvel_archive_changes(text)"};
 // --- end of format 4 ---
@@ -387,6 +349,69 @@ const char *const kHelpers[] = {"korvel_require(text)",          "korvel_member(
                                 "korvel_manager(text)",          "korvel_only_manager(integer)",
                                 "korvel_pur(integer[])",         "korvel_sync(text, integer[])",
                                 "korvel_check_name(text, text)", "korvel_locked_user(text, integer)"};
+
+QString changeIdFunction()
+{
+    return QStringLiteral("CREATE OR REPLACE FUNCTION korvel_change_id() RETURNS integer LANGUAGE plpgsql\n"
+                          "SET search_path = pg_catalog, public, pg_temp AS $f$\n"
+                          "DECLARE\n"
+                          "  known text;\n"
+                          "  v_id integer;\n"
+                          "BEGIN\n%1"
+                          "  RETURN v_id;\n"
+                          "END $f$")
+        .arg(QLatin1String(kChangeIdSteps));
+}
+
+// The trigger writing a logged row: one branch per logged table, its columns named in the
+// code, so that a save costs plain expressions and one insert per row (two at the first row
+// of a transaction) instead of a loop over the row's columns and nested calls. Its argument
+// is the table's name as spelled.
+QString logChangeFunction()
+{
+    QStringList branches;
+    for (const Schema::Table *t : Schema::loggedTables()) {
+        QStringList pairs;
+        for (const Schema::Column &c : t->columns) {
+            const QString o = QStringLiteral("OLD.") + c.name, n = QStringLiteral("NEW.") + c.name;
+            QString values = QStringLiteral("%1, %2").arg(o, n);
+            if (c.name == Schema::I_SysUser.Pass) // only that it changed, never the value nor its hash
+                values = QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE '***' END,"
+                                        " CASE WHEN %2 IS NULL THEN NULL ELSE '***' END")
+                             .arg(o, n);
+            pairs << QStringLiteral("'%1', CASE WHEN %2 IS DISTINCT FROM %3 THEN jsonb_build_array(%4) END")
+                         .arg(QString(c.name), o, n, values);
+        }
+        const QString key(t->columns[t->key()].name);
+        branches << QStringLiteral("  WHEN '%1' THEN\n"
+                                   "    k := coalesce(NEW.%2, OLD.%2)::text;\n"
+                                   "    cols := jsonb_strip_nulls(jsonb_build_object(%3));")
+                        .arg(QString(t->name), key, pairs.join(QStringLiteral(", ")));
+    }
+    return QStringLiteral(
+               "CREATE OR REPLACE FUNCTION korvel_log_change() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER\n"
+               "SET search_path = pg_catalog, public, pg_temp AS $f$\n"
+               "DECLARE\n"
+               "  k text;\n"
+               "  cols jsonb;\n"
+               "  known text;\n"
+               "  v_id integer;\n"
+               "BEGIN\n"
+               "  IF current_setting('korvel.quiet', true) = 'on' AND pg_has_role(session_user, {ADMIN}, 'MEMBER')"
+               " THEN\n"
+               "    RETURN NULL; -- a restore puts back rows and their log as they were\n"
+               "  END IF;\n"
+               "  CASE TG_ARGV[0]\n%1\n"
+               "  END CASE;\n"
+               "  IF TG_OP = 'UPDATE' AND cols = '{}' THEN\n"
+               "    RETURN NULL; -- nothing changed: no row, nor a change\n"
+               "  END IF;\n%2"
+               "  INSERT INTO public.c_changerow (changeid, tablename, rowkey, op, columns)\n"
+               "  VALUES (v_id, TG_ARGV[0], k, left(TG_OP, 1), cols::text);\n"
+               "  RETURN NULL;\n"
+               "END $f$")
+        .arg(branches.join(u'\n'), QLatin1String(kChangeIdSteps));
+}
 
 QString tooLongText() { return QStringLiteral("用户名“%1”太长：数据库服务器上的用户名最多 63 个字节。"); }
 
@@ -638,21 +663,19 @@ QStringList setupStatements(const QString &db)
         out << text;
     }
     // format 4: the log's functions, and its trigger on every logged table.
-    for (const char *f : kLogFunctions) {
-        QString text = QString::fromUtf8(f);
+    QStringList logFunctions{changeIdFunction(), logChangeFunction()};
+    for (const char *f : kLogFunctions)
+        logFunctions << QString::fromUtf8(f);
+    for (QString text : logFunctions) {
         for (const auto &[key, value] : fill)
             text.replace(key, value);
         out << text;
     }
-    for (const Schema::Table *t : Schema::loggedTables()) {
-        QStringList args{quoteLiteral(t->name), quoteLiteral(t->columns[t->key()].name)};
-        for (const Schema::Column &c : t->columns)
-            args << quoteLiteral(c.name);
+    for (const Schema::Table *t : Schema::loggedTables())
         out << QStringLiteral("DROP TRIGGER IF EXISTS korvel_log ON %1").arg(QString(t->name))
             << QStringLiteral("CREATE TRIGGER korvel_log AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW"
                               " EXECUTE FUNCTION korvel_log_change(%2)")
-                   .arg(QString(t->name), args.join(QStringLiteral(", ")));
-    }
+                   .arg(QString(t->name), quoteLiteral(t->name));
     for (const char *f : kLogCallable)
         out << QStringLiteral("ALTER FUNCTION %1 OWNER TO %2").arg(QLatin1String(f), quoteIdent(admin));
     for (const char *f : kLogHelpers)

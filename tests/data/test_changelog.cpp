@@ -101,6 +101,12 @@ private slots:
                  f.exec("UPDATE R_RefList SET ProjectName = ?, Memo = ? WHERE ID = ?", {"丙", "注", letter});
              },
              {{"R_RefList", "U", M{{"ProjectName", "甲|丙"}, {"Memo", "null|注"}}}}},
+            {"values that need escaping, and a price",
+             [&] {
+                 f.exec("UPDATE R_RefList SET Memo = ?, SignUpCost = ? WHERE ID = ?",
+                        {"\"引\" a\\b\n\tc\x01", 0.1, letter});
+             },
+             {{"R_RefList", "U", M{{"Memo", "注|\"引\" a\\b\n\tc\x01"}, {"SignUpCost", "null|0.1"}}}}},
             {"void a letter",
              [&] { f.exec("UPDATE R_RefList SET BlankOut = 1 WHERE ID = ?", {letter}); },
              {{"R_RefList", "U", M{{"BlankOut", "0|1"}}}}},
@@ -176,11 +182,11 @@ private slots:
                     QVERIFY2(got.columns.keys() == want.columns.keys(), c.name);
             }
         }
-        // The rows carry their keys: the modified letter's history is its three changes.
+        // The rows carry their keys: the modified letter's history is its four changes.
         QCOMPARE(f.scalar("SELECT count(*) FROM C_ChangeRow WHERE TableName = 'R_RefList' AND RowKey = ?",
                           {QString::number(letter)})
                      .toInt(),
-                 3);
+                 4);
         // Who and when: the signed-in user (the server's own role), a time of today.
         const auto who = f.rows("SELECT UserName, At, Host FROM C_Change ORDER BY ID DESC");
         QVERIFY(!who.isEmpty());
@@ -251,10 +257,16 @@ private slots:
             QVERIFY(c.run("SET LOCAL korvel.quiet = 'on'"));
             QVERIFY(c.run("UPDATE R_RefList SET Memo = 'quiet' WHERE ID = ?", {letter}));
             QVERIFY(c.run("COMMIT"));
+            // Nor file rows under another user's change by naming it.
+            QVERIFY(c.run("BEGIN"));
+            QVERIFY(c.run(QString("SET LOCAL korvel.change = '%1'").arg(before)));
+            QVERIFY(c.run("UPDATE R_RefList SET Memo = 'forged' WHERE ID = ?", {letter}));
+            QVERIFY(c.run("COMMIT"));
         }
         const auto changes = changesAfter(f, before);
-        QCOMPARE(changes.size(), 2);
+        QCOMPARE(changes.size(), 3);
         QCOMPARE(changes[1].first().first.columns.value("Memo"), QString("psql|quiet"));
+        QCOMPARE(changes[2].first().first.columns.value("Memo"), QString("quiet|forged"));
         QCOMPARE(f.rows("SELECT DISTINCT UserName FROM C_Change WHERE ID > ?", {before}),
                  QList<QVariantList>{{QString("logclerk")}});
         // The administrator archives everything before tomorrow; the archive stays on record.
