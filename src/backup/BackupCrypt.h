@@ -4,10 +4,11 @@
 #include <optional>
 
 // Encrypted backups. The office's passphrase (Argon2id) makes a key pair; only its public
-// half is kept, in Backup/Backup.key, so a backup is encrypted without asking anybody and
-// only the passphrase opens it again. Each file gets a random key, sealed to that public
-// key in its header, and its bytes go through libsodium's secretstream
-// (XChaCha20-Poly1305) in 1 MB chunks, so a changed, cut or lengthened file is refused.
+// half is kept (Backup/Backup.key, or the server's row in server mode), so a backup is
+// encrypted without asking anybody and only the passphrase opens it again. Each file gets
+// a random key, sealed to that public key in its header, and its bytes go through
+// libsodium's secretstream (XChaCha20-Poly1305) in 1 MB chunks, so a changed, cut or
+// lengthened file is refused.
 namespace BackupCrypt {
 struct OfficeKey {
     QByteArray officeId; // 16 random bytes: tells the files of one office from another's
