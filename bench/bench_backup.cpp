@@ -123,8 +123,9 @@ int main(int argc, char **argv)
     bench::row("backup " + std::to_string(int(sizeMb)) + " MB file (wall)", backup.seconds * 1e3, shellSeconds * 1e3,
                "sqlite3 shell .backup", bench::peakMb(), "<= 2.0x", backup.seconds <= 2 * shellSeconds);
     const double encrypted = backup.seconds + encryptSeconds;
-    std::printf("encrypted backup:          %.2f s (backup + encryption %.2f s), ratio to plain %.2f (goal <= 1.5)\n",
-                encrypted, encryptSeconds, encrypted / backup.seconds);
+    std::printf("encrypted backup:          %.2f s (backup + encryption %.2f s), ratio to plain %.2f (goal <= 1.5),"
+                " to the shell %.2f\n",
+                encrypted, encryptSeconds, encrypted / backup.seconds, encrypted / shellSeconds);
     bench::row("encrypted backup " + std::to_string(int(sizeMb)) + " MB file (wall)", encrypted * 1e3,
                backup.seconds * 1e3, "plain backup", bench::peakMb(), "<= 1.5x", encrypted <= 1.5 * backup.seconds);
     std::printf("automatic backup:          %.2f s, longest pause of the event loop %lld ms (goal <= 100)\n",

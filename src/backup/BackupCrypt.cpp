@@ -1,12 +1,21 @@
 #include "BackupCrypt.h"
 #include "AppPaths.h"
+#include "BackupKeyStore.h"
 #include "BakData.h"
+#include "Database.h"
 #include "FileModes.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 #include <sodium.h>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -88,6 +97,102 @@ bool deriveKeys(const QString &passphrase, const BackupCrypt::OfficeKey &k, unsi
     return ok;
 }
 
+// Writes the encrypted chunks in a thread of its own, so the disk takes one chunk while the
+// next is read and encrypted. A few chunks in flight at most: memory stays small.
+class ChunkWriter {
+public:
+    ChunkWriter(int fd, qint64 at) : m_fd(fd), m_at(at), m_thread([this] { run(); }) {}
+    ~ChunkWriter() { finish(); }
+    ChunkWriter(const ChunkWriter &) = delete;
+    ChunkWriter &operator=(const ChunkWriter &) = delete;
+
+    // A buffer to fill: one the writer is done with, or a new one.
+    QByteArray freeBuffer()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_free.empty())
+            return QByteArray(kChunk + crypto_secretstream_xchacha20poly1305_ABYTES, Qt::Uninitialized);
+        QByteArray b = std::move(m_free.back());
+        m_free.pop_back();
+        return b;
+    }
+    // Queues bytes (waits while the queue is full); false once a write failed.
+    bool put(QByteArray bytes)
+    {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return m_queue.size() < kInFlight || m_failed; });
+        if (m_failed)
+            return false;
+        m_queue.push_back(std::move(bytes));
+        m_ready.notify_one();
+        return true;
+    }
+    // Waits for everything queued to be written; false when any of it was not.
+    bool finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+            m_ready.notify_one();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_failed;
+    }
+
+private:
+    static constexpr size_t kInFlight = 4;
+
+    void run()
+    {
+        for (;;) {
+            QByteArray bytes;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [this] { return !m_queue.empty() || m_closed; });
+                if (m_queue.empty())
+                    return;
+                bytes = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            const bool written = !m_failed && writeAll(bytes);
+            std::lock_guard lock(m_mutex);
+            m_failed = m_failed || !written;
+            m_free.push_back(std::move(bytes));
+            m_room.notify_one();
+        }
+    }
+
+    bool writeAll(const QByteArray &bytes)
+    {
+        const char *p = bytes.constData();
+        qint64 left = bytes.size();
+        while (left > 0) {
+            const ssize_t n = ::write(m_fd, p, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            p += n;
+            left -= n;
+        }
+        // Writing back starts now, chunk by chunk, so the flush at the end has little left.
+        ::sync_file_range(m_fd, m_at, bytes.size(), SYNC_FILE_RANGE_WRITE);
+        m_at += bytes.size();
+        return true;
+    }
+
+    const int m_fd;
+    qint64 m_at;
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_room;
+    std::deque<QByteArray> m_queue;
+    std::vector<QByteArray> m_free;
+    bool m_closed = false;
+    std::atomic<bool> m_failed{false};
+    std::thread m_thread; // last: started once the members above exist
+};
+
 bool writeNew(const QString &path, QFile *out, QString *error)
 {
     if (QFileInfo::exists(path) && !QFile::remove(path)) {
@@ -108,19 +213,55 @@ bool writeNew(const QString &path, QFile *out, QString *error)
 namespace BackupCrypt {
 QString keyFile() { return AppPaths::file(QStringLiteral("Backup/Backup.key")); }
 
-std::optional<OfficeKey> officeKey()
+namespace {
+std::optional<OfficeKey> localKey()
 {
     QFile f(keyFile());
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     return parseKeyPart(f.read(kKeyPart + 1), kKeyMagic);
 }
+} // namespace
+
+bool readOfficeKey(std::optional<OfficeKey> *key, QString *error)
+{
+    *key = localKey();
+    if (!Database::isServer())
+        return true;
+    QByteArray row;
+    if (!BackupKeyStore::read(&row, error))
+        return false;
+    if (row.isEmpty()) {
+        // Set on this PC before the office shared one: from now on every PC's.
+        if (*key) {
+            QString ignored; // a clerk without the backup right: this PC's key still serves
+            BackupKeyStore::write(keyPart(kKeyMagic, **key), &ignored);
+        }
+        return true;
+    }
+    *key = parseKeyPart(row, kKeyMagic);
+    if (!*key) {
+        *error = QStringLiteral("服务器上的备份密钥已损坏");
+        return false;
+    }
+    return true;
+}
+
+std::optional<OfficeKey> officeKey()
+{
+    std::optional<OfficeKey> key;
+    QString error;
+    return readOfficeKey(&key, &error) ? key : std::nullopt;
+}
 
 bool setPassphrase(const QString &passphrase, QString *error)
 {
     initSodium();
     OfficeKey k;
-    if (const auto old = officeKey())
+    std::optional<OfficeKey> old;
+    if (!readOfficeKey(&old, error))
+        return false;
+    if (old)
         k.officeId = old->officeId;
     else
         k.officeId = QByteArray(kIdBytes, Qt::Uninitialized), randombytes_buf(k.officeId.data(), kIdBytes);
@@ -136,6 +277,8 @@ bool setPassphrase(const QString &passphrase, QString *error)
         return false;
     }
     k.publicKey = QByteArray(reinterpret_cast<const char *>(pk), sizeof pk);
+    if (Database::isServer())
+        return BackupKeyStore::write(keyPart(kKeyMagic, k), error);
     FileModes::makeDir(QFileInfo(keyFile()).absolutePath());
     const QString tmp = keyFile() + QStringLiteral(".tmp");
     QFile out;
@@ -184,14 +327,14 @@ bool encryptFile(const QString &plain, const QString &dest, const OfficeKey &key
     sodium_memzero(fileKey, sizeof fileKey);
     header += QByteArray(reinterpret_cast<const char *>(streamHeader), kStreamHeader);
     header += sumOf(header);
-    bool ok = out.write(header) == header.size();
+    bool ok = out.write(header) == header.size() && out.flush();
     // Every chunk carries the header as associated data: a changed header byte is refused too.
     const auto *ad = reinterpret_cast<const unsigned char *>(header.constData());
     QByteArray buf(kChunk, Qt::Uninitialized);
-    QByteArray cipher(kChunk + crypto_secretstream_xchacha20poly1305_ABYTES, Qt::Uninitialized);
+    ChunkWriter writer(out.handle(), header.size());
     const qint64 total = in.size();
     qint64 done = 0;
-    do {
+    while (ok) {
         const qint64 n = in.read(buf.data(), kChunk);
         if (n < 0) {
             ok = false;
@@ -199,19 +342,18 @@ bool encryptFile(const QString &plain, const QString &dest, const OfficeKey &key
         }
         done += n;
         const bool last = done >= total || n < kChunk;
+        QByteArray cipher = writer.freeBuffer();
+        cipher.resize(n + crypto_secretstream_xchacha20poly1305_ABYTES);
         unsigned long long len = 0;
         crypto_secretstream_xchacha20poly1305_push(&state, reinterpret_cast<unsigned char *>(cipher.data()), &len,
                                                    reinterpret_cast<const unsigned char *>(buf.constData()), quint64(n),
                                                    ad, quint64(header.size()),
                                                    last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : 0);
-        ok = out.write(cipher.constData(), qint64(len)) == qint64(len) && out.flush();
-        // Writing back starts now, chunk by chunk, so the flush at the end has little left.
-        const qint64 written = out.pos();
-        ::sync_file_range(out.handle(), written - qint64(len), qint64(len), SYNC_FILE_RANGE_WRITE);
+        ok = writer.put(std::move(cipher));
         if (last)
             break;
-    } while (ok);
-    ok = ok && done == total && out.flush();
+    }
+    ok = writer.finish() && ok && done == total;
     out.close();
     sodium_memzero(&state, sizeof state);
     if (!ok || !BakData::putInPlace(tmp, dest, error)) {

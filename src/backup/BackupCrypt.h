@@ -4,10 +4,11 @@
 #include <optional>
 
 // Encrypted backups. The office's passphrase (Argon2id) makes a key pair; only its public
-// half is kept, in Backup/Backup.key, so a backup is encrypted without asking anybody and
-// only the passphrase opens it again. Each file gets a random key, sealed to that public
-// key in its header, and its bytes go through libsodium's secretstream
-// (XChaCha20-Poly1305) in 1 MB chunks, so a changed, cut or lengthened file is refused.
+// half is kept (Backup/Backup.key, or the server's row in server mode), so a backup is
+// encrypted without asking anybody and only the passphrase opens it again. Each file gets
+// a random key, sealed to that public key in its header, and its bytes go through
+// libsodium's secretstream (XChaCha20-Poly1305) in 1 MB chunks, so a changed, cut or
+// lengthened file is refused.
 namespace BackupCrypt {
 struct OfficeKey {
     QByteArray officeId; // 16 random bytes: tells the files of one office from another's
@@ -18,10 +19,15 @@ struct OfficeKey {
 };
 
 QString keyFile(); // Backup/Backup.key
-// The office's key, when a passphrase was set.
+// The office's key, when a passphrase was set: Backup/Backup.key beside a data file; on a
+// server the server's copy, which every PC shares. A PC's own key file from before is taken
+// up into a server that has none. False, with *error, when the server cannot be read.
+bool readOfficeKey(std::optional<OfficeKey> *key, QString *error);
+// As readOfficeKey; nothing when it cannot be read.
 std::optional<OfficeKey> officeKey();
 // Sets (or changes) the passphrase; a change keeps the office's id. Files made before
-// keep opening with the passphrase they were made with.
+// keep opening with the passphrase they were made with. On a server only a user with the
+// backup right may (the server refuses the others).
 bool setPassphrase(const QString &passphrase, QString *error);
 
 // True when the file starts like an encrypted backup of ours.

@@ -201,7 +201,10 @@ bool add(const QString &latest, const QString &who, Added *added, QString *error
     *added = {};
     const QDateTime now = Clock::now();
     const bool server = latest.endsWith(QLatin1String(".dump"));
-    const auto key = BackupCrypt::officeKey();
+    std::optional<BackupCrypt::OfficeKey> key;
+    // Not knowing whether the office encrypts, no generation is made rather than a plain one.
+    if (!BackupCrypt::readOfficeKey(&key, error))
+        return false;
     const QString path = newName(folder(), now, server, key.has_value());
     if (key) {
         if (!BackupCrypt::encryptFile(latest, path, *key, error))

@@ -1,4 +1,5 @@
 #include "ServerRestore.h"
+#include "BackupKeyStore.h"
 #include "Database.h"
 #include "ServerSql.h"
 #include "SqlFault.h"
@@ -201,17 +202,19 @@ void write(const QSqlDatabase &db, const QList<TableRows> &tables, const Progres
         const Schema::Table &table = *t.table;
         if (table.name != Schema::I_SysUser.table) {
             // The format rows tell the layout of the tables, which stay: they keep the live
-            // values, and an older backup's rows come into the live layout.
+            // values, and an older backup's rows come into the live layout. The office's
+            // backup key stays too, as it does beside a data file: a restore must not bring
+            // back an older passphrase, or none.
             const bool info = table.name == Schema::I_DbInfo.table;
-            const QStringList layout{Schema::FormatRow, Schema::DeferredRow};
+            const QStringList live{Schema::FormatRow, Schema::DeferredRow, QString(BackupKeyStore::Row)};
             QList<QVariantList> rows;
             const int name = int(t.columns.indexOf(0));
             for (const QVariantList &row : t.rows)
-                if (!info || !layout.contains(row[name].toString()))
+                if (!info || !live.contains(row[name].toString()))
                     rows << row;
             if (info)
-                ServerSql::exec(db, QStringLiteral("DELETE FROM I_DbInfo WHERE Name NOT IN (?, ?)"),
-                                {layout[0], layout[1]});
+                ServerSql::exec(db, QStringLiteral("DELETE FROM I_DbInfo WHERE Name NOT IN (?, ?, ?)"),
+                                {live[0], live[1], live[2]});
             else
                 ServerSql::exec(db, QStringLiteral("DELETE FROM %1").arg(table.name), {});
             QStringList columns;

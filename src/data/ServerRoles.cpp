@@ -1,4 +1,5 @@
 #include "ServerRoles.h"
+#include "BackupKeyStore.h"
 #include "Schema.h"
 #include "ServerSql.h"
 #include "SqlRun.h"
@@ -279,6 +280,23 @@ SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $f$
   INSERT INTO public.i_dbinfo (name, value)
     SELECT 'Remind:' || id, '0' FROM public.i_sysuser WHERE name = session_user AND NOT p_show;
 $f$)",
+    // The public part of the office's backup key, which every PC encrypts its backups to:
+    // only a holder of the backup right replaces it, so nobody else can have backups made
+    // for a key of their own.
+    R"(CREATE OR REPLACE FUNCTION korvel_backup_key_set(p_value text) RETURNS void LANGUAGE plpgsql
+SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $f$
+BEGIN
+  IF NOT (pg_has_role(session_user, {PBACKUP}, 'MEMBER') OR pg_has_role(session_user, {ADMIN}, 'MEMBER')) THEN
+    RAISE EXCEPTION USING MESSAGE = format({NOBACKUP}, session_user), ERRCODE = '42501';
+  END IF;
+  IF p_value IS NULL OR length(p_value) > 400 OR p_value !~ '^[A-Za-z0-9+/]+={0,2}$'
+     OR substr(decode(p_value, 'base64'), 1, 8) <> 'KVBAKKEY'::bytea THEN
+    RAISE EXCEPTION USING MESSAGE = 'not a backup key', ERRCODE = '22023';
+  END IF;
+  LOCK TABLE public.i_dbinfo IN SHARE ROW EXCLUSIVE MODE; -- two PCs setting it at once: one after the other
+  DELETE FROM public.i_dbinfo WHERE name = {KEYROW};
+  INSERT INTO public.i_dbinfo (name, value) VALUES ({KEYROW}, p_value);
+END $f$)",
 };
 
 // The change of this transaction into v_id: made at its first logged row, then found again
@@ -340,11 +358,16 @@ const char *const kLogHelpers[] = {"korvel_change_id()", "korvel_log_row(text, t
                                    "korvel_log_change()", "korvel_archive_changes(text)"};
 // --- end of format 4 ---
 
-const char *const kCallable[] = {"korvel_add_user(text, text)",          "korvel_change_user(integer, text, text)",
-                                 "korvel_delete_user(integer)",          "korvel_set_rights(integer, integer[])",
-                                 "korvel_mark_must_change(integer)",     "korvel_own_password_set()",
-                                 "korvel_remind_set(boolean)",           "korvel_sign_key()",
-                                 "korvel_add_sign_key(text, text, text)"};
+const char *const kCallable[] = {"korvel_add_user(text, text)",
+                                 "korvel_change_user(integer, text, text)",
+                                 "korvel_delete_user(integer)",
+                                 "korvel_set_rights(integer, integer[])",
+                                 "korvel_mark_must_change(integer)",
+                                 "korvel_own_password_set()",
+                                 "korvel_remind_set(boolean)",
+                                 "korvel_sign_key()",
+                                 "korvel_add_sign_key(text, text, text)",
+                                 "korvel_backup_key_set(text)"};
 const char *const kHelpers[] = {"korvel_require(text)",          "korvel_member(text, text)",
                                 "korvel_manager(text)",          "korvel_only_manager(integer)",
                                 "korvel_pur(integer[])",         "korvel_sync(text, integer[])",
@@ -642,6 +665,9 @@ QStringList setupStatements(const QString &db)
         {QStringLiteral("{P22}"), quoteLiteral(groupRole(db, Right::ManageRights))},
         {QStringLiteral("{P4}"), quoteLiteral(groupRole(db, Right::LetterPrint))},
         {QStringLiteral("{NOPRINT}"), sqlFormat(QStringLiteral("%1 没有打印介绍信的权限。"))},
+        {QStringLiteral("{KEYROW}"), quoteLiteral(BackupKeyStore::Row)},
+        {QStringLiteral("{PBACKUP}"), quoteLiteral(groupRole(db, Right::Backup))},
+        {QStringLiteral("{NOBACKUP}"), sqlFormat(QStringLiteral("%1 没有数据备份与恢复的权限，不能设置备份口令。"))},
         {QStringLiteral("{GROUPS}"), arrayLiteral(groups)},
         {QStringLiteral("{COUNT}"), QString::number(Rights::Count)},
         {QStringLiteral("{NEWRIGHTS}"),

@@ -2,6 +2,7 @@
 // only the archive's rows (checked value by value) and writes them in one transaction, the
 // checks on the archive, and a server left as it was by any failure.
 #include "AppPaths.h"
+#include "AutoBackup.h"
 #include "BackupCrypt.h"
 #include "BackupPass.h"
 #include "BackupTestParts.h"
@@ -597,7 +598,81 @@ private slots:
         QCOMPARE(rec.texts(), (QStringList{"备份成功！", kQuestion, "恢复成功，软件将重新启动！"}));
         QCOMPARE(restart.count, 1);
         QCOMPARE(snapshot(s), before);
-        QFile::remove(BackupCrypt::keyFile());
+        QVERIFY(s.run("DELETE FROM I_DbInfo WHERE Name='BackupKey'"));
+    }
+
+    // The office key is the server's: a passphrase set on one PC encrypts what another PC
+    // backs up, a PC's key file from before is taken up, a restore keeps the key in use,
+    // and only a holder of the backup right replaces it.
+    void theOfficeKeyIsSharedByEveryPc()
+    {
+        const QString pass = "全单位的备份口令";
+        QString error;
+        QVERIFY2(BackupCrypt::setPassphrase(pass, &error), qPrintable(error));
+        QVERIFY(!QFile::exists(BackupCrypt::keyFile()));
+        TestConnection s(m_uri);
+        const auto keyRow = [&s] { return s.scalar("SELECT Value FROM I_DbInfo WHERE Name='BackupKey'").toString(); };
+        const QString row = keyRow();
+        QVERIFY(!row.isEmpty());
+
+        QTemporaryDir otherPc;
+        AppPaths::setAppDir(otherPc.path());
+        Generations::Added added;
+        const bool made = AutoBackup::runNow("李四", {}, &added, &error);
+        QVERIFY2(made, qPrintable(error));
+        QVERIFY(added.path.startsWith(otherPc.path()) && added.path.endsWith(".dump.enc"));
+        const Generations::Generation g = Generations::list(Generations::folder()).first();
+        QList<QPair<QString, qint64>> rows;
+        QCOMPARE(Generations::verify(g, pass, &rows), QString());
+        QCOMPARE(Generations::verify(g, "另一个口令", &rows), QString("备份口令不正确，没有恢复任何数据"));
+
+        // A key file this PC kept before goes up to a server that has none.
+        QVERIFY(s.run("DELETE FROM I_DbInfo WHERE Name='BackupKey'"));
+        QFile file(BackupCrypt::keyFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromBase64(row.toLatin1()));
+        file.close();
+        QVERIFY(BackupCrypt::officeKey().has_value());
+        QCOMPARE(keyRow(), row);
+        AppPaths::setAppDir(m_home.path());
+
+        // A restore of a backup made before the passphrase changed keeps the new key.
+        const QString older = m_home.filePath("older.dump");
+        QVERIFY2(BakData::backupServer(m_uri, older, {}, &error), qPrintable(error));
+        QVERIFY(BackupCrypt::setPassphrase("新口令", &error));
+        const QString changed = keyRow();
+        QVERIFY(changed != row);
+        QStringList others;
+        QCOMPARE(BakData::restoreServer(m_uri, older, {}, &others, &error), BakData::RestoreResult::Done);
+        QCOMPARE(keyRow(), changed);
+
+        // Rights: a clerk without the backup right is refused by the server itself.
+        const QString clerk = "clerk" + QUuid::createUuid().toString(QUuid::Id128).left(6);
+        const QString keeper = "keeper" + QUuid::createUuid().toString(QUuid::Id128).left(6);
+        QVERIFY(s.run("INSERT INTO I_SysUser (Name, Pur) VALUES (?, ?), (?, ?)",
+                      {clerk, Permissions::text({Right::LetterView}), keeper, Permissions::text({Right::Backup})}));
+        QStringList waiting;
+        QVERIFY2(ServerRoles::adoptUsers(s.db, {{clerk, "pw"}, {keeper, "pw"}}, &waiting, &error), qPrintable(error));
+        {
+            TestConnection c(PgTest::withUser(m_uri, clerk, "pw"));
+            QVERIFY(c.db.isOpen());
+            QVERIFY(!c.run("UPDATE I_DbInfo SET Value=? WHERE Name='BackupKey'", {row}));
+            QVERIFY(!c.run("DELETE FROM I_DbInfo WHERE Name='BackupKey'"));
+            QVERIFY(!c.run("INSERT INTO I_DbInfo (Name, Value) VALUES ('BackupKey2', ?)", {row}));
+            QVERIFY(!c.run("SELECT korvel_backup_key_set(?)", {row}));
+            TestConnection k(PgTest::withUser(m_uri, keeper, "pw"));
+            QVERIFY(!k.run("SELECT korvel_backup_key_set('bm90IGEga2V5')")); // not a key: refused too
+        }
+        QCOMPARE(keyRow(), changed);
+        Database::signIn(clerk, "pw");
+        QVERIFY(!BackupCrypt::setPassphrase("职员的口令", &error));
+        QCOMPARE(error, clerk + " 没有数据备份与恢复的权限，不能设置备份口令。");
+        QCOMPARE(keyRow(), changed);
+        Database::signIn(keeper, "pw");
+        QVERIFY2(BackupCrypt::setPassphrase("管理备份的人的口令", &error), qPrintable(error));
+        Database::signIn({}, {});
+        QVERIFY(keyRow() != changed);
+        QVERIFY(s.run("DELETE FROM I_DbInfo WHERE Name='BackupKey'"));
     }
 };
 
