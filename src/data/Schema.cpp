@@ -237,9 +237,10 @@ const QList<Index> &indexes()
         {Ident("C_ChangeRow_Row"), C_ChangeRow.table, {C_ChangeRow.TableName, C_ChangeRow.RowKey}},
         {Ident("C_ChangeRow_Change"), C_ChangeRow.table, {C_ChangeRow.ChangeID}},
         {Ident("C_Change_At"), C_Change.table, {C_Change.At}},
-        // format 6: the same-name check on saving a letter or a bid reads one set's names
-        {Ident("R_RefList_Name"), R_RefList.table, {R_RefList.ItemID, R_RefList.ProjectName}},
-        {Ident("B_BidList_Name"), B_BidList.table, {B_BidList.ItemID, B_BidList.ProjectName}},
+        // format 6: the same-name check on saving a letter or a bid. The name comes first so
+        // that a set's registers keep reading by their own indexes (and in the same order).
+        {Ident("R_RefList_Name"), R_RefList.table, {R_RefList.ProjectName, R_RefList.ItemID}},
+        {Ident("B_BidList_Name"), B_BidList.table, {B_BidList.ProjectName, B_BidList.ItemID}},
     };
     return all;
 }

@@ -79,8 +79,8 @@ const QStringList kFormat4Indexes = {
 };
 // What format 6 added: the sets' names.
 const QStringList kFormat6Indexes = {
-    "CREATE INDEX R_RefList_Name ON R_RefList (ItemID, ProjectName)",
-    "CREATE INDEX B_BidList_Name ON B_BidList (ItemID, ProjectName)",
+    "CREATE INDEX R_RefList_Name ON R_RefList (ProjectName, ItemID)",
+    "CREATE INDEX B_BidList_Name ON B_BidList (ProjectName, ItemID)",
 };
 // What format 5 added: the letter signing keys.
 const QStringList kFormat5Tables = {
@@ -223,6 +223,15 @@ private slots:
                     plan += r.last().toString();
             }
             QVERIFY2(plan.contains(table.toLower() + "_name", Qt::CaseInsensitive), qPrintable(plan));
+            // A set's register and its searches do not: their rows come in the order they did.
+            if (!Fixture::server())
+                for (const QString &where : {QString("ItemID=1"), QString("ItemID=1 AND ProjectName LIKE '%甲%'")}) {
+                    QString other;
+                    for (const QVariantList &r :
+                         f.rows("EXPLAIN QUERY PLAN SELECT * FROM " + table + " WHERE " + where))
+                        other += r.last().toString();
+                    QVERIFY2(!other.contains("_Name"), qPrintable(other));
+                }
         }
     }
 
