@@ -1,6 +1,8 @@
 #include "TransactionGuard.h"
 #include "ADOClass.h"
 #include "DataCon.h"
+#include "ServerSql.h"
+#include "SqlFault.h"
 #include "Transactions.h"
 #include "UserError.h"
 
@@ -8,16 +10,24 @@ TransactionGuard::TransactionGuard(TDataFrmCon *con)
 {
     if (!con)
         con = DataFrmCon;
+    // A server that went away is said as any statement says it, not as a general failure.
+    SqlFault::Kind fault = SqlFault::Kind::None;
     try {
         if (!con)
             throw std::runtime_error("no data module");
         m_connection = con->ADOConData().connectionName();
+    } catch (const SqlFault::Error &e) {
+        m_connection.clear();
+        fault = e.kind();
     } catch (const std::exception &) {
         m_connection.clear();
     }
     if (m_connection.isEmpty() || !Transactions::begin(m_connection)) {
         m_done = true;
-        TADOClass::ShowFailure(TADOClass::Failure::Update);
+        if (!m_connection.isEmpty() && ServerSql::lost(QSqlDatabase::database(m_connection, false)))
+            fault = SqlFault::Kind::Lost;
+        if (!TADOClass::SayFault(fault))
+            TADOClass::ShowFailure(TADOClass::Failure::Update);
         throw CommandAborted();
     }
 }
