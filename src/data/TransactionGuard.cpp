@@ -24,7 +24,9 @@ TransactionGuard::TransactionGuard(TDataFrmCon *con)
     }
     if (m_connection.isEmpty() || !Transactions::begin(m_connection)) {
         m_done = true;
-        if (!m_connection.isEmpty() && ServerSql::lost(QSqlDatabase::database(m_connection, false)))
+        // The driver counts a connection the server ended as closed.
+        const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (!m_connection.isEmpty() && ServerSql::isServer(db) && (!db.isOpen() || ServerSql::lost(db)))
             fault = SqlFault::Kind::Lost;
         if (!TADOClass::SayFault(fault))
             TADOClass::ShowFailure(TADOClass::Failure::Update);
