@@ -389,7 +389,9 @@ QStringList check(const Journal &j, bool restarted, const QList<int> &letterSets
         else if (k == QLatin1String("M") && c[2] == QLatin1String("stale"))
             ++staleSaid;
         else if (k == QLatin1String("M"))
-            broken << QStringLiteral("clerk %1 was shown: %2").arg(c[0], c.value(4));
+            broken << QStringLiteral("clerk %1 was shown in step %2: %3")
+                          .arg(c[0], QLatin1String(Steps[std::clamp(c[3].toInt(), 0, int(std::size(Steps)) - 1)]),
+                               c.value(4));
         else if (k == QLatin1String("B") || k == QLatin1String("U")) {
             const QString key = c[2] + QLatin1Char('\t') + c[3];
             writers[key] << c[0];

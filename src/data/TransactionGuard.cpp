@@ -6,6 +6,15 @@
 #include "Transactions.h"
 #include "UserError.h"
 
+namespace {
+// A server connection that went away under a BEGIN or COMMIT: the driver counts it as closed.
+bool endedByServer(const QString &connection)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connection, false);
+    return ServerSql::isServer(db) && (!db.isOpen() || ServerSql::lost(db));
+}
+} // namespace
+
 TransactionGuard::TransactionGuard(TDataFrmCon *con)
 {
     if (!con)
@@ -24,9 +33,7 @@ TransactionGuard::TransactionGuard(TDataFrmCon *con)
     }
     if (m_connection.isEmpty() || !Transactions::begin(m_connection)) {
         m_done = true;
-        // The driver counts a connection the server ended as closed.
-        const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        if (!m_connection.isEmpty() && ServerSql::isServer(db) && (!db.isOpen() || ServerSql::lost(db)))
+        if (!m_connection.isEmpty() && endedByServer(m_connection))
             fault = SqlFault::Kind::Lost;
         if (!TADOClass::SayFault(fault))
             TADOClass::ShowFailure(TADOClass::Failure::Update);
@@ -48,7 +55,9 @@ void TransactionGuard::commit()
     const bool wasActive = Transactions::active(m_connection);
     if (Transactions::commit(m_connection))
         return;
-    if (wasActive)
+    if (wasActive && endedByServer(m_connection))
+        TADOClass::SayFault(SqlFault::Kind::Lost);
+    else if (wasActive)
         TADOClass::ShowFailure(TADOClass::Failure::Update);
     throw CommandAborted();
 }

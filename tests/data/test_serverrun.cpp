@@ -241,8 +241,24 @@ void TestServerRun::lostConnectionIsSaidOncePerCommand()
         list.Query->Post();
     });
     QCOMPARE(rec.count(), 1);
-    QCOMPARE(f.scalar("SELECT Memo FROM R_RefList WHERE ItemID=? AND RefNumber=7", {set}).toString(),
-             QString("又连上了"));
+    const auto memo = [&] {
+        return f.scalar("SELECT Memo FROM R_RefList WHERE ItemID=? AND RefNumber=7", {set}).toString();
+    };
+    QCOMPARE(memo(), QString("又连上了"));
+
+    // Ended between the last statement and the commit: said as lost too.
+    rec.clear();
+    ErrorHandler::guarded([&] {
+        TransactionGuard tx;
+        TADOClass q;
+        q.SetSQL("Update R_RefList Set Memo=? Where ItemID=? And RefNumber=7", {"提交前", set});
+        q.Execute(q.GetSQL(), "Mod");
+        endIt();
+        tx.commit();
+    });
+    QCOMPARE(rec.texts(), lost);
+    back();
+    QCOMPARE(memo(), QString("又连上了"));
 }
 
 void TestServerRun::valuesHaveTheFileKinds()
