@@ -603,6 +603,8 @@ int run(bool server, int clerks, int seconds, bool baseline, int letters, int bi
         std::printf("  BROKEN: %s\n", qPrintable(b));
     delete DataFrmCon;
     DataFrmCon = nullptr;
+    // The file pass after this one starts its clerks with this environment.
+    qunsetenv("KORVEL_DATABASE");
 
     const double save = percentile(j.times.value(2), 0.95), open = percentile(j.times.value(0), 0.95);
     double slowest = 0;
