@@ -2,6 +2,7 @@
 // A throw-away PostgreSQL cluster for the server benchmarks (scripts/pg-cluster.sh): started
 // here, stopped when the bench ends, also on failure; and psql timed on the same statement.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -13,6 +14,7 @@
 namespace bench {
 struct Cluster {
     QString dir, uri;
+    bool owned = true;
     explicit Cluster(const QString &d) : dir(d)
     {
         QProcess p;
@@ -23,8 +25,19 @@ struct Cluster {
         if (p.exitCode() != 0 || uri.isEmpty())
             throw std::runtime_error("pg-cluster.sh start failed: " + p.readAllStandardError().toStdString());
     }
+    // One a ctest fixture started in d (its uri in d/uri): used and restarted, stopped by the fixture.
+    struct Started {};
+    Cluster(const QString &d, Started) : dir(d), owned(false)
+    {
+        QFile f(dir + QStringLiteral("/uri"));
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("no cluster was started in " + dir.toStdString());
+        uri = QString::fromUtf8(f.readAll()).trimmed();
+    }
     ~Cluster()
     {
+        if (!owned)
+            return;
         QProcess::execute(QStringLiteral("bash"),
                           {QStringLiteral(KORVEL_SOURCE_DIR "/scripts/pg-cluster.sh"), QStringLiteral("stop"), dir});
     }

@@ -22,6 +22,8 @@
 #include "LetterStore.h"
 #include "Messages.h"
 #include "OutcomeStore.h"
+#include "ReminderStore.h"
+#include "Rights.h"
 #include "ServerRoles.h"
 #include "SqlFault.h"
 #include "TransactionGuard.h"
@@ -41,6 +43,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -48,8 +51,9 @@
 namespace {
 const QString Password = QStringLiteral("Clerk-pw-1");
 const char *const Steps[] = {"open register", "search",         "save letter", "change bid",
-                             "task list",     "record outcome", "add bond"};
-const int Weights[] = {15, 15, 25, 20, 10, 8, 7};
+                             "task list",     "record outcome", "add bond",    "reminders"};
+const int Weights[] = {15, 15, 25, 20, 10, 8, 7, 5};
+static_assert(std::size(Steps) == std::size(Weights));
 // Bids of a set the clerks change: few, so that clerks meet on the same rows.
 const int HotBids = 30;
 
@@ -67,6 +71,13 @@ QString joined(const QList<int> &ids)
     for (int id : ids)
         s << QString::number(id);
     return s.join(QLatin1Char(','));
+}
+
+QList<Right> clerkRights()
+{
+    return {Right::LetterView,     Right::LetterModify,   Right::LetterFind,
+            Right::BidRegView,     Right::BidTaskView,    Right::BidBuildView,
+            Right::BidBuildModify, Right::BidOutcomeView, Right::BidOutcomeModify};
 }
 
 // One clerk. target: the data file, or empty on a server (KORVEL_DATABASE holds it).
@@ -124,6 +135,7 @@ int clerk(const QString &target, const QString &user, int index, int clerks, int
     while (!QFile::exists(go))
         QThread::msleep(2);
 
+    const Permissions rights = Permissions::parse(Permissions::text(clerkRights()));
     QRandomGenerator random(quint32(index * 7919 + 1));
     int total = 0;
     for (int w : Weights)
@@ -247,6 +259,11 @@ int clerk(const QString &target, const QString &user, int index, int clerks, int
                 ack = QStringLiteral("N\t%1\t%2").arg(bid).arg(tag);
                 break;
             }
+            case 7:
+                // As the list after a sign-in reads it: the user's choice, then what is due.
+                if (ReminderStore::showAtSignIn(user))
+                    ReminderStore::build(rights, Clock::today(), ReminderStore::Days::fromSettings());
+                break;
             }
         });
         journal << "T\t" << step << '\t' << t.nsecsElapsed() / 1e6 << '\n';
@@ -343,7 +360,7 @@ Journal runClerks(const QString &tmp, const QString &target, const QString &uri,
 void printSteps(const Journal &j, const std::string &mode)
 {
     std::printf("  %-16s %8s %8s %8s %8s %10s\n", "step", "count", "p50 ms", "p95 ms", "p99 ms", "per s");
-    for (int s = 0; s < 7; ++s) {
+    for (int s = 0; s < int(std::size(Steps)); ++s) {
         const QList<double> &v = j.times.value(s);
         std::printf("  %-16s %8lld %8.1f %8.1f %8.1f %10.1f\n", Steps[s], qlonglong(v.size()), percentile(v, 0.5),
                     percentile(v, 0.95), percentile(v, 0.99), v.size() / j.wallS);
@@ -372,7 +389,9 @@ QStringList check(const Journal &j, bool restarted, const QList<int> &letterSets
         else if (k == QLatin1String("M") && c[2] == QLatin1String("stale"))
             ++staleSaid;
         else if (k == QLatin1String("M"))
-            broken << QStringLiteral("clerk %1 was shown: %2").arg(c[0], c.value(4));
+            broken << QStringLiteral("clerk %1 was shown in step %2: %3")
+                          .arg(c[0], QLatin1String(Steps[std::clamp(c[3].toInt(), 0, int(std::size(Steps)) - 1)]),
+                               c.value(4));
         else if (k == QLatin1String("B") || k == QLatin1String("U")) {
             const QString key = c[2] + QLatin1Char('\t') + c[3];
             writers[key] << c[0];
@@ -528,13 +547,6 @@ Office fill(const QString &file, const QString &tmp, int letters, int bids)
     return o;
 }
 
-QList<Right> clerkRights()
-{
-    return {Right::LetterView,     Right::LetterModify,   Right::LetterFind,
-            Right::BidRegView,     Right::BidTaskView,    Right::BidBuildView,
-            Right::BidBuildModify, Right::BidOutcomeView, Right::BidOutcomeModify};
-}
-
 // Runs the mix; the figures as BENCH rows, the invariants as one. Non-zero when one broke.
 int run(bool server, int clerks, int seconds, bool baseline, int letters, int bids)
 {
@@ -544,7 +556,10 @@ int run(bool server, int clerks, int seconds, bool baseline, int letters, int bi
     std::unique_ptr<bench::Cluster> cluster;
     QString uri, target = file;
     if (server) {
-        cluster = std::make_unique<bench::Cluster>(tmp.filePath(QStringLiteral("pg")));
+        // The suite's run gets a cluster of its own from a ctest fixture (stopped also when this fails).
+        const QString started = qEnvironmentVariable("KORVEL_OFFICE_PG_DIR");
+        cluster = started.isEmpty() ? std::make_unique<bench::Cluster>(tmp.filePath(QStringLiteral("pg")))
+                                    : std::make_unique<bench::Cluster>(started, bench::Cluster::Started{});
         uri = cluster->newDatabase(QStringLiteral("office"));
         QString error;
         if (!DataCopy::copy(file, uri, QStringLiteral("$Mirtal$"), nullptr, &error))
@@ -588,6 +603,8 @@ int run(bool server, int clerks, int seconds, bool baseline, int letters, int bi
         std::printf("  BROKEN: %s\n", qPrintable(b));
     delete DataFrmCon;
     DataFrmCon = nullptr;
+    // The file pass after this one starts its clerks with this environment.
+    qunsetenv("KORVEL_DATABASE");
 
     const double save = percentile(j.times.value(2), 0.95), open = percentile(j.times.value(0), 0.95);
     double slowest = 0;

@@ -16,11 +16,7 @@ void TADOClass::ShowFailure(Failure which)
     Messages::show(QString::fromUtf16(texts[int(which)]), QStringLiteral("系统提示"));
 }
 
-namespace {
-// A fault of the data file goes to its handler; a full disk, a read-only file, a lost
-// server and a clash with another user get their own text in place of the general one.
-// True when the error was said here.
-bool saidAsFault(SqlFault::Kind kind)
+bool TADOClass::SayFault(SqlFault::Kind kind)
 {
     if (kind == SqlFault::Kind::Damaged || kind == SqlFault::Kind::DiskIo) {
         SqlFault::raise(kind);
@@ -29,10 +25,11 @@ bool saidAsFault(SqlFault::Kind kind)
     const QString why = SqlFault::refusal(kind);
     if (why.isEmpty())
         return false;
-    Messages::show(why, QStringLiteral("系统提示"), MsgIcon::Error);
+    // A lost connection once per command, not once per statement that meets it.
+    if (kind != SqlFault::Kind::Lost || SqlFault::sayLost())
+        Messages::show(why, QStringLiteral("系统提示"), MsgIcon::Error);
     return true;
 }
-} // namespace
 
 void TADOClass::failed(Failure which)
 {
@@ -83,7 +80,7 @@ void TADOClass::OpenSQL(const QString &sql, const QVariantList &params)
             throw std::runtime_error("no data module");
         Query->Open(m_con->ADOConData().connectionName(), sql, params);
     } catch (const SqlFault::Error &e) {
-        m_said = saidAsFault(e.kind());
+        m_said = SayFault(e.kind());
         failed(Failure::Query);
     } catch (const std::exception &) {
         failed(Failure::Query);
@@ -102,7 +99,7 @@ bool TADOClass::command(const QString &sql, const QVariantList &params)
         SqlRun::run(m_con->ADOConData(), sql, params);
         return true;
     } catch (const SqlFault::Error &e) {
-        m_said = saidAsFault(e.kind());
+        m_said = SayFault(e.kind());
         return false;
     } catch (const std::exception &) {
         return false;

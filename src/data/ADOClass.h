@@ -1,5 +1,6 @@
 #pragma once
 #include "Dataset.h"
+#include "SqlFault.h"
 #include <QString>
 #include <QVariantList>
 
@@ -30,6 +31,10 @@ public:
     // The fixed messages, for the data layer's own statements.
     enum class Failure { Statement, Query, Run, Update };
     static void ShowFailure(Failure which);
+    // A fault in its own words: a damaged file goes to its handler; a full disk, a
+    // read-only file, a lost server (once per command) and a clash with another user get
+    // their text. False when the kind has none and the caller's general message is due.
+    static bool SayFault(SqlFault::Kind kind);
 
 private:
     bool command(const QString &sql, const QVariantList &params);

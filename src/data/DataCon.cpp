@@ -27,12 +27,17 @@ TDataFrmCon::TDataFrmCon()
     : m_name(QStringLiteral("ADOConData-") + QUuid::createUuid().toString(QUuid::Id128)), m_server(Database::isServer())
 {
     QSqlDatabase::addDatabase(m_server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_name);
-    if (m_server)
+    if (m_server) {
         Dataset::setNameSpelling(Schema::columnSpellings());
+        // Data sets write on the connection by its name: one the server ended is opened
+        // again for them as for the wrappers.
+        ServerSql::setReopener(m_name, [this] { openServer(); });
+    }
 }
 
 TDataFrmCon::~TDataFrmCon()
 {
+    ServerSql::setReopener(m_name, {});
     Close();
     QSqlDatabase::removeDatabase(m_name);
 }
@@ -105,6 +110,9 @@ QString TDataFrmCon::DisplayName() const
 
 QSqlDatabase TDataFrmCon::openServer()
 {
+    // Said lost in this command already: the next command opens it again.
+    if (SqlFault::lostInCommand())
+        throw SqlFault::Error(SqlFault::Kind::Lost, QStringLiteral("the connection was lost during this command"));
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (db.isOpen()) {
         if (!ServerSql::lost(db))

@@ -17,15 +17,16 @@ bool server() { return DataFrmCon ? DataFrmCon->IsServer() : Database::isServer(
 
 QString day(const QDate &d) { return d.toString(Qt::ISODate); }
 
-// One read; a failure is said with the fixed message and reads as no rows.
+// One read; a failure is said (in its own words where it has them) and reads as no rows.
 QList<QVariantList> read(const QString &sql, const QVariantList &params)
 {
     if (!DataFrmCon)
         return {};
     try {
         return SqlRun::run(DataFrmCon->ADOConData(), sql, params).rows;
-    } catch (const SqlFault::Error &) {
-        TADOClass::ShowFailure(TADOClass::Failure::Query);
+    } catch (const SqlFault::Error &e) {
+        if (!TADOClass::SayFault(e.kind()))
+            TADOClass::ShowFailure(TADOClass::Failure::Query);
         return {};
     }
 }

@@ -23,15 +23,16 @@ class TransactionGuard {
 public:
     // Begins on con (nullptr: the program's DataFrmCon). When the connection cannot
     // be opened or the transaction cannot begin, shows the wrapper's update failure
-    // message and throws CommandAborted.
+    // message (a lost server connection in its own words) and throws CommandAborted.
     explicit TransactionGuard(TDataFrmCon *con = nullptr);
     ~TransactionGuard();
     TransactionGuard(const TransactionGuard &) = delete;
     TransactionGuard &operator=(const TransactionGuard &) = delete;
 
     // Commits (the outermost guard) or leaves this level. A failed commit rolls back,
-    // shows the wrapper's update failure message and throws CommandAborted; a
-    // transaction rolled back earlier throws CommandAborted without a message.
+    // shows the wrapper's update failure message (or the lost connection's) and throws
+    // CommandAborted; a transaction rolled back earlier throws CommandAborted without a
+    // message.
     void commit();
 
 private:

@@ -6,8 +6,11 @@
 #include "Rights.h"
 #include "DataCon.h"
 #include "DataFile.h"
+#include "ErrorHandler.h"
 #include "Database.h"
 #include "Fixture.h"
+#include "LetterNumbers.h"
+#include "LetterStore.h"
 #include "MainWindow.h"
 #include "Session.h"
 #include "MessageRecorder.h"
@@ -15,6 +18,7 @@
 #include "PgTest.h"
 #include "SqlFault.h"
 #include "TestConnection.h"
+#include "TransactionGuard.h"
 #include "UserReset.h"
 #include <QLabel>
 #include <QSqlDatabase>
@@ -57,6 +61,8 @@ private slots:
     void serverRefusedEndsWithOneMessage_data();
     void serverRefusedEndsWithOneMessage();
     void droppedConnectionIsSaidAndOpenedAgain();
+    void lostConnectionIsSaidOncePerCommand_data();
+    void lostConnectionIsSaidOncePerCommand();
     void valuesHaveTheFileKinds();
     void aStatementFailingAfterSomeRowsLeavesNoneAndTheConnectionReady();
     void duplicateKeyIsSaidInItsOwnWords();
@@ -159,6 +165,100 @@ void TestServerRun::droppedConnectionIsSaidAndOpenedAgain()
     qputenv("KORVEL_DATABASE", good.toUtf8());
     q.OpenSQL("Select * From I_SysUser");
     QCOMPARE(q.Query->AsString("Pur"), Permissions::allText());
+}
+
+void TestServerRun::lostConnectionIsSaidOncePerCommand_data()
+{
+    QTest::addColumn<bool>("away"); // the server is still out of reach during the command
+    QTest::newRow("connection ended, server back") << false;
+    QTest::newRow("server still away") << true;
+}
+
+void TestServerRun::lostConnectionIsSaidOncePerCommand()
+{
+    // As a server restart does: the server ends this copy's idle connection. A command of
+    // several statements says so once, in the lost-connection words, and writes nothing
+    // after that; the next command opens the connection again and stores once.
+    QFETCH(bool, away);
+    Fixture f;
+    const qint64 set = f.insert("R_Item", {{"Year", 2009}, {"YearText", "2009年"}});
+    f.insert("R_RefList", {{"ItemID", set}, {"RefNumber", 7}, {"ProjectName", "甲"}});
+    const QString good = Database::serverUri();
+    const auto endIt = [&] {
+        // The second argument waits until the backend is gone.
+        asAdmin(
+            databaseOf(good),
+            QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(f.scalar("SELECT pg_backend_pid()").toInt()));
+        if (away)
+            qputenv("KORVEL_DATABASE", uriWith(good, [](QUrl &u) { u.setPort(1); }).toUtf8());
+    };
+    const auto back = [&] { qputenv("KORVEL_DATABASE", good.toUtf8()); };
+    const auto stored = [&](const QString &name) {
+        return f.scalar("SELECT count(*) FROM R_RefList WHERE ItemID=? AND ProjectName=?", {set, name}).toInt();
+    };
+    const QStringList lost{SqlFault::refusal(SqlFault::Kind::Lost)};
+    MessageRecorder rec;
+    TADOClass list;
+    list.OpenSQL("Select * From R_RefList Where ItemID=?", {set});
+    // A letter saved as the editor saves it: the duplicate-name check, the proposed number, the store.
+    const auto saveLetter = [&](const QString &name) {
+        ErrorHandler::guarded([&] {
+            LetterStore::findProject(int(set), name);
+            const qint64 next = LetterNumbers::NextOfSet(set).toLongLong();
+            LetterNumbers::Store(list.Query, set, next > 0 ? next : 8, true, {{"ProjectName", name}});
+        });
+    };
+
+    endIt();
+    saveLetter("乙");
+    QCOMPARE(rec.texts(), lost);
+    back();
+    QCOMPARE(stored("乙"), 0);
+    saveLetter("乙");
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(stored("乙"), 1);
+
+    // A command whose first statement is a transaction's start says the same.
+    endIt();
+    rec.clear();
+    const auto setMemo = [&](const QString &memo) {
+        ErrorHandler::guarded([&] {
+            TransactionGuard tx;
+            TADOClass q;
+            q.SetSQL("Update R_RefList Set Memo=? Where ItemID=? And RefNumber=7", {memo, set});
+            q.Execute(q.GetSQL(), "Mod");
+            tx.commit();
+        });
+    };
+    setMemo("断开时");
+    QCOMPARE(rec.texts(), lost);
+    back();
+    // The next command, a data set's own write, opens the connection again.
+    ErrorHandler::guarded([&] {
+        QVERIFY(list.Query->Locate("RefNumber", 7));
+        list.Query->Edit();
+        list.Query->SetField("Memo", "又连上了");
+        list.Query->Post();
+    });
+    QCOMPARE(rec.count(), 1);
+    const auto memo = [&] {
+        return f.scalar("SELECT Memo FROM R_RefList WHERE ItemID=? AND RefNumber=7", {set}).toString();
+    };
+    QCOMPARE(memo(), QString("又连上了"));
+
+    // Ended between the last statement and the commit: said as lost too.
+    rec.clear();
+    ErrorHandler::guarded([&] {
+        TransactionGuard tx;
+        TADOClass q;
+        q.SetSQL("Update R_RefList Set Memo=? Where ItemID=? And RefNumber=7", {"提交前", set});
+        q.Execute(q.GetSQL(), "Mod");
+        endIt();
+        tx.commit();
+    });
+    QCOMPARE(rec.texts(), lost);
+    back();
+    QCOMPARE(memo(), QString("又连上了"));
 }
 
 void TestServerRun::valuesHaveTheFileKinds()

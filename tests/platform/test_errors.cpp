@@ -2,6 +2,7 @@
 // captioned with the application title, and the program goes on.
 #include "ErrorHandler.h"
 #include "MessageRecorder.h"
+#include "SqlFault.h"
 #include <QPushButton>
 #include <QTest>
 
@@ -14,6 +15,23 @@ public:
             throw UserError(QStringLiteral("“abc”不是有效的数值"));
         return QObject::event(e);
     }
+};
+
+// Calls back with its depth for each user event it gets.
+class Sending : public QObject {
+public:
+    explicit Sending(std::function<void(int)> fn) : m_fn(std::move(fn)) {}
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        m_fn(depth);
+        return true;
+    }
+    int depth = 0;
+
+private:
+    std::function<void(int)> m_fn;
 };
 } // namespace
 
@@ -46,6 +64,41 @@ private slots:
         button.click();
         QCOMPARE(rec.texts(), QStringList{"disk full"});
         QCOMPARE(after, 1); // the next handler still ran
+    }
+
+    void aLostConnectionIsSaidOncePerCommand()
+    {
+        // Outside any command (start-up) each statement says it.
+        QVERIFY(SqlFault::sayLost() && SqlFault::sayLost());
+        QVERIFY(!SqlFault::lostInCommand());
+        QList<bool> said;
+        Sending target([&](int depth) {
+            said << SqlFault::sayLost() << SqlFault::sayLost();
+            if (depth == 0) {
+                // An event the command sends itself, and a guarded call, belong to it.
+                QEvent inner(QEvent::User);
+                target.depth = 1;
+                QCoreApplication::sendEvent(&target, &inner);
+                ErrorHandler::guarded([&] { said << SqlFault::sayLost(); });
+                // The user's input in a dialog the command opened is a command of its own,
+                // and the outer one stays said when it ends.
+                {
+                    const SqlFault::Command dialog(true);
+                    said << SqlFault::sayLost();
+                }
+                said << SqlFault::lostInCommand();
+            }
+        });
+        QEvent first(QEvent::User);
+        QCoreApplication::sendEvent(&target, &first);
+        QCOMPARE(said, (QList<bool>{true, false, false, false, false, true, true}));
+        // The next command says it again.
+        said.clear();
+        target.depth = 1;
+        QEvent next(QEvent::User);
+        QCoreApplication::sendEvent(&target, &next);
+        QCOMPARE(said, (QList<bool>{true, false}));
+        QVERIFY(!SqlFault::lostInCommand());
     }
 };
 

@@ -24,6 +24,9 @@ namespace {
         SqlFault::raise(kind);
         fail(QString());
     }
+    // A lost connection once per command: an empty text is not shown again.
+    if (kind == SqlFault::Kind::Lost && !SqlFault::sayLost())
+        fail(QString());
     const QString why = SqlFault::refusal(kind);
     fail(why.isEmpty() ? text : why);
 }

@@ -54,8 +54,11 @@ QHash<QString, ColumnInfo> tableInfo(const QSqlDatabase &db, const QString &tabl
         try {
             for (const auto &row : SqlRun::run(db, columns, {table.toLower()}).rows)
                 info.insert(row[0].toString(), {kindOfServer(row[1].toUInt()), row[2].toBool()});
-        } catch (const SqlFault::Error &) {
-            // Unknown columns: the statement itself says what went wrong.
+        } catch (const SqlFault::Error &e) {
+            // Unknown columns: the statement itself says what went wrong. A lost connection
+            // is that statement's failure, not a reason to open a new one for it unsaid.
+            if (e.kind() == SqlFault::Kind::Lost)
+                throw;
         }
     } else {
         QSqlQuery q(db);

@@ -1,5 +1,8 @@
 #include "ServerSql.h"
 #include "Dataset.h"
+#include "Transactions.h"
+#include <QHash>
+#include <QMutex>
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDriver>
@@ -246,9 +249,32 @@ struct Bound {
     }
 };
 
+// By connection name; a backup thread's statements read it while connections come and go.
+QMutex g_reopenersLock;
+QHash<QString, std::function<void()>> &reopeners()
+{
+    static QHash<QString, std::function<void()>> r;
+    return r;
+}
+
+std::function<void()> reopenerOf(const QString &connection)
+{
+    const QMutexLocker lock(&g_reopenersLock);
+    return reopeners().value(connection);
+}
+
 PGconn *openHandle(const QSqlDatabase &db)
 {
+    if (SqlFault::lostInCommand())
+        throw SqlFault::Error(SqlFault::Kind::Lost, QStringLiteral("the connection was lost during this command"));
     PGconn *conn = handle(db);
+    // Never inside a transaction: its earlier statements went with the old connection.
+    if ((!conn || PQstatus(conn) != CONNECTION_OK) && !Transactions::active(db.connectionName())) {
+        if (const auto reopen = reopenerOf(db.connectionName())) {
+            reopen();
+            conn = handle(db);
+        }
+    }
     if (!conn)
         throw SqlFault::Error(SqlFault::Kind::Lost, QStringLiteral("database connection is not open"));
     return conn;
@@ -263,6 +289,15 @@ PGconn *openHandle(const QSqlDatabase &db)
     throw SqlFault::Error(kindOfState(state, PQstatus(conn) != CONNECTION_OK), why, state, primary);
 }
 } // namespace
+
+void setReopener(const QString &connection, std::function<void()> reopen)
+{
+    const QMutexLocker lock(&g_reopenersLock);
+    if (reopen)
+        reopeners().insert(connection, std::move(reopen));
+    else
+        reopeners().remove(connection);
+}
 
 Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {

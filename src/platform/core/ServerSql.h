@@ -42,7 +42,13 @@ struct ResultDeleter {
 };
 using Result = std::unique_ptr<pg_result, ResultDeleter>;
 
-// Runs sql with its parameters; throws SqlFault::Error when the statement fails.
+// What opens the named connection again when a statement finds it closed or broken outside
+// a transaction (the server restarted meanwhile); it throws SqlFault::Error when it cannot.
+// An empty one removes it; without one such a statement fails as lost.
+void setReopener(const QString &connection, std::function<void()> reopen);
+
+// Runs sql with its parameters; throws SqlFault::Error when the statement fails, and fails
+// as lost without running once the running command has said the connection was lost.
 Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params);
 // The same, handing each row to each as a result of its own (libpq's single-row mode), so
 // that a long result is never held whole; a result without rows is handed over once for

@@ -2,6 +2,7 @@
 #include "ServerSql.h"
 #include <QSqlError>
 #include <sqlite3.h>
+#include <utility>
 
 namespace SqlFault {
 namespace {
@@ -75,4 +76,34 @@ void raise(Kind kind)
 bool halted() { return g_halted; }
 void setHandler(Handler h) { handler() = std::move(h); }
 void reset() { g_halted = false; }
+
+namespace {
+// Per thread: a worker's statements are no part of the user's command.
+thread_local int t_depth = 0;
+thread_local bool t_lost = false;
+} // namespace
+
+Command::Command(bool fresh) : m_fresh(fresh || t_depth == 0), m_saved(t_lost)
+{
+    if (m_fresh)
+        t_lost = false;
+    ++t_depth;
+}
+
+Command::~Command()
+{
+    --t_depth;
+    // A command within another gives back the outer one's state; one that joined keeps its own.
+    if (m_fresh)
+        t_lost = t_depth > 0 && m_saved;
+}
+
+bool lostInCommand() { return t_depth > 0 && t_lost; }
+
+bool sayLost()
+{
+    if (t_depth == 0)
+        return true;
+    return !std::exchange(t_lost, true);
+}
 } // namespace SqlFault

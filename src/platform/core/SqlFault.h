@@ -50,4 +50,28 @@ bool halted();
 using Handler = std::function<void(Kind)>;
 void setHandler(Handler handler);
 void reset(); // not halted (tests, and after a restore)
+
+// One command of the user (a click, a key, a timer's work, a guarded call). While one runs,
+// a lost server connection is said by the first statement that meets it; the statements
+// after it fail quietly and open no new connection, so that nothing of a command told "not
+// done" is written after all. The next command opens the connection again. Outside any
+// command (start-up, tests) each statement says it and opens again.
+class Command {
+public:
+    // fresh: a command of its own even inside another (the user's input in a dialog the
+    // running command opened); otherwise it joins the running command, if any.
+    explicit Command(bool fresh);
+    ~Command();
+    Command(const Command &) = delete;
+    Command &operator=(const Command &) = delete;
+
+private:
+    bool m_fresh;
+    bool m_saved;
+};
+// True when the running command has said that the connection was lost.
+bool lostInCommand();
+// Called where a lost connection is to be said: true when it is to be said now (the first
+// time in the running command, or outside any command); false when it was said already.
+bool sayLost();
 } // namespace SqlFault

@@ -1,5 +1,6 @@
 #include "ErrorHandler.h"
 #include "Messages.h"
+#include "SqlFault.h"
 
 namespace ErrorHandler {
 void show(const std::exception &e)
@@ -12,6 +13,7 @@ void show(const std::exception &e)
 
 void guarded(const std::function<void()> &fn)
 {
+    const SqlFault::Command command(false);
     try {
         fn();
     } catch (const CommandAborted &) {
@@ -25,6 +27,9 @@ KorvelApplication::KorvelApplication(int &argc, char **argv) : QApplication(argc
 
 bool KorvelApplication::notify(QObject *receiver, QEvent *event)
 {
+    // The user's input starts a command of its own, also in a dialog a command opened;
+    // an event a command sends on its way belongs to that command.
+    const SqlFault::Command command(event->spontaneous());
     try {
         return QApplication::notify(receiver, event);
     } catch (const CommandAborted &) {
