@@ -119,9 +119,9 @@ int main(int argc, char **argv)
     std::printf("backup (online, stepped):  %.2f s, %d steps, longest step %lld ms\n", backup.seconds, backup.steps,
                 backup.longestStepMs);
     std::printf("sqlite3 shell .backup:     %.2f s\n", shellSeconds);
-    std::printf("ratio ours/shell: %.2f (goal <= 2)\n", backup.seconds / shellSeconds);
+    std::printf("ratio ours/shell: %.2f (goal <= 1.1)\n", backup.seconds / shellSeconds);
     bench::row("backup " + std::to_string(int(sizeMb)) + " MB file (wall)", backup.seconds * 1e3, shellSeconds * 1e3,
-               "sqlite3 shell .backup", bench::peakMb(), "<= 2.0x", backup.seconds <= 2 * shellSeconds);
+               "sqlite3 shell .backup", bench::peakMb(), "<= 1.1x", backup.seconds <= 1.1 * shellSeconds);
     const double encrypted = backup.seconds + encryptSeconds;
     std::printf("encrypted backup:          %.2f s (backup + encryption %.2f s), ratio to plain %.2f (goal <= 1.5),"
                 " to the shell %.2f\n",
