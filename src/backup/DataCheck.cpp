@@ -44,7 +44,7 @@ Finding examineHeader(const QString &path)
     if (qint32(be32(u + 68)) != DataFile::ApplicationId)
         return found(Fault::Foreign);
     const quint32 pageSize = u[16] == 0 && u[17] == 1 ? 65536u : quint32(u[16]) << 8 | u[17];
-    if (pageSize < 512 || (pageSize & (pageSize - 1)))
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) || !DataFile::knownVersions(h))
         return found(Fault::Damaged, QStringLiteral("文件头已损坏"));
     if (const qint64 whole = DataFile::expectedSize(h); size < whole)
         return found(Fault::Damaged, QStringLiteral("文件不完整，应有 %1 字节，只有 %2 字节").arg(whole).arg(size));

@@ -312,6 +312,12 @@ qint64 expectedSize(const QByteArray &header)
     return qint64(be32(u + 28)) * pageSize;
 }
 
+bool knownVersions(const QByteArray &header)
+{
+    const auto known = [](char v) { return v == 1 || v == 2; };
+    return header.size() >= 20 && known(header[18]) && known(header[19]);
+}
+
 QString verifyFile(const QString &path, const QString &dbPassword)
 {
     if (!QFileInfo(path).isFile())
@@ -319,8 +325,13 @@ QString verifyFile(const QString &path, const QString &dbPassword)
     {
         // SQLite reads a copy cut short without complaint; the start-up check does not.
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly) || f.size() < expectedSize(f.read(100)))
+        if (!f.open(QIODevice::ReadOnly))
             return QStringLiteral("the file is cut short");
+        const QByteArray header = f.read(100);
+        if (f.size() < expectedSize(header))
+            return QStringLiteral("the file is cut short");
+        if (header.size() >= 20 && !knownVersions(header))
+            return QStringLiteral("the file's header is damaged");
     }
     ScopedConnection c(openUri(path, true), QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
     if (!c.db.open())

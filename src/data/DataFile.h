@@ -74,6 +74,9 @@ QString verifyFile(const QString &path, const QString &dbPassword);
 // The size a whole file must have by its 100-byte SQLite header (page size × page count,
 // where the header's change counters say the count holds), or 0 when it says nothing.
 qint64 expectedSize(const QByteArray &header);
+// True when the header's read and write versions are ones SQLite reads and writes (1 or 2):
+// a file marked otherwise opens read-only or not at all.
+bool knownVersions(const QByteArray &header);
 
 // Runs one statement with bound values; false with the reason in *error. *changed,
 // when given, receives the number of rows the statement changed.

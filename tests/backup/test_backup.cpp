@@ -91,6 +91,7 @@ void TestBackup::restoreRefusesBadBackups_data()
     QTest::newRow("truncated") << "truncated";
     QTest::newRow("foreign database") << "foreign";
     QTest::newRow("other database password") << "password";
+    QTest::newRow("unknown file version") << "version"; // SQLite would open it read-only
     // Ours in every other way, with something the program did not make.
     QTest::newRow("extra trigger") << "CREATE TRIGGER t AFTER UPDATE ON I_SysUser BEGIN"
                                       " INSERT INTO I_SysUser (Name, Pur) VALUES ('x', 'P1=1'); END";
@@ -132,6 +133,12 @@ void TestBackup::restoreRefusesBadBackups()
     } else if (kind == "password") {
         QString error;
         QVERIFY(DataFile::create(bak, "another", "x", "y", &error));
+    } else if (kind == "version") {
+        QString error;
+        QVERIFY(BakData::backupDatabase(f.db(), bak, {}, &error));
+        QByteArray bytes = readAll(bak);
+        bytes[18] = 5;
+        writeAll(bak, bytes);
     } else {
         QString error;
         QVERIFY(BakData::backupDatabase(f.db(), bak, {}, &error));

@@ -106,6 +106,8 @@ void TestDataCheck::startupFaults_data()
                                << "数据文件“%1”已损坏（文件不完整" << true;
     QTest::newRow("empty") << "empty"
                            << "数据文件“%1”已损坏（文件不完整，只有 0 字节" << true;
+    QTest::newRow("unknown file version") << "version"
+                                          << "数据文件“%1”已损坏（文件头已损坏" << true;
     QTest::newRow("damaged inside") << "scramble"
                                     << "数据文件“%1”已损坏（内部结构错误" << true;
     QTest::newRow("text file") << "text"
@@ -146,7 +148,12 @@ void TestDataCheck::startupFaults()
             writeAll(data, readAll(data).left(int(QFileInfo(data).size() / 2)));
         else if (setup == "empty")
             writeAll(data, {});
-        else if (setup == "scramble")
+        else if (setup == "version") {
+            // SQLite opens a file of a write version it does not know read-only.
+            QByteArray bytes = readAll(data);
+            bytes[18] = 5;
+            writeAll(data, bytes);
+        } else if (setup == "scramble")
             scramblePages(data);
         else if (setup == "text")
             writeAll(data, "这不是数据文件\n");
