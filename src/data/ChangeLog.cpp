@@ -159,18 +159,18 @@ void columnsFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         out += "\":[";
         // A password: only that it changed, never the value nor its hash.
         const bool hidden = t.columns[i].name == Schema::I_SysUser.Pass;
-        if (oldNull)
-            out += "null";
-        else if (hidden)
-            out += "\"***\"";
-        else if (!appendJson(out, o))
-            return sqlite3_result_error(ctx, "JSON cannot hold BLOB values", -1);
+        const auto value = [&](bool null, sqlite3_value *v) {
+            if (null)
+                out += "null";
+            else if (hidden)
+                out += "\"***\"";
+            else
+                return appendJson(out, v);
+            return true;
+        };
+        bool ok = value(oldNull, o);
         out += ',';
-        if (newNull)
-            out += "null";
-        else if (hidden)
-            out += "\"***\"";
-        else if (!appendJson(out, nv))
+        if (!ok || !value(newNull, nv))
             return sqlite3_result_error(ctx, "JSON cannot hold BLOB values", -1);
         out += ']';
     }
