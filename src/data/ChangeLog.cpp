@@ -2,6 +2,7 @@
 #include "ADOClass.h"
 #include "Clock.h"
 #include "Dialect.h"
+#include "FileRows.h"
 #include "Schema.h"
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -227,10 +228,7 @@ bool install(const QSqlDatabase &db)
 {
     if (db.driverName() != QLatin1String("QSQLITE"))
         return true; // the server writes its own log
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *h = *static_cast<sqlite3 *const *>(v.constData());
+    sqlite3 *h = FileRows::handle(db);
     if (!h)
         return false;
     auto *state = new FileState;

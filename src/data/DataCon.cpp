@@ -5,6 +5,7 @@
 #include "DataFile.h"
 #include "Dataset.h"
 #include "DataFileMark.h"
+#include "FileRows.h"
 #include "JetFunctions.h"
 #include "Messages.h"
 #include "PubModule.h"
@@ -160,6 +161,7 @@ QSqlDatabase TDataFrmCon::ADOConData()
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
         throw std::runtime_error(db.lastError().text().toStdString());
+    FileRows::waitForLocks(db, 5000);
     const QString why = DataFile::verify(db, Settings::dbPassword());
     if (!why.isEmpty()) {
         db.close();

@@ -1,5 +1,6 @@
 #include "JetFunctions.h"
 #include "Clock.h"
+#include "FileRows.h"
 #include <QSqlDriver>
 #include <sqlite3.h>
 
@@ -160,10 +161,7 @@ bool JetFunctions::install(const QSqlDatabase &db)
     // A database server holds these functions itself (made with its schema).
     if (db.driverName() != QLatin1String("QSQLITE"))
         return true;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *h = *static_cast<sqlite3 *const *>(v.constData());
+    sqlite3 *h = FileRows::handle(db);
     if (!h)
         return false;
     const int flags = SQLITE_UTF8; // now() depends on the clock: not deterministic

@@ -20,6 +20,9 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
+#include <atomic>
+#include <sqlite3.h>
+#include <thread>
 
 class TestConcurrency : public QObject {
     Q_OBJECT
@@ -32,6 +35,8 @@ private slots:
     void refreshTakesTheStoredRow();
     void oldFileGetsTheUniqueIndex();
     void numberTakenMeanwhile();
+    void anotherCopysSaveIsWaitedFor_data();
+    void anotherCopysSaveIsWaitedFor();
     void twoProcessesNumberLettersApart_data();
     void twoProcessesNumberLettersApart();
 };
@@ -398,6 +403,49 @@ int saveLetters(const QStringList &args)
     return stored == count && rec.count() == 0 ? 0 : 1;
 }
 } // namespace
+
+void TestConcurrency::anotherCopysSaveIsWaitedFor_data()
+{
+    QTest::addColumn<int>("holdMs"); // how long the other copy holds the file's write lock
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("a save's moment") << 300 << true;
+    QTest::newRow("longer than the wait") << 6500 << false;
+}
+
+void TestConcurrency::anotherCopysSaveIsWaitedFor()
+{
+    QFETCH(int, holdMs);
+    QFETCH(bool, saved);
+    if (PgTest::serverMode())
+        QSKIP("a server orders its clients' writes itself");
+    TwoLetters t;
+    std::atomic<bool> holding{false};
+    int committed = SQLITE_ERROR;
+    std::thread other([&] {
+        sqlite3 *h = nullptr;
+        if (sqlite3_open(AppPaths::dataFile().toUtf8().constData(), &h) == SQLITE_OK) {
+            sqlite3_busy_timeout(h, 10000);
+            if (sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                holding = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+                committed = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+            }
+        }
+        holding = true;
+        sqlite3_close(h);
+    });
+    while (!holding)
+        std::this_thread::yield();
+    t.d.Edit();
+    t.d.SetField("ProjectName", "我的");
+    const QString said = text([&] { t.d.Post(); });
+    other.join();
+    QCOMPARE(committed, SQLITE_OK);
+    // Waited for, or refused in the clerk's words after the wait, the letter as it was.
+    QCOMPARE(said, saved ? QString() : SqlFault::refusal(SqlFault::Kind::Busy));
+    QCOMPARE(t.f.scalar("SELECT ProjectName FROM R_RefList WHERE RefNumber=1").toString(),
+             QString(saved ? "我的" : "甲"));
+}
 
 void TestConcurrency::twoProcessesNumberLettersApart_data()
 {

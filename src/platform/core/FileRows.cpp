@@ -3,7 +3,10 @@
 #include "SqlFault.h"
 #include <QSqlDriver>
 #include <sqlite3.h>
+#include <chrono>
+#include <cstdint>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 struct Statement {
@@ -24,14 +27,21 @@ struct Statement {
     throw std::runtime_error(message);
 }
 
-sqlite3 *handleOf(const QSqlDatabase &db)
-{
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
+// One wait of one thread at a time: SQLite calls the handler only inside a statement.
+thread_local std::chrono::steady_clock::time_point g_waitStart;
 
+int busyWait(void *limitMs, int count)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0)
+        g_waitStart = now;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - g_waitStart).count();
+    if (waited >= reinterpret_cast<intptr_t>(limitMs))
+        return 0;
+    // Short steps while a save is likely to end soon; longer ones in a long wait (a backup).
+    std::this_thread::sleep_for(std::chrono::microseconds(waited < 200 ? 500 : 10000));
+    return 1;
+}
 void bind(sqlite3_stmt *st, int i, const QVariant &v)
 {
     const int id = v.metaType().id();
@@ -57,7 +67,7 @@ namespace FileRows {
 RowSource::RowSet read(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
     using RowCodec::Tag;
-    sqlite3 *h = db.isOpen() ? handleOf(db) : nullptr;
+    sqlite3 *h = db.isOpen() ? FileRows::handle(db) : nullptr;
     if (!h)
         throw std::runtime_error("database connection is not open");
     Statement stmt;
@@ -136,3 +146,17 @@ RowSource::RowSet read(const QSqlDatabase &db, const QString &sql, const QVarian
     return set;
 }
 } // namespace FileRows
+
+sqlite3 *FileRows::handle(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+bool FileRows::waitForLocks(const QSqlDatabase &db, int ms)
+{
+    sqlite3 *h = handle(db);
+    return h && sqlite3_busy_handler(h, busyWait, reinterpret_cast<void *>(intptr_t(ms))) == SQLITE_OK;
+}

@@ -59,6 +59,9 @@ QString refusal(Kind kind)
         return QStringLiteral("其他用户正在同时修改相同的数据，这次修改没有保存，请稍后再试。");
     case Kind::Duplicate:
         return QStringLiteral("要保存的数据与已有的记录重复，这次修改没有保存。");
+    case Kind::Busy:
+        // Another copy held the data file longer than the wait (FileRows::waitForLocks).
+        return QStringLiteral("其他用户正在保存数据，等待超时，这次修改没有保存，原有数据保持不变。请稍后再试。");
     default:
         return {};
     }
