@@ -212,8 +212,13 @@ bool backupEncrypted(QSqlDatabase db, const QString &dest, const QString &encDes
         }
         ~EndRead() { (*this)(); }
     } endRead{held ? src : nullptr};
-    if (held && !execOn(src, "BEGIN; SELECT count(*) FROM main.sqlite_schema", error))
+    // Reading the schema cookie is what takes the read lock (BEGIN alone defers it).
+    if (held && !execOn(src, "BEGIN; PRAGMA main.schema_version", error))
         return false;
+    if (held && sqlite3_txn_state(src, "main") != SQLITE_TXN_READ) {
+        *error = QStringLiteral("cannot hold a snapshot of the data file");
+        return false;
+    }
     bool encrypted = false;
     QString encError;
     std::thread encryption;
