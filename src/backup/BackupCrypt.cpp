@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <sodium.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -302,15 +303,9 @@ bool isEncrypted(const QString &path)
     return f.open(QIODevice::ReadOnly) && f.read(kFileMagic.size()) == kFileMagic;
 }
 
-bool encryptFile(const QString &plain, const QString &dest, const OfficeKey &key, QString *error)
+bool encryptInto(const Source &source, qint64 total, const QString &tmp, const OfficeKey &key, QString *error)
 {
     initSodium();
-    QFile in(plain);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1").arg(plain);
-        return false;
-    }
-    const QString tmp = dest + QStringLiteral(".tmp");
     QFile out;
     if (!writeNew(tmp, &out, error))
         return false;
@@ -332,16 +327,16 @@ bool encryptFile(const QString &plain, const QString &dest, const OfficeKey &key
     const auto *ad = reinterpret_cast<const unsigned char *>(header.constData());
     QByteArray buf(kChunk, Qt::Uninitialized);
     ChunkWriter writer(out.handle(), header.size());
-    const qint64 total = in.size();
     qint64 done = 0;
     while (ok) {
-        const qint64 n = in.read(buf.data(), kChunk);
-        if (n < 0) {
+        const qint64 want = std::min(kChunk, total - done);
+        const qint64 n = want > 0 ? source(buf.data(), want, done) : 0;
+        if (n != want) {
             ok = false;
             break;
         }
         done += n;
-        const bool last = done >= total || n < kChunk;
+        const bool last = done >= total;
         QByteArray cipher = writer.freeBuffer();
         cipher.resize(n + crypto_secretstream_xchacha20poly1305_ABYTES);
         unsigned long long len = 0;
@@ -356,9 +351,25 @@ bool encryptFile(const QString &plain, const QString &dest, const OfficeKey &key
     ok = writer.finish() && ok && done == total;
     out.close();
     sodium_memzero(&state, sizeof state);
-    if (!ok || !BakData::putInPlace(tmp, dest, error)) {
-        if (!ok)
-            *error = QStringLiteral("cannot encrypt %1 into %2").arg(plain, tmp);
+    if (!ok) {
+        *error = QStringLiteral("cannot encrypt into %1").arg(tmp);
+        QFile::remove(tmp);
+    }
+    return ok;
+}
+
+bool encryptFile(const QString &plain, const QString &dest, const OfficeKey &key, QString *error)
+{
+    QFile in(plain);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1").arg(plain);
+        return false;
+    }
+    const QString tmp = dest + QStringLiteral(".tmp");
+    const auto read = [&in](char *buf, qint64 n, qint64) { return in.read(buf, n); };
+    if (!encryptInto(read, in.size(), tmp, key, error))
+        return false;
+    if (!BakData::putInPlace(tmp, dest, error)) {
         QFile::remove(tmp);
         return false;
     }

@@ -196,6 +196,22 @@ QString copyChecked(const QString &file, const QString &dir)
     return {};
 }
 
+namespace {
+// Notes who made the new generation at path, copies it to the second place and thins.
+void keep(const QString &path, const QString &who, const QDateTime &now, Added *added)
+{
+    writeNote(path, {who, {}});
+    added->path = path;
+    const Rule rule = ruleFromSettings();
+    if (const QString second = Settings::backupCopyFolder(); !second.isEmpty()) {
+        added->secondPlace = copyChecked(path, second);
+        if (added->secondPlace.isEmpty())
+            thin(second, now, rule);
+    }
+    thin(folder(), now, rule);
+}
+} // namespace
+
 bool add(const QString &latest, const QString &who, Added *added, QString *error)
 {
     *added = {};
@@ -214,16 +230,27 @@ bool add(const QString &latest, const QString &who, Added *added, QString *error
         // A hard link costs nothing: the latest is replaced by a rename, never written in place.
         return false;
     }
-    writeNote(path, {who, {}});
-    added->path = path;
-    const Rule rule = ruleFromSettings();
-    if (const QString second = Settings::backupCopyFolder(); !second.isEmpty()) {
-        added->secondPlace = copyChecked(path, second);
-        if (added->secondPlace.isEmpty())
-            thin(second, now, rule);
-    }
-    thin(folder(), now, rule);
+    keep(path, who, now, added);
     return true;
+}
+
+bool backupData(QSqlDatabase db, const QString &latest, const QString &who, const BakData::Progress &progress,
+                Added *added, QString *error, bool *taken)
+{
+    *added = {};
+    std::optional<BackupCrypt::OfficeKey> key;
+    QString keyError;
+    if (!BackupCrypt::readOfficeKey(&key, &keyError) || !key) {
+        // A plain generation is a link to the backup; an unknown key makes none (add says why).
+        *taken = BakData::backupDatabase(db, latest, progress, error);
+        return *taken && add(latest, who, added, error);
+    }
+    const QDateTime now = Clock::now();
+    const QString path = newName(folder(), now, false, true);
+    *taken = BakData::backupEncrypted(db, latest, path, *key, progress, error);
+    if (*taken)
+        keep(path, who, now, added);
+    return *taken;
 }
 
 namespace {
