@@ -87,7 +87,7 @@ std::optional<BackupCrypt::OfficeKey> parseKeyPart(const QByteArray &bytes, cons
 // The key pair the passphrase makes with the key's salt and limits; false when out of memory.
 bool deriveKeys(const QString &passphrase, const BackupCrypt::OfficeKey &k, unsigned char *pk, unsigned char *sk)
 {
-    const QByteArray pw = passphrase.toUtf8();
+    QByteArray pw = passphrase.toUtf8();
     unsigned char seed[crypto_box_SEEDBYTES];
     const bool ok = crypto_pwhash(seed, sizeof seed, pw.constData(), quint64(pw.size()),
                                   reinterpret_cast<const unsigned char *>(k.salt.constData()), k.ops, size_t(k.mem),
@@ -95,6 +95,7 @@ bool deriveKeys(const QString &passphrase, const BackupCrypt::OfficeKey &k, unsi
             == 0
         && crypto_box_seed_keypair(pk, sk, seed) == 0;
     sodium_memzero(seed, sizeof seed);
+    sodium_memzero(pw.data(), size_t(pw.size())); // the copy made here is ours to wipe
     return ok;
 }
 
@@ -365,7 +366,7 @@ bool encryptFile(const QString &plain, const QString &dest, const OfficeKey &key
         *error = QStringLiteral("cannot read %1").arg(plain);
         return false;
     }
-    const QString tmp = dest + QStringLiteral(".tmp");
+    const QString tmp = BakData::tempBeside(dest);
     const auto read = [&in](char *buf, qint64 n, qint64) { return in.read(buf, n); };
     if (!encryptInto(read, in.size(), tmp, key, error))
         return false;
@@ -419,6 +420,7 @@ Opened decryptFile(const QString &enc, const QString &passphrase, const QString 
         != 0)
         return damaged();
     crypto_secretstream_xchacha20poly1305_state state;
+    const Wipe wipeState{reinterpret_cast<unsigned char *>(&state), sizeof state}; // it holds the file's key
     const bool started = crypto_secretstream_xchacha20poly1305_init_pull(
                              &state, reinterpret_cast<const unsigned char *>(header.constData() + kKeyPart + kSealed),
                              fileKey)

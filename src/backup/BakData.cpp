@@ -24,6 +24,8 @@
 #include <QSqlDriver>
 #include <QStorageInfo>
 #include <QTreeWidget>
+#include <QUuid>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <thread>
@@ -175,7 +177,7 @@ bool backupDatabase(QSqlDatabase db, const QString &dest, const Progress &progre
         *error = QStringLiteral("the database is not open");
         return false;
     }
-    const QString tmp = dest + QStringLiteral(".tmp");
+    const QString tmp = tempBeside(dest);
     if (!clearTemp(tmp, error))
         return false;
     const bool ok = copyPages(src, tmp, progress, error) && putInPlace(tmp, dest, error);
@@ -192,15 +194,23 @@ bool backupEncrypted(QSqlDatabase db, const QString &dest, const QString &encDes
         *error = QStringLiteral("the database is not open");
         return false;
     }
-    const QString tmp = dest + QStringLiteral(".tmp"), encTmp = encDest + QStringLiteral(".tmp");
+    const QString tmp = tempBeside(dest), encTmp = tempBeside(encDest);
     if (!clearTemp(tmp, error) || !clearTemp(encTmp, error))
         return false;
+    // Neither temporary file outlives this call unless it took its name, whatever throws.
+    struct Leftovers {
+        const QString &a, &b;
+        ~Leftovers()
+        {
+            QFile::remove(a);
+            QFile::remove(b);
+        }
+    } leftovers{tmp, encTmp};
     // One read transaction for the whole backup: the backup copies one snapshot without
     // starting over on others' saves, and in rollback-journal mode no connection commits
     // until it ends, so the file's bytes the encryption reads are that snapshot too. A
     // transaction the caller holds already serves for the copy alone.
     const bool held = sqlite3_get_autocommit(src) != 0;
-    const bool overlap = held && fileIsSnapshot(src);
     // Ends the transaction however this returns: left open, it would keep every later save
     // of this connection from being committed.
     struct EndRead {
@@ -219,37 +229,68 @@ bool backupEncrypted(QSqlDatabase db, const QString &dest, const QString &encDes
         *error = QStringLiteral("cannot hold a snapshot of the data file");
         return false;
     }
+    // Asked under the lock: another PC may have put the file into WAL mode just before.
+    const bool overlap = held && fileIsSnapshot(src);
+    sqlite3_file *file = nullptr;
+    if (overlap && (sqlite3_file_control(src, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file)) {
+        *error = QStringLiteral("cannot read the data file");
+        return false;
+    }
+    // Every commit in rollback-journal mode counts up the file's change counter (bytes 24 to
+    // 27). Read before and after with the size: when they differ, somebody wrote the file
+    // under the lock, and the bytes the encryption read are no snapshot.
+    const auto stampOf = [file]() -> QByteArray {
+        char counter[4];
+        sqlite3_int64 size = -1;
+        if (file->pMethods->xFileSize(file, &size) != SQLITE_OK
+            || file->pMethods->xRead(file, counter, sizeof counter, 24) != SQLITE_OK)
+            return {};
+        return QByteArray(counter, sizeof counter) + QByteArray::number(size);
+    };
+    const QByteArray stamp = overlap ? stampOf() : QByteArray();
     bool encrypted = false;
     QString encError;
+    std::atomic<bool> stop{false};
     std::thread encryption;
     struct Join {
+        std::atomic<bool> &stop;
         std::thread &t;
         ~Join()
         {
+            stop = true;
             if (t.joinable())
                 t.join();
         }
-    } join{encryption};
+    } join{stop, encryption};
     if (overlap) {
-        sqlite3_file *file = nullptr;
         sqlite3_int64 size = -1;
-        if (sqlite3_file_control(src, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file)
-            file->pMethods->xFileSize(file, &size);
+        file->pMethods->xFileSize(file, &size);
         // Read through SQLite's own handle: closing a second descriptor of the data file
         // would drop the locks SQLite holds on it. Its reads are positioned (pread) and the
         // file does not change while the transaction is held, so a second thread may read.
-        const BackupCrypt::Source read = [file](char *buf, qint64 n, qint64 at) -> qint64 {
-            return file->pMethods->xRead(file, buf, int(n), at) == SQLITE_OK ? n : -1;
+        // A failed copy stops the encryption at its next chunk.
+        const BackupCrypt::Source read = [file, &stop](char *buf, qint64 n, qint64 at) -> qint64 {
+            return !stop && file->pMethods->xRead(file, buf, int(n), at) == SQLITE_OK ? n : -1;
         };
         encryption = std::thread([&, read, size] {
-            encrypted = size >= 0 && BackupCrypt::encryptInto(read, size, encTmp, key, &encError);
-            if (size < 0)
-                encError = QStringLiteral("cannot read the data file");
+            // An exception must not leave the thread: it would end the program.
+            try {
+                encrypted = size >= 0 && BackupCrypt::encryptInto(read, size, encTmp, key, &encError);
+                if (size < 0)
+                    encError = QStringLiteral("cannot read the data file");
+            } catch (const std::exception &e) {
+                encrypted = false;
+                encError = QString::fromUtf8(e.what());
+            }
         });
     }
     bool ok = copyPages(src, tmp, progress, error);
+    if (!ok)
+        stop = true;
     if (encryption.joinable())
         encryption.join();
+    // Without a snapshot of the file, the finished copy is encrypted after it.
+    const bool serial = !overlap || stamp.isEmpty() || stampOf() != stamp;
     if (held) {
         // A write through this connection while the backup ran (from a handler the progress
         // let run) falls inside the transaction and may have reached the file: the two
@@ -261,8 +302,7 @@ bool backupEncrypted(QSqlDatabase db, const QString &dest, const QString &encDes
             *error = QStringLiteral("the data changed through this connection during the backup");
         }
     }
-    if (!overlap && ok) {
-        // Without a snapshot of the file, the finished copy is encrypted after it.
+    if (serial && ok) {
         QFile in(tmp);
         const auto read = [&in](char *buf, qint64 n, qint64) { return in.read(buf, n); };
         encrypted = in.open(QIODevice::ReadOnly) && BackupCrypt::encryptInto(read, in.size(), encTmp, key, &encError);
@@ -281,11 +321,15 @@ bool backupEncrypted(QSqlDatabase db, const QString &dest, const QString &encDes
     } else {
         ok = false;
     }
-    if (!ok) {
-        QFile::remove(tmp);
-        QFile::remove(encTmp);
-    }
     return ok;
+}
+
+QString tempBeside(const QString &dest)
+{
+    // One name per running program: its own leftover from an earlier try is cleared first,
+    // another PC's file that is being written now is never touched.
+    static const QString mine = QUuid::createUuid().toString(QUuid::Id128).left(16);
+    return dest + QLatin1Char('.') + mine + QStringLiteral(".tmp");
 }
 
 bool putInPlace(const QString &tmp, const QString &dest, QString *error)

@@ -57,6 +57,12 @@ bool backupData(QSqlDatabase db, const QString &latest, const QString &who, cons
 // Removes what the rule does not keep from folder (and its notes).
 void thin(const QString &folder, const QDateTime &now, const Rule &rule);
 
+// Removes the temporary files a killed backup or check left in folder: only this program's
+// names, only those untouched for kLeftoverSeconds and held by nobody, so a backup another
+// PC is writing into a shared folder now stays. Each backup sweeps before it starts.
+constexpr int kLeftoverSeconds = 600;
+void sweep(const QString &folder);
+
 // Copies file into folder under its name, then reads the copy back and compares it:
 // empty when the copy is whole, else why not (in words for the user).
 QString copyChecked(const QString &file, const QString &folder);
