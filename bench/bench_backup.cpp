@@ -3,7 +3,7 @@
 // progress steps (how long the window goes without processing events); the encrypted
 // generation (encrypted while the backup copies) against the plain backup, the time a save
 // from another connection waits for it; and the longest pause of the window's event loop
-// while the automatic backup runs beside it.
+// while the automatic backup runs beside it, with a save in the window.
 #include "AppPaths.h"
 #include "AutoBackup.h"
 #include "BackupCrypt.h"
@@ -129,7 +129,7 @@ int main(int argc, char **argv)
 
     // The automatic backup (encrypted, as the key is set) while the event loop ticks.
     qint64 longestTick = 0;
-    double autoSeconds = 0;
+    double autoSeconds = 0, windowSaveMs = -1;
     {
         AutoBackup autoBackup(nullptr);
         QTimer tick;
@@ -137,6 +137,13 @@ int main(int argc, char **argv)
         since.start();
         QObject::connect(&tick, &QTimer::timeout, [&] { longestTick = std::max(longestTick, since.restart()); });
         tick.start(5);
+        // A save in the window while it runs: it must not wait for the backup.
+        QTimer::singleShot(100, [&] {
+            QElapsedTimer wait;
+            wait.start();
+            if (QSqlQuery(DataFrmCon->ADOConData()).exec(QStringLiteral("INSERT INTO E_XMJL (Name) VALUES ('window')")))
+                windowSaveMs = wait.nsecsElapsed() / 1e6;
+        });
         t.start();
         autoBackup.start(QStringLiteral("bench"));
         autoBackup.wait();
@@ -179,6 +186,9 @@ int main(int argc, char **argv)
                 autoSeconds, longestTick);
     bench::row("automatic backup: longest event-loop pause", double(longestTick), 100, "100 ms", bench::peakMb(),
                "<= 100 ms", longestTick <= 100);
+    std::printf("a save in the window during it waited %.1f ms (-1: failed)\n", windowSaveMs);
+    bench::row("automatic backup: a save in the window", windowSaveMs, 100, "100 ms", bench::peakMb(), "<= 100 ms",
+               windowSaveMs >= 0 && windowSaveMs <= 100);
     std::printf("verify before restore:     %.2f s (%s)\n", verifySeconds, why.isEmpty() ? "ok" : qPrintable(why));
     std::printf("restore copy (stepped):    %.2f s, %d steps, longest step %lld ms\n", restore.seconds, restore.steps,
                 restore.longestStepMs);

@@ -45,32 +45,35 @@ bool AutoBackup::runNow(const QString &who, const BakData::Progress &progress, G
     } done;
     FileModes::makeDir(Generations::folder());
     const bool server = Database::isServer();
+    QString dest;
+    bool ok = false;
     if (server) {
         if (const QString missing = BakData::missingServerTool(); !missing.isEmpty()) {
             *error = QStringLiteral("未找到 PostgreSQL 客户端程序 %1").arg(missing);
             return false;
         }
-        const QString dest = BakData::serverBackupFile();
-        return BakData::backupServer(Database::serverUri(), dest, progress, error)
-            && Generations::add(dest, who, added, error);
+        dest = BakData::serverBackupFile();
+        ok = BakData::backupServer(Database::serverUri(), dest, progress, error);
+    } else {
+        // A connection of this thread's own, read-only: the program's stays with the window.
+        // The copy holds no lock between its steps, so a save in the window never waits for
+        // it; the generation is encrypted after it (a snapshot held for both at once, as the
+        // button's backup does, would keep every save waiting until the end).
+        dest = AppPaths::file(QStringLiteral("Backup/Data.Bak"));
+        const QString name = QStringLiteral("korvel-auto-") + QUuid::createUuid().toString(QUuid::Id128);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(DataFile::openUri(AppPaths::dataFile(), true));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+            if (!db.open())
+                *error = QStringLiteral("无法打开数据文件");
+            else
+                ok = BakData::backupDatabase(db, dest, progress, error);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
     }
-    // A connection of this thread's own, read-only: the program's stays with the window.
-    bool ok = false;
-    const QString name = QStringLiteral("korvel-auto-") + QUuid::createUuid().toString(QUuid::Id128);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(DataFile::openUri(AppPaths::dataFile(), true));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        bool taken = false;
-        if (!db.open())
-            *error = QStringLiteral("无法打开数据文件");
-        else
-            ok = Generations::backupData(db, AppPaths::file(QStringLiteral("Backup/Data.Bak")), who, progress, added,
-                                         error, &taken);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+    return ok && Generations::add(dest, who, added, error);
 }
 
 void AutoBackup::signedIn(const QString &who)

@@ -2,12 +2,14 @@
 // snapshot as Data.Bak even while another connection keeps saving, and a backup that
 // cannot be trusted leaves neither file.
 #include "AppPaths.h"
+#include "AutoBackup.h"
 #include "BackupCrypt.h"
 #include "BackupTestParts.h"
 #include "BakData.h"
 #include "DataFile.h"
 #include "Fixture.h"
 #include "Generations.h"
+#include "SmallDisk.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -16,6 +18,8 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 const QString kPass = "snapshot-passphrase";
@@ -103,6 +107,13 @@ private:
     std::atomic<int> m_saved{0};
 };
 
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(out.write(bytes), bytes.size());
+}
+
 void fill(Fixture &f, int rows)
 {
     f.exec("BEGIN");
@@ -118,6 +129,10 @@ private slots:
     void generationHoldsTheBackupsSnapshot_data();
     void generationHoldsTheBackupsSnapshot();
     void writeThroughTheSameConnectionLeavesNeither();
+    void fileWrittenUnderTheLockEncryptsTheCopy();
+    void fullDiskOnEitherSideLeavesNeither_data();
+    void fullDiskOnEitherSideLeavesNeither();
+    void automaticBackupLetsTheWindowSave();
 };
 
 void TestBackupSnapshot::generationHoldsTheBackupsSnapshot_data()
@@ -196,6 +211,93 @@ void TestBackupSnapshot::writeThroughTheSameConnectionLeavesNeither()
     QVERIFY2(BakData::backupEncrypted(f.db(), bak, gen, *BackupCrypt::officeKey(), {}, &error), qPrintable(error));
     QVERIFY(QFileInfo::exists(gen));
     QCOMPARE(countIn(bak, "SELECT count(*) FROM E_XMJL WHERE Name = '保存于备份中'"), 1);
+}
+
+void TestBackupSnapshot::fileWrittenUnderTheLockEncryptsTheCopy()
+{
+    Fixture f;
+    fill(f, 600);
+    QString error;
+    QVERIFY2(BackupCrypt::setPassphrase(kPass, &error), qPrintable(error));
+    QDir().mkpath(Generations::folder());
+    const QString bak = f.path("Backup/Data.Bak"), gen = f.path("Backup/Data-20260302-090000.Bak.enc");
+    // Something that ignores the file's locks counts its change counter up during the backup.
+    // Closed only after it: closing drops the locks this process holds on the file.
+    const int fd = ::open(QFile::encodeName(AppPaths::dataFile()).constData(), O_RDWR);
+    QVERIFY(fd >= 0);
+    bool written = false;
+    const auto progress = [&](qint64, qint64) {
+        if (!written)
+            written = ::pwrite(fd, "\x7f\x7f\x7f\x7f", 4, 24) == 4;
+    };
+    const bool made = BakData::backupEncrypted(f.db(), bak, gen, *BackupCrypt::officeKey(), progress, &error);
+    ::close(fd);
+    QVERIFY2(made, qPrintable(error));
+    QVERIFY(written);
+    // The generation holds the copy itself, not the bytes read from the file meanwhile.
+    const QString plain = f.path("Backup/plain.check");
+    QCOMPARE(BackupCrypt::decryptFile(gen, kPass, plain, &error), BackupCrypt::Opened::Done);
+    QVERIFY(readAll(plain) == readAll(bak));
+}
+
+void TestBackupSnapshot::fullDiskOnEitherSideLeavesNeither_data()
+{
+    QTest::addColumn<bool>("copyFails");
+    QTest::newRow("no room for the copy") << true;
+    QTest::newRow("no room for the generation") << false;
+}
+
+void TestBackupSnapshot::fullDiskOnEitherSideLeavesNeither()
+{
+    QFETCH(bool, copyFails);
+    Fixture f;
+    fill(f, 600); // about 3 MB
+    QString error;
+    QVERIFY2(BackupCrypt::setPassphrase(kPass, &error), qPrintable(error));
+    QDir().mkpath(Generations::folder());
+    const SmallDisk disk(f.path("Small"), 256);
+    if (!disk.mounted)
+        QSKIP("mounting a small file system needs root");
+    const QString roomy = Generations::folder(), small = disk.dir;
+    const QString bak = (copyFails ? small : roomy) + "/Data.Bak";
+    const QString gen = (copyFails ? roomy : small) + "/Data-20260302-090000.Bak.enc";
+    writeAll(bak, "the previous backup");
+    const QByteArray before = readAll(bak);
+    QVERIFY(!BakData::backupEncrypted(f.db(), bak, gen, *BackupCrypt::officeKey(), {}, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readAll(bak), before);
+    QVERIFY(!QFileInfo::exists(gen));
+    for (const QString &dir : {roomy, small})
+        QCOMPARE(QDir(dir).entryList({"*.tmp"}), QStringList());
+    // The connection is out of the backup's transaction: its saves commit.
+    QVERIFY(f.db().transaction());
+    QVERIFY(f.db().commit());
+}
+
+void TestBackupSnapshot::automaticBackupLetsTheWindowSave()
+{
+    Fixture f;
+    fill(f, 1500);
+    QString error;
+    QVERIFY2(BackupCrypt::setPassphrase(kPass, &error), qPrintable(error));
+    // The window's connection gives up at once when the file is locked.
+    f.exec("PRAGMA busy_timeout = 0");
+    bool tried = false, saved = false;
+    const auto progress = [&](qint64, qint64) {
+        if (tried)
+            return;
+        tried = true;
+        QSqlQuery q(f.db());
+        saved = q.exec("INSERT INTO E_XMJL (Name) VALUES ('保存于自动备份中')");
+    };
+    Generations::Added added;
+    QVERIFY2(AutoBackup::runNow("auto", progress, &added, &error), qPrintable(error));
+    f.exec("PRAGMA busy_timeout = 5000");
+    QVERIFY(tried);
+    QVERIFY(saved);
+    QVERIFY(added.path.endsWith(".Bak.enc"));
+    // The backup started over after the save and holds it.
+    QCOMPARE(countIn(f.path("Backup/Data.Bak"), "SELECT count(*) FROM E_XMJL WHERE Name = '保存于自动备份中'"), 1);
 }
 
 QTEST_MAIN(TestBackupSnapshot)
