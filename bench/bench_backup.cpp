@@ -1,8 +1,9 @@
 // Backup and restore of a large data file: our stepped copies against the sqlite3
 // shell's .backup of the same file, in one run, with the longest pause between two
 // progress steps (how long the window goes without processing events); the encrypted
-// generation against the plain backup; and the longest pause of the window's event loop
-// while the automatic backup runs beside it.
+// generation (encrypted while the backup copies) against the plain backup, the time a save
+// from another connection waits for it; and the longest pause of the window's event loop
+// while the automatic backup runs beside it, with a save in the window.
 #include "AppPaths.h"
 #include "AutoBackup.h"
 #include "BackupCrypt.h"
@@ -17,7 +18,9 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -76,7 +79,8 @@ int main(int argc, char **argv)
     const QString why = DataFile::verifyFile(bak, Settings::dbPassword());
     const double verifySeconds = t.nsecsElapsed() / 1e9;
 
-    // An encrypted backup is the plain one and its encryption into the generation.
+    // Encrypting the finished backup after it, for comparison with the backup that encrypts
+    // the same snapshot while it copies.
     if (!BackupCrypt::setPassphrase(QStringLiteral("bench passphrase"), &error))
         std::fprintf(stderr, "passphrase: %s\n", qPrintable(error));
     t.start();
@@ -85,9 +89,47 @@ int main(int argc, char **argv)
     const double encryptSeconds = t.nsecsElapsed() / 1e9;
     QFile::remove(bak + QStringLiteral(".enc"));
 
+    // The encrypted backup, with another PC's save started while it runs: the save waits
+    // for the backup's read transaction.
+    Run encrypted;
+    double saveWaitMs = -1;
+    {
+        std::atomic<bool> started{false};
+        QThread *saver = QThread::create([&] {
+            {
+                QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("saver"));
+                other.setDatabaseName(AppPaths::dataFile());
+                other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+                while (!started)
+                    QThread::msleep(1);
+                QThread::msleep(50);
+                QElapsedTimer wait;
+                wait.start();
+                if (other.open() && QSqlQuery(other).exec(QStringLiteral("INSERT INTO E_XMJL (Name) VALUES ('saved')")))
+                    saveWaitMs = wait.nsecsElapsed() / 1e6;
+                other.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("saver"));
+        });
+        saver->start();
+        const QString enc = dir.filePath(QStringLiteral("Data-bench.Bak.enc"));
+        const QString encBak = dir.filePath(QStringLiteral("Data2.Bak"));
+        t.start();
+        gap.start();
+        started = true;
+        if (!BakData::backupEncrypted(DataFrmCon->ADOConData(), encBak, enc, *BackupCrypt::officeKey(),
+                                      timing(encrypted, gap), &error))
+            std::fprintf(stderr, "encrypted backup failed: %s\n", qPrintable(error));
+        encrypted.seconds = t.nsecsElapsed() / 1e9;
+        saver->wait();
+        delete saver;
+        QFile::remove(enc);
+        QFile::remove(encBak);
+    }
+
     // The automatic backup (encrypted, as the key is set) while the event loop ticks.
     qint64 longestTick = 0;
-    double autoSeconds = 0;
+    double autoSeconds = 0, windowSaveMs = -1;
     {
         AutoBackup autoBackup(nullptr);
         QTimer tick;
@@ -95,6 +137,13 @@ int main(int argc, char **argv)
         since.start();
         QObject::connect(&tick, &QTimer::timeout, [&] { longestTick = std::max(longestTick, since.restart()); });
         tick.start(5);
+        // A save in the window while it runs: it must not wait for the backup.
+        QTimer::singleShot(100, [&] {
+            QElapsedTimer wait;
+            wait.start();
+            if (QSqlQuery(DataFrmCon->ADOConData()).exec(QStringLiteral("INSERT INTO E_XMJL (Name) VALUES ('window')")))
+                windowSaveMs = wait.nsecsElapsed() / 1e6;
+        });
         t.start();
         autoBackup.start(QStringLiteral("bench"));
         autoBackup.wait();
@@ -122,16 +171,24 @@ int main(int argc, char **argv)
     std::printf("ratio ours/shell: %.2f (goal <= 1.1)\n", backup.seconds / shellSeconds);
     bench::row("backup " + std::to_string(int(sizeMb)) + " MB file (wall)", backup.seconds * 1e3, shellSeconds * 1e3,
                "sqlite3 shell .backup", bench::peakMb(), "<= 1.1x", backup.seconds <= 1.1 * shellSeconds);
-    const double encrypted = backup.seconds + encryptSeconds;
-    std::printf("encrypted backup:          %.2f s (backup + encryption %.2f s), ratio to plain %.2f (goal <= 1.5),"
-                " to the shell %.2f\n",
-                encrypted, encryptSeconds, encrypted / backup.seconds, encrypted / shellSeconds);
-    bench::row("encrypted backup " + std::to_string(int(sizeMb)) + " MB file (wall)", encrypted * 1e3,
-               backup.seconds * 1e3, "plain backup", bench::peakMb(), "<= 1.5x", encrypted <= 1.5 * backup.seconds);
+    const double serial = backup.seconds + encryptSeconds;
+    std::printf("encrypted, one after the other: %.2f s (backup + encryption %.2f s), ratio to plain %.2f\n", serial,
+                encryptSeconds, serial / backup.seconds);
+    std::printf("encrypted backup:          %.2f s (side by side), %d steps, longest step %lld ms, ratio to plain"
+                " %.2f (goal <= 1.5), to the shell %.2f\n",
+                encrypted.seconds, encrypted.steps, encrypted.longestStepMs, encrypted.seconds / backup.seconds,
+                encrypted.seconds / shellSeconds);
+    std::printf("another connection's save during it waited %.0f ms (busy timeout 5000 ms)\n", saveWaitMs);
+    bench::row("encrypted backup " + std::to_string(int(sizeMb)) + " MB file (wall)", encrypted.seconds * 1e3,
+               backup.seconds * 1e3, "plain backup", bench::peakMb(), "<= 1.5x",
+               encrypted.seconds <= 1.5 * backup.seconds);
     std::printf("automatic backup:          %.2f s, longest pause of the event loop %lld ms (goal <= 100)\n",
                 autoSeconds, longestTick);
     bench::row("automatic backup: longest event-loop pause", double(longestTick), 100, "100 ms", bench::peakMb(),
                "<= 100 ms", longestTick <= 100);
+    std::printf("a save in the window during it waited %.1f ms (-1: failed)\n", windowSaveMs);
+    bench::row("automatic backup: a save in the window", windowSaveMs, 100, "100 ms", bench::peakMb(), "<= 100 ms",
+               windowSaveMs >= 0 && windowSaveMs <= 100);
     std::printf("verify before restore:     %.2f s (%s)\n", verifySeconds, why.isEmpty() ? "ok" : qPrintable(why));
     std::printf("restore copy (stepped):    %.2f s, %d steps, longest step %lld ms\n", restore.seconds, restore.steps,
                 restore.longestStepMs);

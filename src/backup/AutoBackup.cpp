@@ -56,6 +56,9 @@ bool AutoBackup::runNow(const QString &who, const BakData::Progress &progress, G
         ok = BakData::backupServer(Database::serverUri(), dest, progress, error);
     } else {
         // A connection of this thread's own, read-only: the program's stays with the window.
+        // The copy holds no lock between its steps, so a save in the window never waits for
+        // it; the generation is encrypted after it (a snapshot held for both at once, as the
+        // button's backup does, would keep every save waiting until the end).
         dest = AppPaths::file(QStringLiteral("Backup/Data.Bak"));
         const QString name = QStringLiteral("korvel-auto-") + QUuid::createUuid().toString(QUuid::Id128);
         {

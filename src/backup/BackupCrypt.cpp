@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <sodium.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -86,7 +87,7 @@ std::optional<BackupCrypt::OfficeKey> parseKeyPart(const QByteArray &bytes, cons
 // The key pair the passphrase makes with the key's salt and limits; false when out of memory.
 bool deriveKeys(const QString &passphrase, const BackupCrypt::OfficeKey &k, unsigned char *pk, unsigned char *sk)
 {
-    const QByteArray pw = passphrase.toUtf8();
+    QByteArray pw = passphrase.toUtf8();
     unsigned char seed[crypto_box_SEEDBYTES];
     const bool ok = crypto_pwhash(seed, sizeof seed, pw.constData(), quint64(pw.size()),
                                   reinterpret_cast<const unsigned char *>(k.salt.constData()), k.ops, size_t(k.mem),
@@ -94,6 +95,7 @@ bool deriveKeys(const QString &passphrase, const BackupCrypt::OfficeKey &k, unsi
             == 0
         && crypto_box_seed_keypair(pk, sk, seed) == 0;
     sodium_memzero(seed, sizeof seed);
+    sodium_memzero(pw.data(), size_t(pw.size())); // the copy made here is ours to wipe
     return ok;
 }
 
@@ -302,15 +304,9 @@ bool isEncrypted(const QString &path)
     return f.open(QIODevice::ReadOnly) && f.read(kFileMagic.size()) == kFileMagic;
 }
 
-bool encryptFile(const QString &plain, const QString &dest, const OfficeKey &key, QString *error)
+bool encryptInto(const Source &source, qint64 total, const QString &tmp, const OfficeKey &key, QString *error)
 {
     initSodium();
-    QFile in(plain);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1").arg(plain);
-        return false;
-    }
-    const QString tmp = dest + QStringLiteral(".tmp");
     QFile out;
     if (!writeNew(tmp, &out, error))
         return false;
@@ -332,16 +328,16 @@ bool encryptFile(const QString &plain, const QString &dest, const OfficeKey &key
     const auto *ad = reinterpret_cast<const unsigned char *>(header.constData());
     QByteArray buf(kChunk, Qt::Uninitialized);
     ChunkWriter writer(out.handle(), header.size());
-    const qint64 total = in.size();
     qint64 done = 0;
     while (ok) {
-        const qint64 n = in.read(buf.data(), kChunk);
-        if (n < 0) {
+        const qint64 want = std::min(kChunk, total - done);
+        const qint64 n = want > 0 ? source(buf.data(), want, done) : 0;
+        if (n != want) {
             ok = false;
             break;
         }
         done += n;
-        const bool last = done >= total || n < kChunk;
+        const bool last = done >= total;
         QByteArray cipher = writer.freeBuffer();
         cipher.resize(n + crypto_secretstream_xchacha20poly1305_ABYTES);
         unsigned long long len = 0;
@@ -356,9 +352,25 @@ bool encryptFile(const QString &plain, const QString &dest, const OfficeKey &key
     ok = writer.finish() && ok && done == total;
     out.close();
     sodium_memzero(&state, sizeof state);
-    if (!ok || !BakData::putInPlace(tmp, dest, error)) {
-        if (!ok)
-            *error = QStringLiteral("cannot encrypt %1 into %2").arg(plain, tmp);
+    if (!ok) {
+        *error = QStringLiteral("cannot encrypt into %1").arg(tmp);
+        QFile::remove(tmp);
+    }
+    return ok;
+}
+
+bool encryptFile(const QString &plain, const QString &dest, const OfficeKey &key, QString *error)
+{
+    QFile in(plain);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1").arg(plain);
+        return false;
+    }
+    const QString tmp = BakData::tempBeside(dest);
+    const auto read = [&in](char *buf, qint64 n, qint64) { return in.read(buf, n); };
+    if (!encryptInto(read, in.size(), tmp, key, error))
+        return false;
+    if (!BakData::putInPlace(tmp, dest, error)) {
         QFile::remove(tmp);
         return false;
     }
@@ -408,6 +420,7 @@ Opened decryptFile(const QString &enc, const QString &passphrase, const QString 
         != 0)
         return damaged();
     crypto_secretstream_xchacha20poly1305_state state;
+    const Wipe wipeState{reinterpret_cast<unsigned char *>(&state), sizeof state}; // it holds the file's key
     const bool started = crypto_secretstream_xchacha20poly1305_init_pull(
                              &state, reinterpret_cast<const unsigned char *>(header.constData() + kKeyPart + kSealed),
                              fileKey)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // Encrypted backups. The office's passphrase (Argon2id) makes a key pair; only its public
@@ -35,6 +36,11 @@ bool isEncrypted(const QString &path);
 
 // Writes plain encrypted for key into dest (through a temporary file beside it).
 bool encryptFile(const QString &plain, const QString &dest, const OfficeKey &key, QString *error);
+// Reads n bytes at offset into buf (called in order, from the start); returns how many it read.
+using Source = std::function<qint64(char *buf, qint64 n, qint64 offset)>;
+// Writes the total bytes of source encrypted for key into the new file tmp, the same format
+// as encryptFile, and leaves giving it its name to the caller. A failure removes tmp.
+bool encryptInto(const Source &source, qint64 total, const QString &tmp, const OfficeKey &key, QString *error);
 
 enum class Opened { Done, WrongPassphrase, Damaged, OtherOffice, Failed };
 // Decrypts enc into dest (a new file). Anything but Done leaves no dest behind; *error

@@ -24,8 +24,11 @@
 #include <QSqlDriver>
 #include <QStorageInfo>
 #include <QTreeWidget>
+#include <QUuid>
+#include <atomic>
 #include <cstdio>
 #include <optional>
+#include <thread>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -84,20 +87,18 @@ std::function<void()> &restartHook()
 }
 } // namespace
 
-namespace BakData {
-bool backupDatabase(QSqlDatabase db, const QString &dest, const Progress &progress, QString *error)
+namespace {
+sqlite3 *handleOf(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    sqlite3 *src = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
         ? *static_cast<sqlite3 *const *>(handle.data())
         : nullptr;
-    if (!src) {
-        *error = QStringLiteral("the database is not open");
-        return false;
-    }
-    const QString tmp = dest + QStringLiteral(".tmp");
-    if (!clearTemp(tmp, error))
-        return false;
+}
+
+// Copies src page by page into the new file tmp with SQLite's backup API.
+bool copyPages(sqlite3 *src, const QString &tmp, const BakData::Progress &progress, QString *error)
+{
     // Made here with its mode, so SQLite opens a file that is ours and no wider readable.
     const int made = FileModes::createNew(tmp);
     if (made < 0) {
@@ -109,6 +110,7 @@ bool backupDatabase(QSqlDatabase db, const QString &dest, const Progress &progre
     int rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                              nullptr);
     bool ok = rc == SQLITE_OK;
+    bool writing = false;
     if (ok) {
         sqlite3_backup *b = sqlite3_backup_init(dst, "main", src, "main");
         ok = b != nullptr;
@@ -120,22 +122,214 @@ bool backupDatabase(QSqlDatabase db, const QString &dest, const Progress &progre
                     const int total = sqlite3_backup_pagecount(b);
                     progress(total - sqlite3_backup_remaining(b), total);
                 }
-            } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+                // A write of the source's own connection inside a transaction the backup
+                // runs in stays open until the backup ends: busy for good.
+                writing = rc == SQLITE_BUSY && sqlite3_txn_state(src, "main") == SQLITE_TXN_WRITE;
+            } while (!writing && (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED));
             ok = rc == SQLITE_DONE;
             if (sqlite3_backup_finish(b) != SQLITE_OK)
                 ok = false;
         }
         if (!ok)
-            *error = QString::fromUtf8(sqlite3_errmsg(dst));
+            *error = writing ? QStringLiteral("the data changed through this connection during the backup")
+                             : QString::fromUtf8(sqlite3_errmsg(dst));
     } else {
         *error = QStringLiteral("cannot create %1").arg(tmp);
     }
     if (sqlite3_close(dst) != SQLITE_OK)
         ok = false;
-    ok = ok && putInPlace(tmp, dest, error);
+    return ok;
+}
+
+bool execOn(sqlite3 *db, const char *sql, QString *error)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    *error = QString::fromUtf8(sqlite3_errmsg(db));
+    return false;
+}
+
+QByteArray pragma(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *st = nullptr;
+    QByteArray value;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    return value;
+}
+
+// In rollback-journal mode the main file's bytes are one consistent snapshot while a read
+// transaction is held; in WAL mode commits go on into the log beside it. A memory map
+// could be set up by the backup's reads while the encryption reads: only without one.
+bool fileIsSnapshot(sqlite3 *db)
+{
+    const QByteArray journal = pragma(db, "PRAGMA main.journal_mode").toLower();
+    return !journal.isEmpty() && journal != "wal" && pragma(db, "PRAGMA main.mmap_size") == "0";
+}
+} // namespace
+
+namespace BakData {
+bool backupDatabase(QSqlDatabase db, const QString &dest, const Progress &progress, QString *error)
+{
+    sqlite3 *src = handleOf(db);
+    if (!src) {
+        *error = QStringLiteral("the database is not open");
+        return false;
+    }
+    const QString tmp = tempBeside(dest);
+    if (!clearTemp(tmp, error))
+        return false;
+    const bool ok = copyPages(src, tmp, progress, error) && putInPlace(tmp, dest, error);
     if (!ok)
         QFile::remove(tmp);
     return ok;
+}
+
+bool backupEncrypted(QSqlDatabase db, const QString &dest, const QString &encDest, const BackupCrypt::OfficeKey &key,
+                     const Progress &progress, QString *error)
+{
+    sqlite3 *src = handleOf(db);
+    if (!src) {
+        *error = QStringLiteral("the database is not open");
+        return false;
+    }
+    const QString tmp = tempBeside(dest), encTmp = tempBeside(encDest);
+    if (!clearTemp(tmp, error) || !clearTemp(encTmp, error))
+        return false;
+    // Neither temporary file outlives this call unless it took its name, whatever throws.
+    struct Leftovers {
+        const QString &a, &b;
+        ~Leftovers()
+        {
+            QFile::remove(a);
+            QFile::remove(b);
+        }
+    } leftovers{tmp, encTmp};
+    // One read transaction for the whole backup: the backup copies one snapshot without
+    // starting over on others' saves, and in rollback-journal mode no connection commits
+    // until it ends, so the file's bytes the encryption reads are that snapshot too. A
+    // transaction the caller holds already serves for the copy alone.
+    const bool held = sqlite3_get_autocommit(src) != 0;
+    // Ends the transaction however this returns: left open, it would keep every later save
+    // of this connection from being committed.
+    struct EndRead {
+        sqlite3 *db;
+        void operator()() const
+        {
+            if (db && !sqlite3_get_autocommit(db) && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        ~EndRead() { (*this)(); }
+    } endRead{held ? src : nullptr};
+    // Reading the schema cookie is what takes the read lock (BEGIN alone defers it).
+    if (held && !execOn(src, "BEGIN; PRAGMA main.schema_version", error))
+        return false;
+    if (held && sqlite3_txn_state(src, "main") != SQLITE_TXN_READ) {
+        *error = QStringLiteral("cannot hold a snapshot of the data file");
+        return false;
+    }
+    // Asked under the lock: another PC may have put the file into WAL mode just before.
+    const bool overlap = held && fileIsSnapshot(src);
+    sqlite3_file *file = nullptr;
+    if (overlap && (sqlite3_file_control(src, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file)) {
+        *error = QStringLiteral("cannot read the data file");
+        return false;
+    }
+    // Every commit in rollback-journal mode counts up the file's change counter (bytes 24 to
+    // 27). Read before and after with the size: when they differ, somebody wrote the file
+    // under the lock, and the bytes the encryption read are no snapshot.
+    const auto stampOf = [file]() -> QByteArray {
+        char counter[4];
+        sqlite3_int64 size = -1;
+        if (file->pMethods->xFileSize(file, &size) != SQLITE_OK
+            || file->pMethods->xRead(file, counter, sizeof counter, 24) != SQLITE_OK)
+            return {};
+        return QByteArray(counter, sizeof counter) + QByteArray::number(size);
+    };
+    const QByteArray stamp = overlap ? stampOf() : QByteArray();
+    bool encrypted = false;
+    QString encError;
+    std::atomic<bool> stop{false};
+    std::thread encryption;
+    struct Join {
+        std::atomic<bool> &stop;
+        std::thread &t;
+        ~Join()
+        {
+            stop = true;
+            if (t.joinable())
+                t.join();
+        }
+    } join{stop, encryption};
+    if (overlap) {
+        sqlite3_int64 size = -1;
+        file->pMethods->xFileSize(file, &size);
+        // Read through SQLite's own handle: closing a second descriptor of the data file
+        // would drop the locks SQLite holds on it. Its reads are positioned (pread) and the
+        // file does not change while the transaction is held, so a second thread may read.
+        // A failed copy stops the encryption at its next chunk.
+        const BackupCrypt::Source read = [file, &stop](char *buf, qint64 n, qint64 at) -> qint64 {
+            return !stop && file->pMethods->xRead(file, buf, int(n), at) == SQLITE_OK ? n : -1;
+        };
+        encryption = std::thread([&, read, size] {
+            // An exception must not leave the thread: it would end the program.
+            try {
+                encrypted = size >= 0 && BackupCrypt::encryptInto(read, size, encTmp, key, &encError);
+                if (size < 0)
+                    encError = QStringLiteral("cannot read the data file");
+            } catch (const std::exception &e) {
+                encrypted = false;
+                encError = QString::fromUtf8(e.what());
+            }
+        });
+    }
+    bool ok = copyPages(src, tmp, progress, error);
+    if (!ok)
+        stop = true;
+    if (encryption.joinable())
+        encryption.join();
+    // Without a snapshot of the file, the finished copy is encrypted after it.
+    const bool serial = !overlap || stamp.isEmpty() || stampOf() != stamp;
+    if (held) {
+        // A write through this connection while the backup ran (from a handler the progress
+        // let run) falls inside the transaction and may have reached the file: the two
+        // copies may then differ. The write is kept; the backup is not.
+        const bool untouched = sqlite3_txn_state(src, "main") == SQLITE_TXN_READ;
+        endRead();
+        if (ok && !untouched) {
+            ok = false;
+            *error = QStringLiteral("the data changed through this connection during the backup");
+        }
+    }
+    if (serial && ok) {
+        QFile in(tmp);
+        const auto read = [&in](char *buf, qint64 n, qint64) { return in.read(buf, n); };
+        encrypted = in.open(QIODevice::ReadOnly) && BackupCrypt::encryptInto(read, in.size(), encTmp, key, &encError);
+    }
+    if (ok && !encrypted) {
+        ok = false;
+        *error = encError.isEmpty() ? QStringLiteral("cannot encrypt into %1").arg(encTmp) : encError;
+    }
+    // The generation first: should the backup not take its name, the generation goes again,
+    // so both are there or neither.
+    if (ok && putInPlace(encTmp, encDest, error)) {
+        if (!putInPlace(tmp, dest, error)) {
+            QFile::remove(encDest);
+            ok = false;
+        }
+    } else {
+        ok = false;
+    }
+    return ok;
+}
+
+QString tempBeside(const QString &dest)
+{
+    // One name per running program: its own leftover from an earlier try is cleared first,
+    // another PC's file that is being written now is never touched.
+    static const QString mine = QUuid::createUuid().toString(QUuid::Id128).left(16);
+    return dest + QLatin1Char('.') + mine + QStringLiteral(".tmp");
 }
 
 bool putInPlace(const QString &tmp, const QString &dest, QString *error)
@@ -415,19 +609,24 @@ void TFrmBakData::BtnBakupClick()
     const QString dest = server ? BakData::serverBackupFile() : AppPaths::file(QStringLiteral("Backup/Data.Bak"));
     QString error;
     bool ok = false;
+    bool made = false; // the generation too
+    Generations::Added added;
+    QString genError;
     try {
         const auto progress = progressFor(QStringLiteral("数据备份"));
-        ok = server ? BakData::backupServer(Database::serverUri(), dest, progress, &error)
-                    : BakData::backupDatabase(DataFrmCon->ADOConData(), dest, progress, &error);
+        if (server) {
+            ok = BakData::backupServer(Database::serverUri(), dest, progress, &error);
+            made = ok && Generations::add(dest, m_who, &added, &genError);
+        } else {
+            made = Generations::backupData(DataFrmCon->ADOConData(), dest, m_who, progress, &added, &genError, &ok);
+        }
     } catch (const std::exception &) {
         ok = false;
     }
     endProgress();
     if (ok) {
-        Generations::Added added;
-        QString genError;
         QString note;
-        if (!Generations::add(dest, m_who, &added, &genError))
+        if (!made)
             note = QStringLiteral("\n但没能另存带日期的备份版本（%1）。").arg(genError);
         else if (!added.secondPlace.isEmpty())
             note = QStringLiteral("\n%1，这次备份只保存在本机。").arg(added.secondPlace);

@@ -5,6 +5,9 @@
 #include <functional>
 
 class DataFileMark;
+namespace BackupCrypt {
+struct OfficeKey;
+}
 class QSqlDatabase;
 class QTreeWidget;
 class QLabel;
@@ -52,6 +55,15 @@ namespace BakData {
 // Writes a consistent snapshot of db to dest: copied page by page into a temporary
 // file beside dest, flushed, then renamed over dest, so a failure leaves dest as it was.
 bool backupDatabase(QSqlDatabase db, const QString &dest, const Progress &progress, QString *error);
+// As backupDatabase, and encrypts the same snapshot for key into encDest (through a
+// temporary file beside it) while the pages are copied, on a second thread; from the
+// finished copy after it when the file's bytes are no snapshot (WAL mode, a memory map, or
+// written meanwhile). Both take their names only when both are whole; a failure leaves neither.
+bool backupEncrypted(QSqlDatabase db, const QString &dest, const QString &encDest, const BackupCrypt::OfficeKey &key,
+                     const Progress &progress, QString *error);
+// A temporary name beside dest that no other backup uses: two PCs backing up into one
+// folder at once never write into the same file. Generations sweeps those left behind.
+QString tempBeside(const QString &dest);
 // Flushes tmp and renames it over dest, which readers see old or new, never half.
 bool putInPlace(const QString &tmp, const QString &dest, QString *error);
 // Replaces dest by a copy of source the same way (temporary file beside dest, flush, rename).

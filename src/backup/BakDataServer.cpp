@@ -122,7 +122,7 @@ QString checkServerDump(const QString &dump, QList<QPair<QString, qint64>> *rows
 
 bool backupServer(const QString &uri, const QString &dest, const Progress &progress, QString *error)
 {
-    const QString tmp = dest + QStringLiteral(".tmp");
+    const QString tmp = tempBeside(dest);
     if (QFileInfo::exists(tmp) && !QFile::remove(tmp)) {
         *error = QStringLiteral("cannot remove %1").arg(tmp);
         return false;

@@ -196,9 +196,27 @@ QString copyChecked(const QString &file, const QString &dir)
     return {};
 }
 
+namespace {
+// Notes who made the new generation at path, copies it to the second place and thins.
+void keep(const QString &path, const QString &who, const QDateTime &now, Added *added)
+{
+    writeNote(path, {who, {}});
+    added->path = path;
+    const Rule rule = ruleFromSettings();
+    if (const QString second = Settings::backupCopyFolder(); !second.isEmpty()) {
+        sweep(second);
+        added->secondPlace = copyChecked(path, second);
+        if (added->secondPlace.isEmpty())
+            thin(second, now, rule);
+    }
+    thin(folder(), now, rule);
+}
+} // namespace
+
 bool add(const QString &latest, const QString &who, Added *added, QString *error)
 {
     *added = {};
+    sweep(folder());
     const QDateTime now = Clock::now();
     const bool server = latest.endsWith(QLatin1String(".dump"));
     std::optional<BackupCrypt::OfficeKey> key;
@@ -214,34 +232,55 @@ bool add(const QString &latest, const QString &who, Added *added, QString *error
         // A hard link costs nothing: the latest is replaced by a rename, never written in place.
         return false;
     }
-    writeNote(path, {who, {}});
-    added->path = path;
-    const Rule rule = ruleFromSettings();
-    if (const QString second = Settings::backupCopyFolder(); !second.isEmpty()) {
-        added->secondPlace = copyChecked(path, second);
-        if (added->secondPlace.isEmpty())
-            thin(second, now, rule);
-    }
-    thin(folder(), now, rule);
+    keep(path, who, now, added);
     return true;
 }
 
-namespace {
-// Decrypted copies nobody holds any more (their process was killed) go: the plain data
-// must not stay beside the encrypted backups. One still being written is fresh; one in
-// use is locked.
-void sweepOpened(const QString &dir)
+bool backupData(QSqlDatabase db, const QString &latest, const QString &who, const BakData::Progress &progress,
+                Added *added, QString *error, bool *taken)
 {
-    const QFileInfoList left = QDir(dir).entryInfoList({QStringLiteral("Opened-*.tmp")}, QDir::Files | QDir::Hidden);
+    *added = {};
+    sweep(folder());
+    std::optional<BackupCrypt::OfficeKey> key;
+    QString keyError;
+    if (!BackupCrypt::readOfficeKey(&key, &keyError) || !key) {
+        // A plain generation is a link to the backup; an unknown key makes none (add says why).
+        *taken = BakData::backupDatabase(db, latest, progress, error);
+        return *taken && add(latest, who, added, error);
+    }
+    const QDateTime now = Clock::now();
+    const QString path = newName(folder(), now, false, true);
+    *taken = BakData::backupEncrypted(db, latest, path, *key, progress, error);
+    if (*taken)
+        keep(path, who, now, added);
+    return *taken;
+}
+
+namespace {
+// The temporary files of this program in a backup folder: the latest's and a generation's
+// (with its note), of this version and of earlier ones that used one fixed name, and the
+// decrypted copies of a check or restore.
+const QRegularExpression &leftoverPattern()
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"(^(?:Data(?:-\d{8}-\d{6}(?:-\d+)?)?\.(?:Bak|dump)(?:\.enc)?(?:\.info)?(?:\.[0-9a-f]{16})?|Opened-.+)\.tmp$)"));
+    return re;
+}
+} // namespace
+
+void sweep(const QString &dir)
+{
+    const QFileInfoList left = QDir(dir).entryInfoList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
     for (const QFileInfo &f : left) {
-        if (f.lastModified().secsTo(QDateTime::currentDateTime()) < 600)
+        // Another PC's backup being written now into a shared folder is fresh: it stays.
+        if (!leftoverPattern().match(f.fileName()).hasMatch()
+            || f.lastModified().secsTo(QDateTime::currentDateTime()) < kLeftoverSeconds)
             continue;
         FileLock lock(f.filePath(), FileLock::Open::Existing);
         if (lock.isOpen() && (lock.tryLock(FileLock::Exclusive) || !lock.heldElsewhere()))
             QFile::remove(f.filePath());
     }
 }
-} // namespace
 
 Opened::Opened(const Generation &g, const QString &passphrase)
 {
@@ -249,7 +288,7 @@ Opened::Opened(const Generation &g, const QString &passphrase)
         m_path = g.path;
         return;
     }
-    sweepOpened(folder());
+    sweep(folder());
     // A name of its own: two PCs checking backups at once each read their own copy.
     m_temp = folder() + QStringLiteral("/Opened-%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128).left(16));
     QString error;

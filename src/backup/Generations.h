@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QPair>
+#include <QSqlDatabase>
 #include <QString>
 #include <memory>
 
@@ -47,8 +48,20 @@ struct Added {
 // encrypted when the office has a backup passphrase, copied to the second place when one
 // is set, then thins both folders. False, with *error, when no generation was made.
 bool add(const QString &latest, const QString &who, Added *added, QString *error);
+// Backs the data file open in db up into latest (Data.Bak) and keeps it as a generation as
+// add does; an encrypted generation is made from the same snapshot while latest is taken.
+// *taken: whether latest was made (the generation may still have failed). False, with
+// *error, when either was not made.
+bool backupData(QSqlDatabase db, const QString &latest, const QString &who, const BakData::Progress &progress,
+                Added *added, QString *error, bool *taken);
 // Removes what the rule does not keep from folder (and its notes).
 void thin(const QString &folder, const QDateTime &now, const Rule &rule);
+
+// Removes the temporary files a killed backup or check left in folder: only this program's
+// names, only those untouched for kLeftoverSeconds and held by nobody, so a backup another
+// PC is writing into a shared folder now stays. Each backup sweeps before it starts.
+constexpr int kLeftoverSeconds = 600;
+void sweep(const QString &folder);
 
 // Copies file into folder under its name, then reads the copy back and compares it:
 // empty when the copy is whole, else why not (in words for the user).

@@ -56,7 +56,7 @@ void TestBackup::firstBackupCreatesFolder()
     f.insert("E_XMJL", {{"Name", "第二次"}});
     press({"BtnBakup"});
     QCOMPARE(rec.texts(), (QStringList{"备份成功！", "备份成功！"}));
-    QVERIFY(!QFile::exists(bak + ".tmp"));
+    QCOMPARE(QDir(f.path("Backup")).entryList({"*.tmp"}), QStringList());
     QCOMPARE(countIn(bak, "SELECT count(*) FROM E_XMJL"), 2);
 }
 
@@ -232,7 +232,7 @@ void TestBackup::failedBackupKeepsThePreviousOne()
     const QString bak = f.path("Backup/Data.Bak");
     const QByteArray previous = readAll(bak);
     // Something that cannot be removed stands where the new backup would be written.
-    QVERIFY(QDir().mkpath(bak + ".tmp/blocker"));
+    QVERIFY(QDir().mkpath(BakData::tempBeside(bak) + "/blocker"));
     f.insert("E_ZGHS", {{"Name", "新数据"}});
     press({"BtnBakup"});
     QCOMPARE(rec.texts(), (QStringList{"备份成功！", "备份失败！"}));

@@ -147,7 +147,7 @@ private slots:
         press({"BtnBakup"});
         QCOMPARE(rec.texts(), QStringList{"备份成功！"});
         QVERIFY(QFileInfo(dump()).size() > 0);
-        QVERIFY(!QFile::exists(dump() + ".tmp"));
+        QVERIFY(!QFile::exists(BakData::tempBeside(dump())));
         QCOMPARE(BakData::checkServerDump(dump()), QString());
 
         QVERIFY(s.run("DELETE FROM R_RefList WHERE RefNumber=1"));
@@ -228,7 +228,7 @@ private slots:
             QVERIFY(!BakData::backupServer(other, m_home.filePath("refused.dump"), {}, &error));
             QVERIFY2(error.contains(why), qPrintable(error));
             QVERIFY(!QFile::exists(m_home.filePath("refused.dump")));
-            QVERIFY(!QFile::exists(m_home.filePath("refused.dump.tmp")));
+            QVERIFY(!QFile::exists(BakData::tempBeside(m_home.filePath("refused.dump"))));
         }
         QString error;
         const QString reason = BakData::checkServerDump(dump());
@@ -354,7 +354,7 @@ private slots:
             QVERIFY2(args.contains("?sslmode=prefer\n") && !args.contains("password="), qPrintable(args));
         QCOMPARE(QString::fromUtf8(readAll(script + ".pw")), password);
         QVERIFY(!QFile::exists(m_home.filePath("spy.dump")));
-        QVERIFY(!QFile::exists(m_home.filePath("spy.dump.tmp")));
+        QVERIFY(!QFile::exists(BakData::tempBeside(m_home.filePath("spy.dump"))));
     }
 
     // The rows of pg_restore's text are read strictly, value by value; nothing else of it is.

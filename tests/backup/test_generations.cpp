@@ -95,6 +95,7 @@ private slots:
     void verifyChecksAGeneration();
     void encryptedRoundTrip();
     void plainCopiesLeftByAKillAreSwept();
+    void killedBackupsLeftoversSweptByTheNext();
     void encryptedRefusals_data();
     void encryptedRefusals();
     void passphraseAskedTwice();
@@ -314,6 +315,57 @@ void TestGenerations::plainCopiesLeftByAKillAreSwept()
     QList<QPair<QString, qint64>> rows;
     QCOMPARE(Generations::verify(generations()[1], kPass, &rows), QString());
     QCOMPARE(dir.entryList({"Opened-*.tmp"}), (QStringList{"Opened-inuse.tmp", "Opened-writing.tmp"}));
+}
+
+// A killed automatic backup leaves its temporary files: the next backup removes them, here
+// and in the second place, but never a file another PC's backup is writing now into the
+// shared folder (fresh or held) nor a file that is not ours.
+void TestGenerations::killedBackupsLeftoversSweptByTheNext()
+{
+    Fixture f;
+    const QString here = Generations::folder(), second = f.path("Copy");
+    QDir().mkpath(here);
+    QDir().mkpath(second);
+    qputenv("KORVEL_BACKUP_COPY", second.toLocal8Bit());
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime old = now.addSecs(-Generations::kLeftoverSeconds - 60), fresh = now.addSecs(-60);
+    struct Left {
+        QString dir, name;
+        QDateTime modified;
+        bool stays;
+    };
+    const QList<Left> left = {
+        {here, "Data.Bak.0123456789abcdef.tmp", old, false},
+        {here, "Data-20260301-080000.Bak.enc.0123456789abcdef.tmp", old, false},
+        {here, "Data-20260301-080000-2.Bak.enc.info.tmp", old, false},
+        {here, "Data.dump.0123456789abcdef.tmp", old, false},
+        {here, "Data.Bak.tmp", old, false}, // the fixed name of earlier versions
+        {second, "Data-20260301-080000.Bak.enc.tmp", old, false},
+        {here, "Data-20260302-085959.Bak.enc.fedcba9876543210.tmp", fresh, true}, // being written
+        {here, "Data.Bak.fedcba9876543210.tmp", fresh, true},
+        {second, "Data-20260302-085959.Bak.enc.tmp", fresh, true},
+        {here, "Data.Bak.aaaaaaaaaaaaaaaa.tmp", old, true}, // held by its backup
+        {here, "Notes.tmp", old, true},
+        {here, "Data.Bak.mine.tmp", old, true},
+    };
+    for (const Left &l : left) {
+        QFile file(l.dir + "/" + l.name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("half of a backup") > 0 && file.flush());
+        QVERIFY(file.setFileTime(l.modified, QFileDevice::FileModificationTime));
+    }
+    FileLock holder(here + "/Data.Bak.aaaaaaaaaaaaaaaa.tmp", FileLock::Open::Existing);
+    QVERIFY(holder.tryLock(FileLock::Shared));
+
+    Clock::setFixed(at("2026-03-02 09:00"));
+    Generations::Added added;
+    QString error;
+    QVERIFY2(AutoBackup::runNow("auto", {}, &added, &error), qPrintable(error));
+    QVERIFY(added.secondPlace.isEmpty());
+    for (const Left &l : left)
+        QVERIFY2(QFileInfo::exists(l.dir + "/" + l.name) == l.stays, qPrintable(l.name));
+    QCOMPARE(generations().size(), 1);
+    QCOMPARE(Generations::list(second).size(), 1);
 }
 
 void TestGenerations::encryptedRefusals_data()
