@@ -4,6 +4,7 @@
 #include "BackupCrypt.h"
 #include "BackupPass.h"
 #include "DataCon.h"
+#include "FileRows.h"
 #include "DataFile.h"
 #include "DataFileMark.h"
 #include "Database.h"
@@ -88,14 +89,6 @@ std::function<void()> &restartHook()
 } // namespace
 
 namespace {
-sqlite3 *handleOf(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-        ? *static_cast<sqlite3 *const *>(handle.data())
-        : nullptr;
-}
-
 // Copies src page by page into the new file tmp with SQLite's backup API.
 bool copyPages(sqlite3 *src, const QString &tmp, const BakData::Progress &progress, QString *error)
 {
@@ -172,7 +165,7 @@ bool fileIsSnapshot(sqlite3 *db)
 namespace BakData {
 bool backupDatabase(QSqlDatabase db, const QString &dest, const Progress &progress, QString *error)
 {
-    sqlite3 *src = handleOf(db);
+    sqlite3 *src = FileRows::handle(db);
     if (!src) {
         *error = QStringLiteral("the database is not open");
         return false;
@@ -189,7 +182,7 @@ bool backupDatabase(QSqlDatabase db, const QString &dest, const Progress &progre
 bool backupEncrypted(QSqlDatabase db, const QString &dest, const QString &encDest, const BackupCrypt::OfficeKey &key,
                      const Progress &progress, QString *error)
 {
-    sqlite3 *src = handleOf(db);
+    sqlite3 *src = FileRows::handle(db);
     if (!src) {
         *error = QStringLiteral("the database is not open");
         return false;
