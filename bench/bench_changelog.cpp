@@ -90,9 +90,12 @@ void compareSaves(const QString &mode, bool server, int count)
 {
     double without = 1e18, with = 1e18;
     for (int round = 0; round < 3; ++round) {
+        // One save after each switch first, untimed: the switch makes the statements be planned again.
         logging(server, false);
+        saves(1, 90 + round * 2);
         without = std::min(without, saves(count, round * 2));
         logging(server, true);
+        saves(1, 91 + round * 2);
         with = std::min(with, saves(count, round * 2 + 1));
     }
     std::printf("%s: %d letter + bid saves  without log %8.1f ms  with log %8.1f ms  ratio %.3f\n", qPrintable(mode),
@@ -200,6 +203,9 @@ void compareUserSaves(const QString &mode, const QString &what, bool server, int
     for (int round = 0; round < rounds; ++round) {
         for (const bool on : {round % 2 == 1, round % 2 == 0}) {
             logging(server, on);
+            // Switching the log changes the schema: the first save plans its statements again,
+            // which an office whose log stays on never pays on each save.
+            save(seq++);
             const qlonglong before = logRows();
             WindowBench::Figures sum{0, 0};
             for (int i = 0; i < perRound; ++i) {

@@ -632,7 +632,10 @@ int run(bool server, int clerks, int seconds, bool paced, int letters, int bids)
             saves += j.times.value(s).size();
         const std::string saveRow = prefix + "p95 save letter, " + std::to_string(int(saves / j.wallS)) + " saves/s";
         if (stress) {
-            bench::row(saveRow, save, 0, {}, 0, "- (stress)", true);
+            // Figures only: the goals are for clerks who pause as people do.
+            bench::row(saveRow, save, 0, {}, 0);
+            if (paced)
+                bench::row(prefix + "p95 open register against one clerk", open, registerOne, "one clerk", 0);
             // A wait on another copy's write is bounded by the busy timeout (5 s) and then said.
             if (!server)
                 bench::row(prefix + "slowest step (waits on the other copies)", slowest, 0, {}, 0, "<= 5000 ms",
