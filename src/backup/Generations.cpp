@@ -240,7 +240,6 @@ bool backupData(QSqlDatabase db, const QString &latest, const QString &who, cons
                 Added *added, QString *error, bool *taken)
 {
     *added = {};
-    sweep(folder());
     std::optional<BackupCrypt::OfficeKey> key;
     QString keyError;
     if (!BackupCrypt::readOfficeKey(&key, &keyError) || !key) {
@@ -248,6 +247,7 @@ bool backupData(QSqlDatabase db, const QString &latest, const QString &who, cons
         *taken = BakData::backupDatabase(db, latest, progress, error);
         return *taken && add(latest, who, added, error);
     }
+    sweep(folder()); // add sweeps on the plain path
     const QDateTime now = Clock::now();
     const QString path = newName(folder(), now, false, true);
     *taken = BakData::backupEncrypted(db, latest, path, *key, progress, error);

@@ -158,7 +158,7 @@ QSqlDatabase TDataFrmCon::ADOConData()
     if (DataPath.isEmpty() || !QFileInfo(DataPath).isFile())
         throw std::runtime_error("the data file was not found");
     db.setDatabaseName(DataFile::openUri(DataPath));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     if (!db.open())
         throw std::runtime_error(db.lastError().text().toStdString());
     FileRows::waitForLocks(db, 5000);
